@@ -1,0 +1,41 @@
+# Front door: `make run` and `make test` set up a fresh Debian 12 machine and do the rest.
+BUILD_DIR ?= build/win32
+JOBS      ?= $(shell nproc)
+CTEST_ARGS ?=
+
+# Everything a fresh machine needs, in one place.
+DEPS_PKGS := cmake make g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth \
+             fonts-wqy-microhei imagemagick googletest x11-utils
+
+.PHONY: all deps configure build test run clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(DEPS_PKGS); do \
+	  dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
+	  $$SUDO dpkg --add-architecture i386 && \
+	  $$SUDO apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+configure:
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: deps
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+run: deps
+	$(MAKE) build
+	tests/wine/demo $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

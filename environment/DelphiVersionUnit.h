@@ -1,0 +1,39 @@
+#pragma once
+// The supported Delphi versions and the rules derived from them.
+#include <string>
+
+enum Enum_VersionName {
+    null_,
+    Ver_D7,
+    Ver_D2007,
+    Ver_D2010,
+    Ver_XE,
+    Ver_XE2,
+    Ver_XE3,
+    Ver_XE4,
+    Ver_XE5,
+};
+
+class DelphiVersion {
+public:
+    DelphiVersion() = delete;
+    static std::wstring GetVerName(Enum_VersionName VersionEnum);
+    static std::wstring GetRADStudioNum(Enum_VersionName VersionEnum);
+    static std::wstring GetBDSExeNum(Enum_VersionName VersionEnum);
+    // Exact comparison with the (lower-case) table names; null_ when none.
+    static Enum_VersionName GetVersionNameEnum(const std::wstring& VersionName);
+    // Opens the executable maximised through the shell, when it exists.
+    static void RunBds(const std::wstring& FileName);
+
+    // Per-version rules, from a version name as the version list shows it.
+    static std::wstring PackageSuffix(const std::wstring& version);    // "D7", "RS11".."RS19"
+    static std::wstring RegistryBaseKey(const std::wstring& version);  // e.g. "SOFTWARE\Borland\Delphi\7.0"
+    static bool HasPlatformLevel(const std::wstring& version);         // BDS number >= 16
+    static int BdsNumber(const std::wstring& version);
+    // "HKEY_CURRENT_USER\Software\..." root the install scripts address,
+    // ending in "\"; the templates carry the Embarcadero one.
+    static std::wstring ScriptRegistryRoot(const std::wstring& version);
+    // Applies the per-version rewrites to a filled script: "\DCU" to "\DCP"
+    // for d7, and the platform level removed below BDS number 16.
+    static std::wstring ApplyVersionRewrites(const std::wstring& version, const std::wstring& script);
+};

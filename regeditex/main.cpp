@@ -1,0 +1,2 @@
+// Placeholder: the registry edit tool.
+int wmain() { return 0; }

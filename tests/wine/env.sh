@@ -1,0 +1,27 @@
+# Sourced by the rig's scripts: the Wine settings every run uses.
+# Chinese Windows is what the users have: code page 936 for ANSI and OEM.
+export LC_ALL=zh_CN.UTF-8
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# copy_prefix TEMPLATE DEST: a cheap copy; the registry files are rewritten
+# in place by Wine, so they must be real copies or the template changes.
+copy_prefix() {
+  rm -rf "$2"
+  mkdir -p "$(dirname "$2")"
+  cp -al "$1" "$2"
+  for f in system.reg user.reg userdef.reg; do
+    [ -e "$1/$f" ] && cp --remove-destination "$1/$f" "$2/$f"
+  done
+  return 0
+}
+
+# start_xvfb: starts a private X server and exports DISPLAY; XVFB_PID is set.
+start_xvfb() {
+  local f; f=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$f" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 200); do [ -s "$f" ] && break; sleep 0.05; done
+  export DISPLAY=":$(tr -d '\n' <"$f")"
+  rm -f "$f"
+}

@@ -1,0 +1,73 @@
+#include "toolkit/Application.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <exception>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+
+namespace tk {
+
+Form* Application::mainForm_ = nullptr;
+
+void Application::Initialize() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
+                                              ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    // The shell's new-style folder dialog needs COM on this thread.
+    ::OleInitialize(nullptr);
+}
+
+HWND Application::MainWindow() { return mainForm_ ? mainForm_->Handle() : nullptr; }
+
+HINSTANCE Application::Instance() { return ::GetModuleHandleW(nullptr); }
+
+const wchar_t* Application::Title() { return L"Kestrune"; }
+
+bool Application::PreTranslate(MSG& msg) {
+    // Tab and arrow navigation between the controls of a form.
+    HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root && dynamic_cast<Form*>(Control::FromHandle(root)) && ::IsDialogMessageW(root, &msg)) return true;
+    return false;
+}
+
+void Application::Run(Form& mainForm) {
+    mainForm_ = &mainForm;
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (PreTranslate(msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+void Application::ShowError(const std::wstring& message) noexcept {
+    HWND owner = ::GetActiveWindow();
+    if (!owner) owner = MainWindow();
+    ::MessageBoxW(owner, message.c_str(), Title(), MB_OK | MB_ICONERROR);
+}
+
+void Application::HandleException() noexcept {
+    try {
+        throw;
+    } catch (const EAbort&) {
+        // The silent abort: the handler ends, nobody is told.
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    } catch (const std::exception& e) {
+        ShowError(ToWide(e.what()));
+    } catch (...) {
+        ShowError(L"Unknown error.");
+    }
+}
+
+int Application::MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    HWND owner = ::GetActiveWindow();
+    if (!owner) owner = MainWindow();
+    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+}
+
+}  // namespace tk

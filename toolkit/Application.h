@@ -1,0 +1,47 @@
+#pragma once
+// The application object: message loop, the standard error box and the
+// exception barrier every window procedure and event goes through.
+#include <windows.h>
+
+#include <string>
+
+namespace tk {
+
+class Form;
+
+class Application {
+public:
+    static void Initialize();
+    // Runs the message loop until the main form is destroyed.
+    static void Run(Form& mainForm);
+    static HWND MainWindow();
+    static HINSTANCE Instance();
+    static const wchar_t* Title();  // the caption of the standard boxes
+
+    // To be called from inside a catch block: the silent abort is swallowed,
+    // everything else is shown in the standard error box.
+    static void HandleException() noexcept;
+    // The standard error box with the given text.
+    static void ShowError(const std::wstring& message) noexcept;
+    // A message box owned by the main window (or by nobody before it exists).
+    static int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+
+    // Lets one pumping wait dispatch a message as the main loop would.
+    static bool PreTranslate(MSG& msg);
+
+private:
+    static Form* mainForm_;
+    friend class Form;
+};
+
+// Runs f, handing any exception to the application object.
+template <typename F>
+void Guarded(F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        Application::HandleException();
+    }
+}
+
+}  // namespace tk

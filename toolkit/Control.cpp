@@ -1,0 +1,181 @@
+#include "toolkit/Controls.h"
+
+#include "toolkit/Application.h"
+
+namespace tk {
+
+Control::~Control() { Destroy(); }
+
+void Control::Destroy() {
+    if (hwnd_) {
+        HWND h = hwnd_;
+        hwnd_ = nullptr;
+        if (::IsWindow(h)) {
+            ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+            ::DestroyWindow(h);
+        }
+    }
+}
+
+Control* Control::FromHandle(HWND hwnd) {
+    return hwnd ? reinterpret_cast<Control*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
+}
+
+void Control::Attach(HWND hwnd, int id, Container* parent) {
+    hwnd_ = hwnd;
+    id_ = id;
+    parent_ = parent;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (parent) ::SendMessageW(hwnd, WM_SETFONT, (WPARAM)parent->Font(), FALSE);
+}
+
+void Control::CreateWindowOf(const CreateArgs& a, const wchar_t* className, DWORD style, DWORD exStyle) {
+    style |= WS_CHILD | WS_VISIBLE;
+    if (a.tabStop) style |= WS_TABSTOP;
+    if (!a.enabled) style |= WS_DISABLED;
+    HWND h = ::CreateWindowExW(exStyle, className, a.text.c_str(), style, a.bounds.left, a.bounds.top,
+                               a.bounds.width, a.bounds.height, a.parent->Handle(), (HMENU)(INT_PTR)a.id,
+                               Application::Instance(), nullptr);
+    Attach(h, a.id, a.parent);
+    if (!a.hint.empty()) SetHint(a.hint);
+}
+
+void Control::SetEnabled(bool enabled) { ::EnableWindow(hwnd_, enabled); }
+
+bool Control::Enabled() const { return ::IsWindowEnabled(hwnd_) != FALSE; }
+
+void Control::SetVisible(bool visible) { ::ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
+
+void Control::SetText(const std::wstring& text) { ::SetWindowTextW(hwnd_, text.c_str()); }
+
+std::wstring Control::Text() const {
+    int n = ::GetWindowTextLengthW(hwnd_);
+    std::wstring s(n + 1, L'\0');
+    n = ::GetWindowTextW(hwnd_, s.data(), n + 1);
+    s.resize(n);
+    return s;
+}
+
+void Control::SetFocus() { ::SetFocus(hwnd_); }
+
+void Control::SetBounds(const Bounds& b) { ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE); }
+
+void Control::SetHint(const std::wstring& hint) {
+    Container* top = parent_;
+    while (top && top->Parent()) top = top->Parent();
+    auto* form = dynamic_cast<Form*>(top);
+    if (!form || !form->Tooltip()) return;
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = ::GetParent(hwnd_);
+    ti.uId = (UINT_PTR)hwnd_;
+    ti.lpszText = const_cast<wchar_t*>(hint.c_str());
+    ::SendMessageW(form->Tooltip(), TTM_ADDTOOLW, 0, (LPARAM)&ti);
+}
+
+// ---- Containers -----------------------------------------------------------
+
+HFONT Container::Font() const {
+    const Container* top = this;
+    while (top->Parent()) top = top->Parent();
+    auto* form = dynamic_cast<const Form*>(top);
+    return form ? form->font_.get() : (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
+}
+
+bool Container::Reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (msg == WM_COMMAND && lp) {
+        Control* c = FromHandle((HWND)lp);
+        if (c && c != this) {
+            bool handled = false;
+            Guarded([&] { handled = c->HandleCommand(HIWORD(wp)); });
+            if (handled) {
+                result = 0;
+                return true;
+            }
+        }
+    } else if (msg == WM_NOTIFY) {
+        auto* nm = reinterpret_cast<NMHDR*>(lp);
+        Control* c = FromHandle(nm->hwndFrom);
+        if (c && c != this) {
+            bool handled = false;
+            Guarded([&] { handled = c->HandleNotify(nm, result); });
+            if (handled) return true;
+        }
+    }
+    return false;
+}
+
+LRESULT Container::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT r = 0;
+    if (Reflect(msg, wp, lp, r)) return r;
+    return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT CALLBACK Container::ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        auto* self = static_cast<Container*>(cs->lpCreateParams);
+        self->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = static_cast<Container*>(FromHandle(hwnd));
+    if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+    LRESULT r = 0;
+    try {
+        r = self->WndProc(msg, wp, lp);
+    } catch (...) {
+        Application::HandleException();
+    }
+    return r;
+}
+
+LRESULT CALLBACK Container::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    auto* self = reinterpret_cast<Container*>(ref);
+    LRESULT r = 0;
+    if (msg == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(hwnd, SubclassProc, 1);
+    } else if (msg == WM_ERASEBKGND) {
+        // A group box paints no background of its own; its children sit on it.
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        ::FillRect((HDC)wp, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    } else if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+        return ::DefWindowProcW(hwnd, msg, wp, lp);
+    } else if (self->Reflect(msg, wp, lp, r)) {
+        return r;
+    }
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void GroupBox::Create(const CreateArgs& args) {
+    CreateArgs a = args;
+    a.tabStop = false;
+    CreateWindowOf(a, L"BUTTON", BS_GROUPBOX, WS_EX_CONTROLPARENT);
+    // A group box is a button; its children's notifications come to it.
+    ::SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+static const wchar_t kPanelClass[] = L"TkPanel";
+
+void Panel::Create(const CreateArgs& args) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.lpfnWndProc = ContainerProc;
+        wc.hInstance = Application::Instance();
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kPanelClass;
+        ::RegisterClassExW(&wc);
+        registered = true;
+    }
+    DWORD style = WS_CHILD | WS_VISIBLE | (args.enabled ? 0 : WS_DISABLED);
+    HWND h = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, args.text.c_str(), style, args.bounds.left,
+                               args.bounds.top, args.bounds.width, args.bounds.height, args.parent->Handle(),
+                               (HMENU)(INT_PTR)args.id, Application::Instance(), this);
+    Attach(h, args.id, args.parent);
+}
+
+}  // namespace tk

@@ -1,0 +1,207 @@
+#pragma once
+// A small window toolkit: each control wraps one Win32 window. Containers
+// (form, group box, panel) reflect WM_COMMAND and WM_NOTIFY back to the
+// control objects, which raise typed events.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/UniqueHandle.h"
+
+namespace tk {
+
+struct Bounds {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+class Container;
+
+// What every control is created from; the form's control table is a list of these.
+struct CreateArgs {
+    Container* parent = nullptr;
+    std::wstring text;
+    Bounds bounds;
+    int id = 0;
+    std::wstring hint;
+    bool tabStop = true;
+    bool enabled = true;
+    bool checked = false;
+};
+
+class Control {
+public:
+    Control() = default;
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+    int Id() const { return id_; }
+    Container* Parent() const { return parent_; }
+
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    void SetVisible(bool visible);
+    void SetText(const std::wstring& text);
+    std::wstring Text() const;
+    void SetFocus();
+    void SetBounds(const Bounds& b);
+    void SetHint(const std::wstring& hint);
+    void Destroy();
+
+    // Reflected notifications; true when handled.
+    virtual bool HandleCommand(WORD code) { return false; }
+    virtual bool HandleNotify(NMHDR* nm, LRESULT& result) { return false; }
+
+    static Control* FromHandle(HWND hwnd);
+
+protected:
+    void CreateWindowOf(const CreateArgs& args, const wchar_t* className, DWORD style, DWORD exStyle = 0);
+    void Attach(HWND hwnd, int id, Container* parent);
+
+    HWND hwnd_ = nullptr;
+    int id_ = 0;
+    Container* parent_ = nullptr;
+};
+
+// A window that holds child controls and reflects their notifications.
+class Container : public Control {
+public:
+    HFONT Font() const;
+
+protected:
+    static LRESULT CALLBACK ContainerProc(HWND, UINT, WPARAM, LPARAM);
+    // Reflection shared by every container; true when the message was taken.
+    bool Reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+};
+
+struct FormArgs {
+    std::wstring className;
+    std::wstring caption;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    std::wstring fontName = L"Tahoma";
+    int fontHeight = 11;  // pixels
+};
+
+// A top-level window with a fixed single border, system menu and close
+// button only, centred on the screen when shown.
+class Form : public Container {
+public:
+    void Create(const FormArgs& args);
+    void Show();
+    void Close();  // asks OnCloseQuery first
+    HWND Tooltip() const { return tooltip_; }
+
+    int Tag = 0;
+    std::function<void()> OnShow;
+    std::function<bool()> OnCloseQuery;  // false refuses the close
+    std::function<void()> OnDestroy;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    UniqueFont font_;
+    HWND tooltip_ = nullptr;
+    bool shown_ = false;
+    friend class Container;
+};
+
+class GroupBox : public Container {
+public:
+    void Create(const CreateArgs& args);
+};
+
+class Panel : public Container {
+public:
+    void Create(const CreateArgs& args);
+};
+
+class Label : public Control {
+public:
+    void Create(const CreateArgs& args);
+};
+
+class Button : public Control {
+public:
+    void Create(const CreateArgs& args);
+    std::function<void()> OnClick;
+    bool HandleCommand(WORD code) override;
+};
+
+class CheckBox : public Control {
+public:
+    void Create(const CreateArgs& args);
+    bool Checked() const;
+    // Like a click by the user, a change from code raises OnClick.
+    void SetChecked(bool checked);
+    std::function<void()> OnClick;
+    bool HandleCommand(WORD code) override;
+};
+
+// One-line text box.
+class Edit : public Control {
+public:
+    void Create(const CreateArgs& args, bool readOnly = true);
+};
+
+// Multi-line text box with both scroll bars and no word wrap. It keeps its
+// own line count, so an empty line and no line are told apart.
+class Memo : public Control {
+public:
+    void Create(const CreateArgs& args, bool readOnly = true);
+    void Add(const std::wstring& line);
+    void Clear();
+    void SetLines(const std::vector<std::wstring>& lines);
+    std::vector<std::wstring> Lines() const;
+    int Count() const { return count_; }
+    std::function<void()> OnDblClick;
+
+private:
+    static LRESULT CALLBACK MemoProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    int count_ = 0;
+};
+
+// A list with a tick box per item (a list view with check boxes).
+class CheckListBox : public Control {
+public:
+    void Create(const CreateArgs& args);
+    void Clear();
+    int Add(const std::wstring& text);
+    int Count() const;
+    std::wstring Item(int index) const;
+    bool Checked(int index) const;
+    void SetChecked(int index, bool checked);
+    int ItemIndex() const;  // -1 when none is selected
+    void SetItemIndex(int index);
+    std::function<void()> OnDblClick;
+    bool HandleNotify(NMHDR* nm, LRESULT& result) override;
+};
+
+class StatusBar : public Control {
+public:
+    // Panel widths; the last panel reaches the right edge.
+    void Create(const CreateArgs& args, const std::vector<int>& panelWidths);
+    void SetPanelText(int index, const std::wstring& text);
+    std::wstring PanelText(int index) const;
+    RECT PanelRect(int index) const;
+};
+
+class ProgressBar : public Control {
+public:
+    // A bar with no owner object, as a child of an arbitrary window.
+    void Create(HWND parent, const Bounds& bounds, int id);
+    void SetRange(int min, int max);
+    void SetStep(int step);
+    int Position() const;
+    void SetPosition(int position);
+    int Max() const;
+};
+
+}  // namespace tk

@@ -1,0 +1,18 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace tk {
+
+// The file save dialog: no prompt before replacing a file.
+class SaveDialog {
+public:
+    std::wstring Title;
+    std::wstring Filter;      // "Description|*.ext|..." as the VCL writes it
+    std::wstring DefaultExt;  // with or without the leading dot
+    std::wstring FileName;    // proposed name in, chosen path out
+    bool Execute(HWND owner);
+};
+
+}  // namespace tk

@@ -1,0 +1,54 @@
+#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
+
+namespace tk {
+
+void StatusBar::Create(const CreateArgs& args, const std::vector<int>& panelWidths) {
+    CreateArgs a = args;
+    a.tabStop = false;
+    CreateWindowOf(a, STATUSCLASSNAMEW, CCS_BOTTOM);
+    std::vector<int> edges;
+    int x = 0;
+    for (size_t i = 0; i < panelWidths.size(); ++i) {
+        x += panelWidths[i];
+        edges.push_back(i + 1 == panelWidths.size() ? -1 : x);
+    }
+    ::SendMessageW(hwnd_, SB_SETPARTS, edges.size(), (LPARAM)edges.data());
+    ::SendMessageW(hwnd_, WM_SIZE, 0, 0);
+}
+
+void StatusBar::SetPanelText(int index, const std::wstring& text) {
+    ::SendMessageW(hwnd_, SB_SETTEXTW, index, (LPARAM)text.c_str());
+}
+
+std::wstring StatusBar::PanelText(int index) const {
+    int n = LOWORD(::SendMessageW(hwnd_, SB_GETTEXTLENGTHW, index, 0));
+    std::wstring s(n + 1, L'\0');
+    ::SendMessageW(hwnd_, SB_GETTEXTW, index, (LPARAM)s.data());
+    s.resize(n);
+    return s;
+}
+
+RECT StatusBar::PanelRect(int index) const {
+    RECT r{};
+    ::SendMessageW(hwnd_, SB_GETRECT, index, (LPARAM)&r);
+    return r;
+}
+
+void ProgressBar::Create(HWND parent, const Bounds& b, int id) {
+    HWND h = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, b.left, b.top, b.width, b.height,
+                               parent, (HMENU)(INT_PTR)id, Application::Instance(), nullptr);
+    Attach(h, id, nullptr);
+}
+
+void ProgressBar::SetRange(int min, int max) { ::SendMessageW(hwnd_, PBM_SETRANGE32, min, max); }
+
+void ProgressBar::SetStep(int step) { ::SendMessageW(hwnd_, PBM_SETSTEP, step, 0); }
+
+int ProgressBar::Position() const { return (int)::SendMessageW(hwnd_, PBM_GETPOS, 0, 0); }
+
+void ProgressBar::SetPosition(int position) { ::SendMessageW(hwnd_, PBM_SETPOS, position, 0); }
+
+int ProgressBar::Max() const { return (int)::SendMessageW(hwnd_, PBM_GETRANGE, FALSE, 0); }
+
+}  // namespace tk
