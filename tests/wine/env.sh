@@ -1,6 +1,8 @@
 # Sourced by the rig's scripts: the Wine settings every run uses.
 # Chinese Windows is what the users have: code page 936 for ANSI and OEM.
-export LC_ALL=zh_CN.UTF-8
+# (Passed through env, not exported here: bash itself would complain that
+# the locale is not generated, which Wine does not need.)
+KESTRUNE_WINE_LOCALE=zh_CN.UTF-8
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -25,3 +27,7 @@ start_xvfb() {
   export DISPLAY=":$(tr -d '\n' <"$f")"
   rm -f "$f"
 }
+
+# kwine ARGS...: wine with the rig's locale.
+kwine() { env LC_ALL="$KESTRUNE_WINE_LOCALE" wine "$@"; }
+kwineboot() { env LC_ALL="$KESTRUNE_WINE_LOCALE" wineboot "$@"; }
