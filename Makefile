@@ -7,7 +7,7 @@ CTEST_ARGS ?=
 DEPS_PKGS := cmake make g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth \
              fonts-wqy-microhei imagemagick googletest x11-utils
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run bench clean
 
 all: build
 
@@ -36,6 +36,10 @@ test: deps
 run: deps
 	$(MAKE) build
 	tests/wine/demo $(BUILD_DIR)
+
+bench: deps
+	$(MAKE) build
+	@for r in bench/*/run; do echo "== $$r"; "$$r" $(BUILD_DIR) || exit 1; done
 
 clean:
 	rm -rf $(BUILD_DIR)
