@@ -1,0 +1,84 @@
+#include "jobs/ScriptJob.h"
+
+#include <chrono>
+
+#include "environment/DelphiVersionUnit.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+
+std::wstring RandomScriptName(std::mt19937& random) {
+    static const wchar_t* const ranges[3] = {L"0123456789", L"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                             L"abcdefghijklmnopqrstuvwxyz"};
+    static const int sizes[3] = {10, 26, 26};
+    std::wstring name;
+    for (int i = 0; i < 11; ++i) {
+        if (i == 8) name += L'.';
+        int range = std::uniform_int_distribution<int>(0, 2)(random);
+        int pick = std::uniform_int_distribution<int>(0, sizes[range] - 1)(random);
+        name += ranges[range][pick];
+    }
+    return name;
+}
+
+std::mt19937& ScriptNameRandom() {
+    static std::mt19937 random([] {
+        std::random_device device;
+        return device() ^ (unsigned)std::chrono::steady_clock::now().time_since_epoch().count();
+    }());
+    return random;
+}
+
+std::wstring FillScript(const std::wstring& text, const std::wstring& version, const ReplaceList& placeholders,
+                        const ReplaceList& rewrites) {
+    std::wstring s = text;
+    for (const auto& [from, to] : placeholders) s = tk::ReplaceAll(s, from, to);
+    for (const auto& [from, to] : rewrites) s = tk::ReplaceAll(s, from, to);
+    return DelphiVersion::ApplyVersionRewrites(version, s);
+}
+
+bool HasUnsafeBatchChars(const std::wstring& path) { return path.find_first_of(L"&|<>^") != std::wstring::npos; }
+
+std::wstring EscapePercent(const std::wstring& value) { return tk::ReplaceAll(value, L"%", L"%%"); }
+
+bool ToScriptValue(const std::wstring& path, UINT codePage, std::wstring& out) {
+    std::wstring candidate = path;
+    if (!tk::FitsCodePage(candidate, codePage)) {
+        DWORD n = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+        if (n == 0) return false;
+        std::wstring shortName(n, L'\0');
+        n = ::GetShortPathNameW(path.c_str(), shortName.data(), n);
+        shortName.resize(n);
+        if (n == 0 || !tk::FitsCodePage(shortName, codePage)) return false;
+        candidate = shortName;
+    }
+    out = EscapePercent(candidate);
+    return true;
+}
+
+std::string LoadResourceBytes(const wchar_t* name) {
+    HMODULE self = ::GetModuleHandleW(nullptr);
+    HRSRC res = ::FindResourceW(self, name, RT_RCDATA);
+    if (!res) throw tk::Exception(std::wstring(L"Resource ") + name + L" not found.");
+    HGLOBAL data = ::LoadResource(self, res);
+    const char* bytes = data ? static_cast<const char*>(::LockResource(data)) : nullptr;
+    if (!bytes) throw tk::Exception(std::wstring(L"Resource ") + name + L" cannot be loaded.");
+    return std::string(bytes, ::SizeofResource(self, res));
+}
+
+std::wstring BuildDriveTarget() {
+    wchar_t buf[4096];
+    if (!::QueryDosDeviceW(L"W:", buf, 4096)) return {};
+    std::wstring target = buf;
+    // A mapped folder reads "\??\C:\folder"; a real drive names its device.
+    if (target.rfind(L"\\??\\", 0) == 0) target.erase(0, 4);
+    return target;
+}
+
+bool BuildDriveUsable(const std::wstring& folder) {
+    std::wstring target = BuildDriveTarget();
+    if (target.empty()) return true;
+    std::wstring a = target, b = folder;
+    while (!a.empty() && a.back() == L'\\') a.pop_back();
+    while (!b.empty() && b.back() == L'\\') b.pop_back();
+    return ::CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}

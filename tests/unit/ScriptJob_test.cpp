@@ -1,0 +1,76 @@
+// The pure pieces of a script job.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "jobs/ScriptJob.h"
+#include "toolkit/Text.h"
+
+TEST(ScriptJob, RandomNamesHaveTheirShapeAndDiffer) {
+    std::mt19937 random(42);
+    std::set<std::wstring> seen;
+    bool digit = false, upper = false, lower = false;
+    for (int i = 0; i < 200; ++i) {
+        std::wstring name = RandomScriptName(random);
+        ASSERT_EQ(name.size(), 12u);
+        ASSERT_EQ(name[8], L'.');
+        for (size_t k = 0; k < name.size(); ++k) {
+            if (k == 8) continue;
+            wchar_t c = name[k];
+            ASSERT_TRUE(iswalnum(c) && c < 128) << name;
+            digit |= c >= L'0' && c <= L'9';
+            upper |= c >= L'A' && c <= L'Z';
+            lower |= c >= L'a' && c <= L'z';
+        }
+        seen.insert(name);
+    }
+    EXPECT_TRUE(digit && upper && lower);
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(ScriptJob, PlaceholdersComeBeforeTheVersionRewrites) {
+    const std::wstring text = L"subst w: \"%4\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\%5\\DCU\"\r\n";
+    ReplaceList values = {{L"%4", L"C:\\DCU\\Win32\\src"}, {L"%5", L"Win32"}};
+    // d7: "\DCU" becomes "\DCP" everywhere, also inside the suite folder,
+    // and the platform level goes.
+    EXPECT_EQ(FillScript(text, L"d7", values, {}),
+              L"subst w: \"C:\\DCP\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCP\"\r\n");
+    // xe2 keeps both.
+    EXPECT_EQ(FillScript(text, L"xe2", values, {}),
+              L"subst w: \"C:\\DCU\\Win32\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\Win32\\DCU\"\r\n");
+    // xe: platform level removed, DCU kept.
+    EXPECT_EQ(FillScript(text, L"xe", values, {}),
+              L"subst w: \"C:\\DCU\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCU\"\r\n");
+    // Extra rewrites run after the placeholders, in their order.
+    EXPECT_EQ(FillScript(L"%1 A", L"xe2", {{L"%1", L"A"}}, {{L"A", L"B"}, {L"B", L"C"}}), L"C C");
+}
+
+TEST(ScriptJob, ScriptValues) {
+    std::wstring out;
+    ASSERT_TRUE(ToScriptValue(L"C:\\100% Suite\\%PATH%", 936, out));
+    EXPECT_EQ(out, L"C:\\100%% Suite\\%%PATH%%");
+    ASSERT_TRUE(ToScriptValue(L"C:\\中文目录", 936, out));
+    EXPECT_EQ(out, L"C:\\中文目录");
+    EXPECT_EQ(EscapePercent(L"RS16"), L"RS16");
+
+    EXPECT_TRUE(HasUnsafeBatchChars(L"C:\\a&b"));
+    EXPECT_TRUE(HasUnsafeBatchChars(L"C:\\a^b"));
+    EXPECT_TRUE(HasUnsafeBatchChars(L"C:\\a|b<c>"));
+    EXPECT_FALSE(HasUnsafeBatchChars(L"C:\\My Suite (x86)\\100%\\ExpressGDI+ Library"));
+}
+
+TEST(ScriptJob, AFolderOutsideTheCodePageUsesItsShortName) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"한글 폴더";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring out;
+    bool ok = ToScriptValue(folder, 936, out);
+    if (ok) {
+        EXPECT_TRUE(tk::FitsCodePage(out, 936));
+        EXPECT_TRUE(tk::DirectoryExists(tk::ReplaceAll(out, L"%%", L"%")));
+    }
+    // A path that does not exist has no short name: refused.
+    EXPECT_FALSE(ToScriptValue(std::wstring(temp) + L"없는 폴더", 936, out));
+    ::RemoveDirectoryW(folder.c_str());
+}
