@@ -1,0 +1,7 @@
+@echo off
+echo ran>"%5"
+echo error version %1 dev %4
+echo error script %~nx0
+echo Position:40
+%3
+echo Position:100
