@@ -1,15 +1,99 @@
 #include "support/DirectoryExUnit.h"
-// Placeholder: implemented with the directory helpers.
-void DirectoryEx::BackSlash(std::wstring& s) {
-    std::wstring t = s;
-    bool blank = true;
-    for (auto c : t) if (c > L' ') blank = false;
-    if (!blank && s.back() != L'\\') s += L'\\';
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+// The attribute bits an enumeration filter decides on; no other bit ever
+// keeps an entry out.
+constexpr DWORD kFilterBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+constexpr DWORD kFilesFilter = 495;    // everything but the folder bit
+constexpr DWORD kFoldersFilter = 16;   // the folder bit only
+constexpr DWORD kEverythingFilter = 511;
+
+bool Passes(DWORD attributes, DWORD filter) { return (attributes & kFilterBits & ~filter) == 0; }
+
+bool IsBlank(const std::wstring& s) { return tk::Trim(s).empty(); }
+
+// Calls f for every entry of the wildcard path that passes the filter.
+template <typename F>
+void ForEachEntry(const std::wstring& pattern, DWORD filter, F&& f) {
+    WIN32_FIND_DATAW fd;
+    tk::UniqueFind find(::FindFirstFileW(pattern.c_str(), &fd));
+    if (!find) return;
+    do {
+        if (Passes(fd.dwFileAttributes, filter) && !f(fd)) return;
+    } while (::FindNextFileW(find.get(), &fd));
 }
-void DirectoryEx::NoBackSlash(std::wstring& s) {
-    bool blank = true;
-    for (auto c : s) if (c > L' ') blank = false;
-    if (!blank && s.back() == L'\\') s.pop_back();
+
+// Clears the read-only, hidden and system bits of a link itself. The handle
+// is opened on the reparse point, so the target's attributes stay as they are.
+void ClearLinkAttributes(const std::wstring& path) {
+    tk::UniqueFile link(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!link) return;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(link.get(), FileBasicInfo, &info, sizeof(info));
 }
-void DirectoryEx::FileSearch(const std::wstring&, const std::wstring&, std::vector<std::wstring>&, bool) {}
-bool DirectoryEx::DeletePath(const std::wstring&) { return false; }
+
+}  // namespace
+
+void DirectoryEx::BackSlash(std::wstring& FileSpec) {
+    if (IsBlank(FileSpec)) return;
+    if (FileSpec.back() != L'\\') FileSpec += L'\\';
+}
+
+void DirectoryEx::NoBackSlash(std::wstring& FileSpec) {
+    if (IsBlank(FileSpec)) return;
+    if (FileSpec.back() == L'\\') FileSpec.pop_back();
+}
+
+void DirectoryEx::FileSearch(const std::wstring& FilePath, const std::wstring& ExtMask,
+                             std::vector<std::wstring>& stResult, bool isIncludeSubDirctory) {
+    if (!tk::DirectoryExists(FilePath)) return;
+
+    ForEachEntry(FilePath + L"\\" + ExtMask, kFilesFilter, [&](const WIN32_FIND_DATAW& fd) {
+        stResult.push_back(FilePath + L"\\" + fd.cFileName);
+        return true;
+    });
+    if (!isIncludeSubDirctory) return;
+
+    // Hidden and system folders never pass the folder filter.
+    ForEachEntry(FilePath + L"\\*.*", kFoldersFilter, [&](const WIN32_FIND_DATAW& fd) {
+        std::wstring name = fd.cFileName;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+            FileSearch(FilePath + L"\\" + name, ExtMask, stResult, true);
+        return true;
+    });
+}
+
+bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
+    bool ok = true;
+    ForEachEntry(mDirName + L"\\*.*", kEverythingFilter, [&](const WIN32_FIND_DATAW& fd) {
+        // Only "." and ".." are parts of the text "..".
+        if (std::wcsstr(L"..", fd.cFileName)) return true;
+        std::wstring path = mDirName + L"\\" + fd.cFileName;
+        bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A junction or symbolic link: remove the link, never what it points to.
+            if (fd.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+                ClearLinkAttributes(path);
+            ok = isDir ? ::RemoveDirectoryW(path.c_str()) != FALSE : ::DeleteFileW(path.c_str()) != FALSE;
+        } else if (isDir) {
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_DIRECTORY);
+            ok = DeletePath(path);
+        } else {
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ok = ::DeleteFileW(path.c_str()) != FALSE;
+        }
+        return ok;
+    });
+    return ::RemoveDirectoryW(mDirName.c_str()) != FALSE;
+}
