@@ -180,3 +180,45 @@ TEST_F(SuiteTree, CopyKeepsTheSourceFileName) {
     EXPECT_TRUE(CopyToAllSources(At(L"gone\\cxVer.inc")));
     EXPECT_FALSE(fs::exists(root_ / L"ExpressBars" / L"Sources" / L"cxVer.inc"));
 }
+
+// The check writes to the window's log only: a bare window with its memo
+// is all it needs.
+TEST_F(SuiteTree, CheckReportsMissingFoldersInTableOrder) {
+    TForm1 form;
+    form.tk::Form::Create({.className = L"SourceTreeTestForm", .caption = L"", .clientWidth = 200, .clientHeight = 100});
+    form.Memo1.Create({.parent = &form, .bounds = {0, 0, 200, 100}, .id = 1});
+
+    // Complete: only the folders count, not what they hold.
+    AllComponents(false);
+    DevPath = root_.wstring();  // no trailing backslash
+    EXPECT_TRUE(form.CheckDevSourcePaths());
+    EXPECT_EQ(DevPath, Root());
+    EXPECT_EQ(form.Memo1.Lines(), std::vector<std::wstring>{L"    您当前的Dev源代码很完整,请放心使用！。"});
+
+    // Three gone, removed out of table order; a file of a folder's name is no folder.
+    form.Memo1.Clear();
+    fs::remove(root_ / L"XP Theme Manager");
+    fs::remove(root_ / L"ExpressBars");
+    fs::remove(root_ / L"ExpressGDI+ Library");
+    File(L"ExpressBars", "not a folder");
+    DevPath = root_.wstring();
+    EXPECT_FALSE(form.CheckDevSourcePaths());
+    EXPECT_EQ(DevPath, Root());
+    const std::vector<std::wstring> expected = {
+        L"[缺少组件]：ExpressBars",
+        L"[缺少组件]：ExpressGDI+ Library",
+        L"[缺少组件]：XP Theme Manager",
+        L"您当前的Dev源代码缺少3个组件，请检查！！。",
+    };
+    EXPECT_EQ(form.Memo1.Lines(), expected);
+
+    // An empty root lacks all 28, ExpressLibrary among them.
+    form.Memo1.Clear();
+    DevPath = At(L"empty\\");
+    Dir(L"empty");
+    EXPECT_FALSE(form.CheckDevSourcePaths());
+    auto lines = form.Memo1.Lines();
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines[11], L"[缺少组件]：ExpressLibrary");
+    EXPECT_EQ(lines[28], L"您当前的Dev源代码缺少28个组件，请检查！！。");
+}
