@@ -1,5 +1,251 @@
 #include "regeditex/RegeditExCore.h"
-// Placeholder: implemented with the registry edit tool.
+
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+#include <cwchar>
+
 namespace regeditex {
-std::vector<std::wstring> SplitArguments(const std::wstring&) { return {}; }
+
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// One word from `pos` on by the splitting rule; `pos` ends on the separator
+// (or the end of the line).
+std::wstring NextWord(const std::wstring& line, size_t& pos) {
+    std::wstring word;
+    bool quoted = false;
+    for (; pos < line.size(); ++pos) {
+        wchar_t c = line[pos];
+        if (c == L'"') {
+            quoted = !quoted;
+        } else if (!quoted && IsBlank(c)) {
+            break;
+        } else {
+            word.push_back(c);
+        }
+    }
+    return word;
+}
+
+void SkipBlanks(const std::wstring& line, size_t& pos) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+}
+
+bool SameItem(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}
+
+// Messages are one line each: the output interpreter reads line by line.
+Outcome Fail(int code, std::wstring reason) {
+    for (auto& c : reason)
+        if (c == L'\r' || c == L'\n') c = L' ';
+    return {code, L"RegeditEx error: " + reason};
+}
+
+Outcome RegistryFail(const std::wstring& what, LONG rc) {
+    return Fail(Exit_Registry,
+                what + L": " + tk::SystemErrorText((DWORD)rc) + L" (code " + std::to_wstring(rc) + L")");
+}
+
+std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+// Reads a value of any type; text values come back without their final NUL.
+LONG QueryValue(HKEY key, const std::wstring& name, DWORD& type, std::wstring& text) {
+    std::vector<BYTE> buf;
+    DWORD size = 0;
+    for (;;) {
+        LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+        if (rc != ERROR_SUCCESS) return rc;
+        // Room for a NUL the stored data may lack.
+        buf.assign(size + sizeof(wchar_t), 0);
+        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, buf.data(), &size);
+        if (rc == ERROR_MORE_DATA) continue;  // it grew in between
+        if (rc != ERROR_SUCCESS) return rc;
+        break;
+    }
+    if (IsText(type)) {
+        const wchar_t* p = reinterpret_cast<const wchar_t*>(buf.data());
+        text.assign(p, ::wcsnlen(p, size / sizeof(wchar_t)));
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG WriteText(HKEY key, const std::wstring& name, DWORD type, const std::wstring& text) {
+    return ::RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                            (DWORD)((text.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace
+
+std::vector<std::wstring> SplitArguments(const std::wstring& commandLine) {
+    std::vector<std::wstring> args;
+    size_t pos = 0;
+    for (;;) {
+        SkipBlanks(commandLine, pos);
+        if (pos >= commandLine.size()) break;
+        args.push_back(NextWord(commandLine, pos));
+    }
+    return args;
+}
+
+std::wstring SkipProgramName(const std::wstring& commandLine) {
+    size_t pos = 0;
+    SkipBlanks(commandLine, pos);
+    NextWord(commandLine, pos);
+    return commandLine.substr(pos);
+}
+
+std::vector<std::wstring> SplitList(std::wstring_view list) {
+    std::vector<std::wstring> items;
+    if (list.empty()) return items;
+    size_t start = 0;
+    for (;;) {
+        size_t semi = list.find(L';', start);
+        if (semi == std::wstring_view::npos) {
+            items.emplace_back(list.substr(start));
+            break;
+        }
+        items.emplace_back(list.substr(start, semi - start));
+        start = semi + 1;
+    }
+    return items;
+}
+
+std::wstring JoinList(const std::vector<std::wstring>& items) {
+    std::wstring out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out.push_back(L';');
+        out += items[i];
+    }
+    return out;
+}
+
+std::wstring AddListItem(std::wstring_view list, std::wstring_view item) {
+    std::wstring out(list);
+    if (!out.empty()) out.push_back(L';');
+    out += item;
+    return out;
+}
+
+bool RemoveListItem(std::wstring& list, std::wstring_view item) {
+    std::vector<std::wstring> items = SplitList(list);
+    for (size_t i = items.size(); i-- > 0;) {
+        if (SameItem(items[i], item)) {
+            items.erase(items.begin() + (ptrdiff_t)i);
+            list = JoinList(items);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
+    size_t slash = keyPath.find(L'\\');
+    std::wstring root = tk::UpperAscii(keyPath.substr(0, slash));
+    if (root != L"HKEY_CURRENT_USER" && root != L"HKCU") return false;
+    subKey = slash == std::wstring_view::npos ? std::wstring() : std::wstring(keyPath.substr(slash + 1));
+    return true;
+}
+
+Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
+    std::wstring subKey;
+    if (!ParseKeyPath(keyPath, subKey))
+        return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+    tk::UniqueKey key;
+    LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                nullptr, key.put(), nullptr);
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open or create key " + Quoted(keyPath), rc);
+
+    DWORD type = REG_SZ;
+    std::wstring text;
+    rc = QueryValue(key.get(), valueName, type, text);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        type = REG_SZ;
+        text = data;
+    } else if (rc != ERROR_SUCCESS) {
+        return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    } else if (!IsText(type)) {
+        // Overwriting would lose data that is not ours.
+        return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) + L" is not text");
+    } else {
+        text = AddListItem(text, data);
+    }
+    rc = WriteText(key.get(), valueName, type, text);
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    return {};
+}
+
+Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName) {
+    std::wstring subKey;
+    if (!ParseKeyPath(keyPath, subKey))
+        return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+    tk::UniqueKey key;
+    LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_SET_VALUE, key.put());
+    if (rc == ERROR_FILE_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
+    rc = ::RegDeleteValueW(key.get(), valueName.c_str());
+    if (rc == ERROR_FILE_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot delete value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    return {};
+}
+
+Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
+    std::wstring subKey;
+    if (!ParseKeyPath(keyPath, subKey))
+        return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+    tk::UniqueKey key;
+    LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
+    if (rc == ERROR_FILE_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
+
+    DWORD type = REG_SZ;
+    std::wstring text;
+    rc = QueryValue(key.get(), valueName, type, text);
+    if (rc == ERROR_FILE_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    if (!IsText(type))
+        return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) + L" is not text");
+    if (!RemoveListItem(text, data)) return {};
+    rc = WriteText(key.get(), valueName, type, text);
+    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    return {};
+}
+
+Outcome Run(const std::vector<std::wstring>& args) {
+    enum { Add, Delete, Remove } form = Add;
+    size_t first = 0;
+    if (!args.empty() && !args[0].empty() && args[0][0] == L'-') {
+        if (args[0] == L"-ud") {
+            form = Delete;
+        } else if (args[0] == L"-uc") {
+            form = Remove;
+        } else {
+            return Fail(Exit_Usage, L"unknown option " + Quoted(args[0]) + L" (-ud or -uc)");
+        }
+        first = 1;
+    }
+    size_t operands = args.size() - first;
+    if (operands != 3)
+        return Fail(Exit_Usage, L"expected [-ud|-uc] <key path> <value name> <data>, got " + std::to_wstring(operands) +
+                                    L" operand(s)");
+    const std::wstring& keyPath = args[first];
+    const std::wstring& valueName = args[first + 1];
+    const std::wstring& data = args[first + 2];
+    switch (form) {
+    case Delete:
+        return DeleteValue(keyPath, valueName);
+    case Remove:
+        return RemoveValueItem(keyPath, valueName, data);
+    case Add:
+        break;
+    }
+    return AddValue(keyPath, valueName, data);
+}
+
 }  // namespace regeditex

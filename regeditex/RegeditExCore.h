@@ -1,13 +1,70 @@
 #pragma once
-// The registry edit tool's logic, callable from tests.
+// The registry edit tool's logic, callable from tests. The install and
+// uninstall scripts call the tool once per registry entry:
+//   RegeditEx     <key path> <value name> <data>   add (value or list item)
+//   RegeditEx -ud <key path> <value name> <data>   delete the value
+//   RegeditEx -uc <key path> <value name> <data>   remove the list item
+// Uses tk::SystemErrorText (toolkit/Text.cpp), which the linking program brings.
+#include <windows.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace regeditex {
 
 // Splits a raw command line: blanks and tabs outside quotes separate, every
 // double quote toggles quoting and is dropped, a backslash is ordinary, an
-// unclosed quote ends the last argument.
+// unclosed quote ends the last argument. A lone "" is an empty argument.
 std::vector<std::wstring> SplitArguments(const std::wstring& commandLine);
+
+// The command line after the program's own name, which is the first word by
+// the same rule (so a quoted path with blanks is one name).
+std::wstring SkipProgramName(const std::wstring& commandLine);
+
+// Lists are items separated by semicolons; an empty text is an empty list.
+// Items are kept as they stand, empty ones included, so that an add followed
+// by a remove gives back the very same text.
+std::vector<std::wstring> SplitList(std::wstring_view list);
+std::wstring JoinList(const std::vector<std::wstring>& items);
+
+// Appends the item at the end, even when the list holds it already.
+std::wstring AddListItem(std::wstring_view list, std::wstring_view item);
+
+// Removes the last item equal to `item` (ASCII and other letters compared
+// without regard to case, as Windows compares paths). False when there is none.
+bool RemoveListItem(std::wstring& list, std::wstring_view item);
+
+// The outcome of one call: exit code 0 and no message, or a non-zero code and
+// one line that contains "error".
+struct Outcome {
+    int exitCode = 0;
+    std::wstring message;
+};
+
+enum ExitCode : int {
+    Exit_Ok = 0,
+    Exit_Usage = 1,     // wrong operand count or unknown flag
+    Exit_Root = 2,      // a root other than the current user's
+    Exit_Registry = 3,  // a registry call failed, or the value is no text
+};
+
+// The current user's root from a key path ("HKEY_CURRENT_USER\..." or
+// "HKCU\...", root name in any case), with the subkey below it. False for
+// any other root.
+bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey);
+
+// The registry operation behind each form, on HKEY_CURRENT_USER.
+// Add: creates the key path and a REG_SZ value holding `data`, or appends
+// `data` as an item to the existing text (keeping REG_EXPAND_SZ).
+Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data);
+// Delete: removes the value; a missing key or value is no error.
+Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName);
+// Remove item: takes `data` out of the value's list; a missing key, value
+// or item is no error. Removing the only item leaves an empty value.
+Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data);
+
+// The whole call: arguments after the program name to the outcome.
+Outcome Run(const std::vector<std::wstring>& args);
 
 }  // namespace regeditex
