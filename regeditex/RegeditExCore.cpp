@@ -1,9 +1,9 @@
 #include "regeditex/RegeditExCore.h"
 
+#include <cwchar>
+
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
-
-#include <cwchar>
 
 namespace regeditex {
 
@@ -47,8 +47,7 @@ Outcome Fail(int code, std::wstring reason) {
 }
 
 Outcome RegistryFail(const std::wstring& what, LONG rc) {
-    return Fail(Exit_Registry,
-                what + L": " + tk::SystemErrorText((DWORD)rc) + L" (code " + std::to_wstring(rc) + L")");
+    return Fail(Exit_Registry, what + L": " + tk::SystemErrorText((DWORD)rc) + L" (code " + std::to_wstring(rc) + L")");
 }
 
 std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
@@ -177,7 +176,8 @@ Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, con
         text = AddListItem(text, data);
     }
     rc = WriteText(key.get(), valueName, type, text);
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    if (rc != ERROR_SUCCESS)
+        return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
     return {};
 }
 
@@ -191,7 +191,8 @@ Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName) 
     if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
     rc = ::RegDeleteValueW(key.get(), valueName.c_str());
     if (rc == ERROR_FILE_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot delete value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    if (rc != ERROR_SUCCESS)
+        return RegistryFail(L"cannot delete value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
     return {};
 }
 
@@ -208,12 +209,14 @@ Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueNa
     std::wstring text;
     rc = QueryValue(key.get(), valueName, type, text);
     if (rc == ERROR_FILE_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    if (rc != ERROR_SUCCESS)
+        return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
     if (!IsText(type))
         return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) + L" is not text");
     if (!RemoveListItem(text, data)) return {};
     rc = WriteText(key.get(), valueName, type, text);
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+    if (rc != ERROR_SUCCESS)
+        return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
     return {};
 }
 

@@ -47,11 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
         // outer ones, so a blank in it separates.
         SplitCase{LR"(""C:\Suite"")", {LR"(C:\Suite)"}},
         SplitCase{LR"(""C:\My Suite"")", {L"C:\\My", L"Suite"}},
+        // The suite folder as the install script passes it: %DevPath% bare.
+        SplitCase{LR"("C:\My Suite")", {LR"(C:\My Suite)"}},
         // Browsing-path item: opening quote only, to the end of the line.
         SplitCase{LR"("$(OrnDev)\ExpressCommon Library\Sources\)", {LR"($(OrnDev)\ExpressCommon Library\Sources\)"}},
         SplitCase{LR"("$(OrnDev)\ExpressGDI+ Library\Sources\)", {LR"($(OrnDev)\ExpressGDI+ Library\Sources\)"}},
         // A whole uninstall line after the program name.
-        SplitCase{LR"( -uc "HKEY_CURRENT_USER\Software\X\Library\Win32" "Browsing Path" "$(OrnDev)\ExpressBars\Sources\)",
+        SplitCase{LR"( -uc "HKEY_CURRENT_USER\Software\X\Library\Win32" "Browsing Path" )"
+                  LR"("$(OrnDev)\ExpressBars\Sources\)",
                   {L"-uc", LR"(HKEY_CURRENT_USER\Software\X\Library\Win32)", L"Browsing Path",
                    LR"($(OrnDev)\ExpressBars\Sources\)"}}));
 
@@ -462,11 +465,14 @@ std::vector<std::wstring> SuiteScript(bool uninstall, const std::wstring& devPat
         L"set LibOutPath=\"%DevPath%\\Library\\%Ver%\\Win32\\DCP\"",
         L"set BplOutPath=\"%DevPath%\\Library\\%Ver%\\Win32\\BPL\"",
         L"",
-        del + packages + L" \"%BplOutPath%\\dclcxLibrary%Ver%.bpl\" \"Express Cross Platform Library by Developer Express Inc.\"",
-        del + packages + L" \"%BplOutPath%\\dxSkinDarkRoom%Ver%.bpl\" \"ExpressSkins - Darkroom Skin by Developer Express Inc.\"",
+        del + packages + L" \"%BplOutPath%\\dclcxLibrary%Ver%.bpl\""
+                         L" \"Express Cross Platform Library by Developer Express Inc.\"",
+        del + packages + L" \"%BplOutPath%\\dxSkinDarkRoom%Ver%.bpl\""
+                         L" \"ExpressSkins - Darkroom Skin by Developer Express Inc.\"",
         L"echo Position:10",
         L"",
-        del + env + (uninstall ? L" \"OrnDEV\" \"%cd%\"" : L" \"OrnDEV\" \"%DevPath%\""),
+        // The install passes the suite folder with its own quotes only.
+        del + env + (uninstall ? L" \"OrnDEV\" \"%cd%\"" : L" \"OrnDEV\" %DevPath%"),
         rem + env + L" \"Path\" \"%BplOutPath%\"",
         rem + lib + L" \"Search Path\" \"%BplOutPath%\"",
         L"echo Position:80",
@@ -502,31 +508,23 @@ TEST_P(SuiteScripts, InstallThenUninstallLeavesTheRegistryAsBefore) {
     // them the very folder the suite adds.
     SetValue(bds + L"\\Known Packages", L"$(BDS)\\bin\\dclstd160.bpl", L"Embarcadero Standard Components");
     SetValue(bds + L"\\Environment Variables", L"Path", L"C:\\Tools", REG_EXPAND_SZ);
-    SetValue(bds + L"\\Library\\Win32", L"Search Path", L"$(BDSLIB)\\$(Platform)\\release;" + out + L"BPL;$(BDSUSERDIR)\\Imports");
+    SetValue(bds + L"\\Library\\Win32", L"Search Path",
+             L"$(BDSLIB)\\$(Platform)\\release;" + out + L"BPL;$(BDSUSERDIR)\\Imports");
     SetValue(bds + L"\\Library\\Win32", L"Browsing Path", L"$(BDS)\\SOURCE\\VCL");
     const auto before = Snapshot();
 
     ScriptRun install = RunScript(L"install.bat", SuiteScript(false, dev, leaf));
     EXPECT_EQ(install.exitCode, 0u);
-    const bool blank = dev.find(L' ') != std::wstring::npos;
-    // A blank in the suite folder splits the unquoted "%DevPath%" into two
-    // operands: that one line fails visibly, the others go on.
-    std::vector<std::wstring> expectedOut = {L"Position:10", L"Position:80", L"Position:100", L"安装完毕，享受吧！。"};
-    if (blank) expectedOut.insert(expectedOut.begin() + 1, L"");
-    ASSERT_EQ(install.lines.size(), expectedOut.size());
-    for (size_t i = 0; i < expectedOut.size(); ++i) {
-        if (expectedOut[i].empty())
-            EXPECT_EQ(CountErrorLines({install.lines[i]}), 1u) << install.lines[i];
-        else
-            EXPECT_EQ(install.lines[i], expectedOut[i]);
-    }
+    EXPECT_EQ(install.lines,
+              (std::vector<std::wstring>{L"Position:10", L"Position:80", L"Position:100", L"安装完毕，享受吧！。"}));
 
     EXPECT_EQ(GetValue(bds + L"\\Known Packages", out + L"BPL\\dclcxLibraryRS16.bpl"),
               (Value{REG_SZ, L"Express Cross Platform Library by Developer Express Inc."}));
     EXPECT_EQ(GetValue(bds + L"\\Known Packages", out + L"BPL\\dxSkinDarkRoomRS16.bpl").text,
               L"ExpressSkins - Darkroom Skin by Developer Express Inc.");
-    EXPECT_EQ(GetValue(bds + L"\\Environment Variables", L"OrnDEV"), blank ? Value{} : (Value{REG_SZ, dev}));
-    EXPECT_EQ(GetValue(bds + L"\\Environment Variables", L"Path"), (Value{REG_EXPAND_SZ, L"C:\\Tools;" + out + L"BPL"}));
+    EXPECT_EQ(GetValue(bds + L"\\Environment Variables", L"OrnDEV"), (Value{REG_SZ, dev}));
+    EXPECT_EQ(GetValue(bds + L"\\Environment Variables", L"Path"),
+              (Value{REG_EXPAND_SZ, L"C:\\Tools;" + out + L"BPL"}));
     EXPECT_EQ(GetValue(bds + L"\\Library\\Win32", L"Search Path").text,
               L"$(BDSLIB)\\$(Platform)\\release;" + out + L"BPL;$(BDSUSERDIR)\\Imports;" + out + L"BPL;" + out +
                   L"DCP;" + out + leaf);
@@ -559,6 +557,7 @@ TEST_F(Scripts, ErrorsAndMisses) {
         L"echo rc=%errorlevel%",
         L"RegeditEx " + key + L" \"OnlyTwo\"",
         L"echo rc=%errorlevel%",
+        // "%DevPath%" in quotes: the folder's blank separates, four operands.
         L"RegeditEx " + key + L" \"OrnDEV\" \"%DevPath%\"",
         L"echo rc=%errorlevel%",
         L"RegeditEx \"HKEY_LOCAL_MACHINE\\Software\\KestruneTest\" \"v\" \"x\"",
