@@ -6,7 +6,9 @@ namespace tk {
 void StatusBar::Create(const CreateArgs& args, const std::vector<int>& panelWidths) {
     CreateArgs a = args;
     a.tabStop = false;
-    CreateWindowOf(a, STATUSCLASSNAMEW, CCS_BOTTOM);
+    // The bar keeps the place the form gives it; left to itself it would
+    // take a height of its own from the font.
+    CreateWindowOf(a, STATUSCLASSNAMEW, CCS_BOTTOM | CCS_NORESIZE | CCS_NOPARENTALIGN);
     std::vector<int> edges;
     int x = 0;
     for (size_t i = 0; i < panelWidths.size(); ++i) {

@@ -1,0 +1,415 @@
+// The main window as a person meets it: its layout and initial contents, the
+// options, the log (clearing and saving), the suite folder box, the enabled
+// state of the controls, and closing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/ControlIds.h"
+#include "tests/ui/driver/Scenario.h"
+#include "toolkit/Text.h"
+
+using namespace ui;
+
+namespace {
+
+const wchar_t kDevPathPrompt[] = L"请选择Dev的安装目录...";
+
+std::string Rect(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+std::string Rect(int l, int t, int w, int h) { return Rect(RECT{l, t, l + w, t + h}); }
+
+// One fake IDE and Kestrune started in `workDir`.
+std::unique_ptr<App> Start(const std::wstring& workDir = L"") {
+    RegisterIde();
+    return StartKestrune(workDir);
+}
+
+// The window's controls whose enabled state the operation state decides.
+const int kStateControls[] = {IDC_CHECKLISTBOX1,      IDC_GROUPBOX1,   IDC_CHK_ISSTOPWHENERROR,
+                              IDC_CHK_ISONLYSHOWERROR, IDC_BTN_CLEAR,  IDC_BUTTON1,
+                              IDC_CHK_DELETEBEFORECOMPILE, IDC_EDT_DEVPATH, IDC_BTN_CHOOSEDIR,
+                              IDC_BUTTON2,            IDC_BTN_COMPILE, IDC_BTN_INSTALL,
+                              IDC_BTN_UNINSTALL,      IDC_MEMO1};
+
+std::map<int, bool> EnabledStates(const App& app) {
+    std::map<int, bool> states;
+    for (int id : kStateControls) states[id] = app.Control(id).Enabled();
+    return states;
+}
+
+// What the driver writes and reads in the save dialog.
+std::wstring SaveLog(const App& app, const std::wstring& fileName) {
+    if (!app.Control(IDC_BUTTON1).Click()) throw DriverError("Save cannot be clicked");
+    auto dialog = app.WaitSaveDialog();
+    if (!dialog) throw DriverError("no save dialog");
+    dialog->SetFileName(fileName);
+    dialog->Save();
+    if (!dialog->WaitClosed()) throw DriverError("the save dialog stayed open");
+    return fileName;
+}
+
+}  // namespace
+
+// ---- Layout and initial contents ---------------------------------------------------
+
+TEST(Window, FrameCaptionAndPlace) {
+    auto app = Start();
+    Window form = app->Main();
+    EXPECT_EQ(form.ClassName(), L"TForm1");
+    EXPECT_EQ(form.Text(), L"Kestrune V1.6(专业版)");
+    RECT client = form.ClientRect();
+    EXPECT_EQ(client.right, 560);
+    EXPECT_EQ(client.bottom, 304);
+
+    // Fixed single border, system menu and close button only.
+    LONG style = form.Style();
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+
+    // Centred on the screen's work area.
+    RECT work{}, r = form.ScreenRect();
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
+    EXPECT_NEAR(r.top - work.top, work.bottom - r.bottom, 1);
+}
+
+TEST(Window, ControlTable) {
+    auto app = Start();
+    Window form = app->Main();
+    enum Kind { Label, Memo, List, Group, Check, Push, Edit, Panel, Status };
+    struct Row {
+        int id, parent;
+        Kind kind;
+        int l, t, w, h;
+        const wchar_t* caption;  // nullptr: not compared here
+    };
+    const Row rows[] = {
+        {IDC_LABEL2, 0, Label, 15, 5, 60, 13, L"输出信息："},
+        {IDC_LABEL1, 0, Label, 439, 5, 60, 13, L"选择版本："},
+        {IDC_MEMO1, 0, Memo, 8, 24, 417, 162, nullptr},
+        {IDC_CHECKLISTBOX1, 0, List, 431, 24, 113, 162, nullptr},
+        {IDC_GROUPBOX1, 0, Group, 8, 192, 417, 88, L"选项"},
+        {IDC_CHK_ISSTOPWHENERROR, IDC_GROUPBOX1, Check, 11, 18, 164, 17, L"当出现错误时自动终止。"},
+        {IDC_CHK_ISONLYSHOWERROR, IDC_GROUPBOX1, Check, 168, 18, 144, 17, L"仅显示错误提示信息。"},
+        {IDC_BTN_CLEAR, IDC_GROUPBOX1, Push, 313, 14, 46, 25, L"清空"},
+        {IDC_BUTTON1, IDC_GROUPBOX1, Push, 362, 14, 46, 25, L"保存"},
+        {IDC_CHK_DELETEBEFORECOMPILE, IDC_GROUPBOX1, Check, 11, 39, 296, 17,
+         L"强制先删除原编译输出再重新编译。（慎重选择！）"},
+        {IDC_EDT_DEVPATH, IDC_GROUPBOX1, Edit, 9, 62, 321, 21, kDevPathPrompt},
+        {IDC_BTN_CHOOSEDIR, IDC_GROUPBOX1, Push, 335, 60, 25, 25, L"..."},
+        {IDC_BUTTON2, IDC_GROUPBOX1, Push, 363, 60, 45, 25, L"检查"},
+        {IDC_PANEL1, 0, Panel, 423, 192, 129, 88, nullptr},
+        {IDC_BTN_COMPILE, IDC_PANEL1, Push, 8, 5, 113, 25, L"编译"},
+        {IDC_BTN_INSTALL, IDC_PANEL1, Push, 8, 34, 113, 25, L"安装"},
+        {IDC_BTN_UNINSTALL, IDC_PANEL1, Push, 8, 63, 113, 25, L"卸载"},
+        {IDC_STATUSBAR1, 0, Status, 0, 285, 560, 19, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("control " + std::to_string(row.id));
+        Window c = form.Control(row.id);
+        Window parent = row.parent ? form.Control(row.parent) : form;
+        EXPECT_EQ(c.Parent(), parent) << c.Describe();
+        EXPECT_EQ(Rect(c.Rect()), Rect(row.l, row.t, row.w, row.h));
+        if (row.caption) {
+            EXPECT_EQ(c.Text(), row.caption);
+        }
+        LONG style = c.Style(), type = style & BS_TYPEMASK;
+        std::wstring cls = tk::LowerAscii(c.ClassName());
+        switch (row.kind) {
+        case Label: EXPECT_EQ(cls, L"static"); break;
+        case Memo:
+            EXPECT_EQ(cls, L"edit");
+            EXPECT_TRUE(style & ES_MULTILINE);
+            EXPECT_TRUE(style & ES_READONLY);
+            EXPECT_TRUE((style & WS_HSCROLL) && (style & WS_VSCROLL)) << "both scroll bars";
+            EXPECT_TRUE(style & ES_AUTOHSCROLL) << "no word wrap";
+            EXPECT_FALSE(style & WS_TABSTOP);
+            break;
+        case List:
+            EXPECT_EQ(cls, L"syslistview32");
+            EXPECT_TRUE(::SendMessageW(c.Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES);
+            break;
+        case Group:
+            EXPECT_EQ(cls, L"button");
+            EXPECT_EQ(type, BS_GROUPBOX);
+            break;
+        case Check:
+            EXPECT_EQ(cls, L"button");
+            EXPECT_TRUE(type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) << type;
+            break;
+        case Push:
+            EXPECT_EQ(cls, L"button");
+            EXPECT_TRUE(type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) << type;
+            break;
+        case Edit:
+            EXPECT_EQ(cls, L"edit");
+            EXPECT_FALSE(style & ES_MULTILINE);
+            EXPECT_TRUE(style & ES_READONLY);
+            break;
+        case Panel:
+            EXPECT_FALSE(style & WS_BORDER);
+            EXPECT_FALSE(c.ExStyle() & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+            break;
+        case Status: EXPECT_EQ(cls, L"msctls_statusbar32"); break;
+        }
+    }
+
+    // Two panels: the status line 406 pixels wide, then the contact line.
+    StatusBar status = app->Status(IDC_STATUSBAR1);
+    ASSERT_EQ(status.PanelCount(), 2);
+    EXPECT_EQ(status.PanelRect(0).left, 0);
+    EXPECT_EQ(status.PanelRect(0).right, 406);
+    EXPECT_GE(status.PanelRect(1).left, 406);
+    EXPECT_EQ(status.PanelText(0), L" 欢迎使用！如您在使用中发现问题请加入右侧的QQ群与我们联系。");
+    EXPECT_FALSE(app->Main().Find(IDC_JOBPROGRESSBAR)) << "no progress bar while idle";
+}
+
+TEST(Window, FontIsTahoma11Pixels) {
+    auto app = Start();
+    Window label = app->Control(IDC_LABEL2);
+    Pixels shown;
+    // The label is drawn once the window is shown; wait until it has ink.
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = CaptureClient(label);
+        return std::any_of(shown.data.begin(), shown.data.end(), [&](uint32_t p) { return p != shown.data[0]; });
+    }));
+    uint32_t background = shown.At(shown.width - 1, shown.height - 1);
+    EXPECT_LT(PixelDifference(shown, RenderText(label.Text(), shown.width, shown.height, L"Tahoma", 11, background)),
+              0.01);
+    // The comparison tells fonts apart.
+    EXPECT_GT(PixelDifference(shown, RenderText(label.Text(), shown.width, shown.height, L"Tahoma", 13, background)),
+              0.02);
+}
+
+TEST(Window, Hints) {
+    auto app = Start();
+    Window tooltip = app->Tooltip();
+    ASSERT_TRUE(tooltip) << "the window has no tooltip for its hints";
+    std::map<int, std::wstring> hints;
+    for (const auto& [tool, text] : TooltipTools(tooltip)) hints[Window(tool).Id()] = text;
+    const std::map<int, std::wstring> expected = {
+        {IDC_MEMO1, L"鼠标双击清空信息。"},
+        {IDC_CHECKLISTBOX1, L"鼠标双击自动运行Delphi。"},
+        {IDC_BTN_CLEAR, L"清空输出信息"},
+        {IDC_BUTTON1, L"保存输出信息到文件。"},
+        {IDC_BUTTON2, L"检查Dev源代码组件的完整些。"},
+    };
+    EXPECT_EQ(hints, expected);
+}
+
+TEST(Window, InitialLog) {
+    auto app = Start();
+    auto lines = MemoLines(app->Control(IDC_MEMO1));
+    ASSERT_EQ(lines.size(), 11u);
+    auto blanks = [](const std::wstring& s) { return s.find_first_not_of(L' '); };
+    EXPECT_EQ(blanks(lines[0]), 29u) << "the banner is preceded by 29 blanks";
+    EXPECT_EQ(lines[1], L"");
+    EXPECT_EQ(lines[2], L"     本工具为 Dev 汉化版的辅助编译安装工具。适用于 Delphi D7、D2007、");
+    EXPECT_EQ(lines[3], L"D2010、DXE - DXE5 的 32 位版本。使用前请自行卸载原安装的 Dev 控件。");
+    EXPECT_EQ(lines[4], L"     实现功能：");
+    EXPECT_EQ(lines[5], L"       1）能自动识别电脑中已安装的 Delphi 各版本以便选择编译安装。");
+    EXPECT_EQ(lines[6], L"       2）可同时单选或多选 Delphi 版本进行编译和安装。");
+    EXPECT_EQ(lines[7], L"       3）目前仅支持 32 位版本...");
+    EXPECT_EQ(blanks(lines[8]), 5u) << "the thanks line is preceded by five blanks";
+    EXPECT_EQ(lines[10], std::wstring(62, L' '));
+}
+
+TEST(Window, TabOrder) {
+    auto app = Start();
+    Window form = app->Main();
+    // Z order is the dialog manager's tab order, inside each container too.
+    auto order = [&](const Window& parent, std::initializer_list<int> ids) {
+        std::vector<int> seen, want(ids);
+        for (const Window& c : parent.Children())
+            if (std::find(want.begin(), want.end(), c.Id()) != want.end()) seen.push_back(c.Id());
+        return seen == want;
+    };
+    EXPECT_TRUE(order(form, {IDC_CHECKLISTBOX1, IDC_MEMO1, IDC_GROUPBOX1, IDC_PANEL1}));
+    EXPECT_TRUE(order(form.Control(IDC_GROUPBOX1),
+                      {IDC_BTN_CHOOSEDIR, IDC_CHK_ISSTOPWHENERROR, IDC_EDT_DEVPATH, IDC_CHK_ISONLYSHOWERROR,
+                       IDC_BTN_CLEAR, IDC_CHK_DELETEBEFORECOMPILE, IDC_BUTTON1, IDC_BUTTON2}));
+    EXPECT_TRUE(order(form.Control(IDC_PANEL1), {IDC_BTN_COMPILE, IDC_BTN_INSTALL, IDC_BTN_UNINSTALL}));
+
+    // The Tab key walks it, passing over the log (no tab stop) and the
+    // disabled option; it starts at the version list.
+    const int walk[] = {IDC_CHECKLISTBOX1, IDC_BTN_CHOOSEDIR,         IDC_CHK_ISSTOPWHENERROR,
+                        IDC_EDT_DEVPATH,   IDC_BTN_CLEAR,             IDC_CHK_DELETEBEFORECOMPILE,
+                        IDC_BUTTON1,       IDC_BUTTON2,               IDC_BTN_COMPILE,
+                        IDC_BTN_INSTALL,   IDC_BTN_UNINSTALL,         IDC_CHECKLISTBOX1};
+    ASSERT_TRUE(WaitUntil([&] { return app->Focused().Id() == walk[0]; })) << app->Focused().Describe();
+    for (size_t i = 1; i < std::size(walk); ++i) {
+        Window from = app->Focused();
+        ASSERT_TRUE(from.PressKey(VK_TAB));
+        EXPECT_TRUE(WaitUntil([&] { return app->Focused().Id() == walk[i]; }))
+            << "Tab from " << from.Describe() << " reached " << app->Focused().Describe();
+    }
+}
+
+// ---- Options and operation state ----------------------------------------------------
+
+TEST(State, IdleOptionsAndControls) {
+    auto app = Start();
+    EXPECT_FALSE(app->Control(IDC_CHK_ISSTOPWHENERROR).Checked());
+    EXPECT_FALSE(app->Control(IDC_CHK_DELETEBEFORECOMPILE).Checked());
+    // Ticked, disabled, and out of the user's reach.
+    Window onlyErrors = app->Control(IDC_CHK_ISONLYSHOWERROR);
+    EXPECT_TRUE(onlyErrors.Checked());
+    EXPECT_FALSE(onlyErrors.OwnEnabled());
+    EXPECT_FALSE(onlyErrors.Click());
+
+    // Idle: everything can be used but that one option.
+    for (const auto& [id, enabled] : EnabledStates(*app))
+        EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << app->Control(id).Describe();
+
+    // The two free options tick and untick.
+    for (int id : {IDC_CHK_ISSTOPWHENERROR, IDC_CHK_DELETEBEFORECOMPILE}) {
+        Window box = app->Control(id);
+        ASSERT_TRUE(box.Click());
+        EXPECT_TRUE(WaitUntil([&] { return box.Checked(); })) << box.Describe();
+        ASSERT_TRUE(box.Click());
+        EXPECT_TRUE(WaitUntil([&] { return !box.Checked(); })) << box.Describe();
+    }
+    EXPECT_TRUE(onlyErrors.Checked());
+}
+
+TEST(State, ClosingWhenIdleEndsTheProgram) {
+    auto app = Start();
+    app->Close();
+    auto code = app->WaitExit();
+    ASSERT_TRUE(code) << "the window did not close";
+    EXPECT_EQ(*code, 0u);
+}
+
+// ---- The log ------------------------------------------------------------------------
+
+TEST(Log, DoubleClickAndClearButtonEmptyIt) {
+    for (bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "btn_clear" : "double-click");
+        auto app = Start();
+        Window memo = app->Control(IDC_MEMO1);
+        ASSERT_FALSE(MemoLines(memo).empty());
+        ASSERT_TRUE(byButton ? app->Control(IDC_BTN_CLEAR).Click() : memo.DoubleClick());
+        EXPECT_TRUE(WaitUntil([&] { return MemoLines(memo).empty(); }));
+    }
+}
+
+TEST(Log, SaveWithEmptyLogOpensNoDialog) {
+    auto app = Start();
+    ASSERT_TRUE(app->Control(IDC_BTN_CLEAR).Click());
+    ASSERT_TRUE(WaitUntil([&] { return MemoLines(app->Control(IDC_MEMO1)).empty(); }));
+    ASSERT_TRUE(app->Control(IDC_BUTTON1).Click());
+    ASSERT_TRUE(app->Settle());
+    EXPECT_TRUE(app->NoDialogFor(1500));
+}
+
+TEST(Log, SaveDialogCancelAndSaveInAnsi) {
+    auto app = Start();
+    std::wstring out = MakeFolder(L"C:\\kt\\out");
+
+    // The dialog as the program sets it up; cancelling it writes nothing.
+    ASSERT_TRUE(app->Control(IDC_BUTTON1).Click());
+    auto dialog = app->WaitSaveDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->Title(), L"输出信息保存到");
+    EXPECT_EQ(dialog->FileName(), L"Kestrune输出信息.txt");
+    dialog->Cancel();
+    ASSERT_TRUE(dialog->WaitClosed());
+
+    // An existing file is replaced without a question; the default extension
+    // is added.
+    WriteBytes(out + L"log.txt", "old contents that are longer than nothing");
+    SaveLog(*app, out + L"log");
+    EXPECT_TRUE(app->NoDialogFor(500));
+    std::wstring text;
+    for (const auto& line : MemoLines(app->Control(IDC_MEMO1))) text += line + L"\r\n";
+    std::string bytes = ReadBytes(out + L"log.txt");
+    EXPECT_EQ(bytes, tk::FromWide(text, 936)) << "every line in code page 936, each ending in CR LF, no BOM";
+    EXPECT_EQ(tk::ToWide(bytes, 936), text);
+}
+
+TEST(Log, SaveWithTextOutside936WritesUtf8) {
+    auto app = Start();
+    std::wstring out = MakeFolder(L"C:\\kt\\out");
+    // The log takes no typing; a line with Korean letters (no form in code
+    // page 936) is put into the box directly.
+    Window memo = app->Control(IDC_MEMO1);
+    std::wstring text = L"编译 한국어 C:\\Dev\\日本\r\n第二行";
+    memo.SetText(text);
+    SaveLog(*app, out + L"log.txt");
+    EXPECT_EQ(ReadBytes(out + L"log.txt"), "\xEF\xBB\xBF" + tk::FromWide(text + L"\r\n", CP_UTF8));
+}
+
+TEST(Log, SaveErrorIsReportedAndTheLogStays) {
+    auto app = Start();
+    std::wstring file = MakeFolder(L"C:\\kt\\out") + L"locked.txt";
+    WriteBytes(file, "kept");
+    // Held open without sharing, the file cannot be replaced.
+    tk::UniqueFile lock(::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    auto before = MemoLines(app->Control(IDC_MEMO1));
+    SaveLog(*app, file);
+    auto box = app->WaitMessageBox();
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(box->Icon(), BoxIcon::Error) << IconName(box->Icon());
+    EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
+    EXPECT_FALSE(box->Text().empty());
+    ASSERT_TRUE(box->Answer(IDOK));
+    ASSERT_TRUE(box->WaitClosed());
+    lock.reset();
+    EXPECT_EQ(ReadBytes(file), "kept");
+    EXPECT_EQ(MemoLines(app->Control(IDC_MEMO1)), before);
+}
+
+// ---- The suite folder box ------------------------------------------------------------
+
+TEST(SuiteFolder, StartFolderDecidesTheBox) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* make;  // made below the folder; ends in "\" for a folder
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"C:\\kt\\suite", L"ExpressLibrary\\", L"C:\\kt\\suite\\"},
+        {L"C:\\kt\\plain", nullptr, kDevPathPrompt},
+        {L"C:\\", L"ExpressLibrary\\", L"C:\\"},
+        {L"C:\\kt\\file", L"ExpressLibrary", kDevPathPrompt},  // a file of that name is no suite
+    };
+    RegisterIde();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.folder));
+        std::wstring folder = MakeFolder(c.folder);
+        if (c.make) {
+            std::wstring made = folder + c.make;
+            if (made.back() == L'\\')
+                MakeFolder(made);
+            else
+                WriteBytes(made, "");
+        }
+        auto app = StartKestrune(folder);
+        EXPECT_EQ(app->Control(IDC_EDT_DEVPATH).Text(), c.shown);
+
+        // The check button tells whether the program holds the folder.
+        ASSERT_TRUE(app->Control(IDC_BUTTON2).Click());
+        if (std::wstring(c.shown) == kDevPathPrompt) {
+            auto box = app->WaitMessageBox();
+            ASSERT_TRUE(box) << "no folder to check, so a message is due";
+            EXPECT_EQ(box->Text(), L"请重新选择Dev的安装目录...");
+            box->Answer(IDOK);
+            ASSERT_TRUE(box->WaitClosed());
+        } else {
+            Window memo = app->Control(IDC_MEMO1);
+            EXPECT_TRUE(WaitUntil([&] {
+                auto lines = MemoLines(memo);
+                return std::find(lines.begin(), lines.end(), L"正在进行Dev源代码完整性检查...") != lines.end();
+            })) << "the check did not run";
+        }
+    }
+}
