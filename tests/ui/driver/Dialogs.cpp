@@ -92,6 +92,10 @@ std::vector<int> MessageBoxWindow::ButtonIds() const {
 }
 
 int MessageBoxWindow::DefaultButton() const {
+    // The default button wears the default style; DM_GETDEFID may still name
+    // the dialog's first default (IDOK) when the box set none.
+    for (const Window& c : window.Children())
+        if (IsClass(c, L"Button") && c.Visible() && (c.Style() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c.Id();
     DWORD_PTR r = 0;
     if (!::SendMessageTimeoutW(window.Handle(), DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) return 0;
     return HIWORD(r) == DC_HASDEFID ? LOWORD(r) : 0;

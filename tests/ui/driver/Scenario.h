@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/UiDriver.h"
 
 namespace ui {
@@ -16,9 +17,9 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
-// Registers one fake IDE (by default xe2) for the current user, as the
-// program finds IDEs at start-up; without one it ends at once.
-void RegisterIde(const std::wstring& version = L"xe2");
+// Registers one fake IDE (by default xe2) for the current user, with the
+// fake IDE program and compiler; the program ends at start-up without one.
+fx::FakeIde RegisterIde(const std::wstring& version = L"xe2");
 
 // Kestrune started in `workDir` (empty: a folder of its own), its main window
 // shown. A message box that comes instead of the window is named in the error.

@@ -175,7 +175,7 @@ public:
     std::wstring Text() const;
     std::vector<BoxButton> Buttons() const;  // visible buttons, left to right
     std::vector<int> ButtonIds() const;
-    int DefaultButton() const;  // DM_GETDEFID; 0 when none
+    int DefaultButton() const;  // 0 when none
     // Compares the shown icon with the system's standard ones, by their pixels.
     BoxIcon Icon() const;
     // Posts the button's command, as its click would; false when the box has no such button.
