@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+
+#include "environment/DelphiVersionUnit.h"
+#include "support/uCommon.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+struct Row {
+    Enum_VersionName value;
+    const wchar_t* name;
+    const wchar_t* radStudio;
+    const wchar_t* bdsExe;
+    const wchar_t* suffix;
+    const wchar_t* baseKey;
+    bool platformLevel;
+    const wchar_t* scriptRoot;
+};
+
+const Row kRows[] = {
+    {null_, L"", L"0.0", L"0", L"RS0", L"Software\\Embarcadero\\BDS\\0.0", false,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D7, L"d7", L"7.0", L"7", L"D7", L"SOFTWARE\\Borland\\Delphi\\7.0", false,
+     L"HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\"},
+    {Ver_D2007, L"d2007", L"5.0", L"11", L"RS11", L"SOFTWARE\\Borland\\BDS\\5.0", false,
+     L"HKEY_CURRENT_USER\\Software\\Borland\\BDS\\"},
+    {Ver_D2010, L"d2010", L"7.0", L"14", L"RS14", L"SOFTWARE\\CodeGear\\BDS\\7.0", false,
+     L"HKEY_CURRENT_USER\\Software\\CodeGear\\BDS\\"},
+    {Ver_XE, L"xe", L"8.0", L"15", L"RS15", L"Software\\Embarcadero\\BDS\\8.0", false,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE2, L"xe2", L"9.0", L"16", L"RS16", L"Software\\Embarcadero\\BDS\\9.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE3, L"xe3", L"10.0", L"17", L"RS17", L"Software\\Embarcadero\\BDS\\10.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE4, L"xe4", L"11.0", L"18", L"RS18", L"Software\\Embarcadero\\BDS\\11.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE5, L"xe5", L"12.0", L"19", L"RS19", L"Software\\Embarcadero\\BDS\\12.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+};
+
+TEST(DelphiVersion, TableAndRules) {
+    ASSERT_EQ(std::size(kRows), 9u);
+    for (int i = 0; i < 9; ++i) {
+        const Row& r = kRows[i];
+        SCOPED_TRACE(tk::FromWide(r.name, CP_UTF8));
+        EXPECT_EQ((int)r.value, i);
+        EXPECT_EQ(DelphiVersion::GetVerName(r.value), r.name);
+        EXPECT_EQ(DelphiVersion::GetRADStudioNum(r.value), r.radStudio);
+        EXPECT_EQ(DelphiVersion::GetBDSExeNum(r.value), r.bdsExe);
+        EXPECT_EQ(DelphiVersion::GetVersionNameEnum(r.name), r.value);
+        EXPECT_EQ(DelphiVersion::PackageSuffix(r.name), r.suffix);
+        EXPECT_EQ(DelphiVersion::RegistryBaseKey(r.name), r.baseKey);
+        EXPECT_EQ(DelphiVersion::HasPlatformLevel(r.name), r.platformLevel);
+        EXPECT_EQ(DelphiVersion::BdsNumber(r.name), std::stoi(r.bdsExe));
+        EXPECT_EQ(DelphiVersion::ScriptRegistryRoot(r.name), r.scriptRoot);
+    }
+}
+
+TEST(DelphiVersion, LookupComparesWholeLowerCaseNames) {
+    struct Case {
+        const wchar_t* name;
+        Enum_VersionName expected;
+    };
+    const Case cases[] = {
+        {L"xe", Ver_XE},   {L"xe2", Ver_XE2}, {L"d2010", Ver_D2010}, {L"D7", null_},  {L"XE2", null_},
+        {L"Xe3", null_},   {L"xe6", null_},   {L" xe2", null_},      {L"xe2 ", null_}, {L"x", null_},
+        {L"d20", null_},   {L"", null_},      {L"ｘｅ", null_},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DelphiVersion::GetVersionNameEnum(c.name), c.expected) << tk::FromWide(c.name, CP_UTF8);
+    // Rules taken from a name outside the table fall back to the empty entry's values.
+    EXPECT_EQ(DelphiVersion::RegistryBaseKey(L"XE3"), L"Software\\Embarcadero\\BDS\\0.0");
+    EXPECT_EQ(DelphiVersion::RegistryBaseKey(L"D7"), L"Software\\Embarcadero\\BDS\\0.0");
+}
+
+TEST(DelphiVersion, ScriptRewrites) {
+    const std::wstring script =
+        L"set LibOutPath=C:\\S\\Library\\%Ver%\\Win32\\DCU\r\n"
+        L"set DcpPath=C:\\S\\Library\\%Ver%\\Win32\\DCP\r\n"
+        L"keep \\win32 \\dcu Win32 DCU \\DCUX\r\n";
+    struct Case {
+        const wchar_t* version;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {L"d7",
+         L"set LibOutPath=C:\\S\\Library\\%Ver%\\DCP\r\n"
+         L"set DcpPath=C:\\S\\Library\\%Ver%\\DCP\r\n"
+         L"keep \\win32 \\dcu Win32 DCU \\DCPX\r\n"},
+        {L"d2010",
+         L"set LibOutPath=C:\\S\\Library\\%Ver%\\DCU\r\n"
+         L"set DcpPath=C:\\S\\Library\\%Ver%\\DCP\r\n"
+         L"keep \\win32 \\dcu Win32 DCU \\DCUX\r\n"},
+        {L"xe", L"set LibOutPath=C:\\S\\Library\\%Ver%\\DCU\r\n"
+                L"set DcpPath=C:\\S\\Library\\%Ver%\\DCP\r\n"
+                L"keep \\win32 \\dcu Win32 DCU \\DCUX\r\n"},
+        {L"xe2", script},
+        {L"xe5", script},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DelphiVersion::ApplyVersionRewrites(c.version, script), c.expected)
+            << tk::FromWide(c.version, CP_UTF8);
+}
+
+TEST(DelphiVersion, RunBdsOpensAnExistingExecutableOnly) {
+    wchar_t tmp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, tmp);
+    const std::wstring dir = std::wstring(tmp) + L"kst_runbds_" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+
+    auto start = std::chrono::steady_clock::now();
+    DelphiVersion::RunBds(dir + L"\\missing\\bds.exe");
+    DelphiVersion::RunBds(L"");
+    DelphiVersion::RunBds(dir);  // a folder is no executable
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    std::wstring self = TCommonFunctions::GetSelfPath();
+    const std::wstring exe = dir + L"\\kst_fake_bds.exe";
+    ASSERT_TRUE(::CopyFileW((self + L"sleeper.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_FALSE(TCommonFunctions::CheckProcess(L"kst_fake_bds.exe"));
+    DelphiVersion::RunBds(exe);
+    bool running = false;
+    for (int i = 0; i < 250 && !running; ++i) {
+        running = TCommonFunctions::CheckProcess(L"kst_fake_bds.exe");
+        if (!running) ::Sleep(20);
+    }
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(TCommonFunctions::KillProcess(L"kst_fake_bds.exe"));
+}
+
+}  // namespace

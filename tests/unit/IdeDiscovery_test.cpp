@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "environment/IdeDiscovery.h"
+#include "support/uCommon.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+void PutValueName(const std::wstring& key, const std::wstring& name) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(),
+                                nullptr),
+              ERROR_SUCCESS);
+    const wchar_t data[] = L"Package";
+    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, (const BYTE*)data, sizeof(data)), ERROR_SUCCESS);
+}
+
+void ClearIdeKeys() {
+    for (const wchar_t* k : {L"SOFTWARE\\Borland", L"SOFTWARE\\CodeGear", L"Software\\Embarcadero"})
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, k);
+}
+
+TEST(IsSuiteInstalled, LooksForSuitePackagesInTheFileNamePart) {
+    struct Case {
+        const wchar_t* version;  // as asked
+        const wchar_t* key;      // where the package is registered
+        const wchar_t* package;  // value name
+        bool expected;
+    };
+    const Case cases[] = {
+        {L"xe3", L"Software\\Embarcadero\\BDS\\10.0", L"C:\\Lib\\RS17\\BPL\\dclcxLibraryRS17.bpl", true},
+        {L"XE3", L"Software\\Embarcadero\\BDS\\10.0", L"C:\\Lib\\RS17\\BPL\\dclcxLibraryRS17.bpl", true},
+        {L"xe3", L"Software\\Embarcadero\\BDS\\10.0", L"C:\\Lib\\DCLDXSKINSRS17.BPL", true},
+        {L"xe3", L"Software\\Embarcadero\\BDS\\10.0", L"C:\\Lib\\myDclCxTools.bpl", true},
+        {L"xe3", L"Software\\Embarcadero\\BDS\\10.0", L"C:dcldxCore.bpl", true},  // drive-relative
+        {L"xe3", L"Software\\Embarcadero\\BDS\\10.0", L"C:\\dclcx\\dcldx\\other.bpl", false},
+        {L"xe3", L"Software\\Embarcadero\\BDS\\10.0", L"C:\\Lib\\dclcdx.bpl", false},
+        {L"xe3", L"Software\\Embarcadero\\BDS\\17.0", L"C:\\Lib\\dclcxLibraryRS17.bpl", false},  // another key
+        {L"d7", L"SOFTWARE\\Borland\\Delphi\\7.0", L"C:\\Lib\\D7\\dclcxLibraryD7.bpl", true},
+        {L"d2010", L"SOFTWARE\\Borland\\Delphi\\7.0", L"C:\\Lib\\D7\\dclcxLibraryD7.bpl", false},  // same number
+        {L"d2010", L"SOFTWARE\\CodeGear\\BDS\\7.0", L"C:\\Lib\\dcldxCoreRS14.bpl", true},
+        {L"d2007", L"SOFTWARE\\Borland\\BDS\\5.0", L"C:\\Lib\\dclcxPivotGridRS11.bpl", true},
+    };
+    for (const auto& c : cases) {
+        ClearIdeKeys();
+        PutValueName(std::wstring(c.key) + L"\\Known Packages", L"C:\\Other\\dclusr.bpl");
+        PutValueName(std::wstring(c.key) + L"\\Known Packages", c.package);
+        EXPECT_EQ(IsSuiteInstalled(c.version), c.expected)
+            << tk::FromWide(c.version, CP_UTF8) << " " << tk::FromWide(c.package, CP_UTF8);
+    }
+    ClearIdeKeys();
+    EXPECT_FALSE(IsSuiteInstalled(L"xe2"));  // no key at all
+    PutValueName(L"Software\\Embarcadero\\BDS\\9.0\\Known Packages\\dclcxSub", L"x");  // a sub-key counts for nothing
+    EXPECT_FALSE(IsSuiteInstalled(L"xe2"));
+    ClearIdeKeys();
+}
+
+// Copies of the sleeper helper under the IDE and compiler names.
+class FakeProcess {
+public:
+    FakeProcess(const std::wstring& exeName) {
+        wchar_t tmp[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH + 1, tmp);
+        std::wstring dir = std::wstring(tmp) + L"kst_ide_" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(dir.c_str(), nullptr);
+        std::wstring path = dir + L"\\" + exeName;
+        ::CopyFileW((TCommonFunctions::GetSelfPath() + L"sleeper.exe").c_str(), path.c_str(), FALSE);
+        STARTUPINFOW si{sizeof(si)};
+        PROCESS_INFORMATION pi{};
+        std::wstring cmd = L"\"" + path + L"\"";
+        if (::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &si, &pi)) {
+            process_.reset(pi.hProcess);
+            tk::UniqueHandle thread(pi.hThread);
+        }
+    }
+    ~FakeProcess() {
+        if (process_) ::TerminateProcess(process_.get(), 1);
+    }
+    bool Started() const { return (bool)process_; }
+    bool EndsWithin(DWORD ms) const { return ::WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
+    void Release() { process_.reset(); }
+
+private:
+    tk::UniqueHandle process_;
+};
+
+TEST(IdeProcessGuard, FindsAndEndsIdesAndCompilers) {
+    EXPECT_FALSE(IsDelphiRunning());
+    {
+        FakeProcess delphi(L"Delphi32.EXE");
+        ASSERT_TRUE(delphi.Started());
+        EXPECT_TRUE(IsDelphiRunning());
+    }
+    FakeProcess bds(L"bds.exe"), d7(L"delphi32.exe"), dcc(L"DCC32.exe"), other(L"dcc64.exe");
+    ASSERT_TRUE(bds.Started() && d7.Started() && dcc.Started() && other.Started());
+    EXPECT_TRUE(IsDelphiRunning());
+    KillDelphiProcesses();
+    EXPECT_TRUE(bds.EndsWithin(5000));
+    EXPECT_TRUE(d7.EndsWithin(5000));
+    EXPECT_TRUE(dcc.EndsWithin(5000));
+    EXPECT_FALSE(other.EndsWithin(200));
+    bds.Release();
+    d7.Release();
+    EXPECT_TRUE(TCommonFunctions::CheckProcess(L"dcc64.exe"));
+    bool gone = false;
+    for (int i = 0; i < 100 && !(gone = !IsDelphiRunning()); ++i) ::Sleep(20);
+    EXPECT_TRUE(gone);
+}
+
+}  // namespace
