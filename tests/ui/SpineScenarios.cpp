@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/ControlIds.h"
+#include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
 #include "toolkit/Text.h"
 
@@ -412,4 +413,45 @@ TEST(SuiteFolder, StartFolderDecidesTheBox) {
             })) << "the check did not run";
         }
     }
+}
+
+TEST(State, SourceCheckDisablesTheOperations) {
+    // The check does not pump messages; with a tree large enough its search
+    // takes a while, and its state can be read from outside meanwhile.
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    std::wstring deep = MakeFolder(suite + L"ExpressBars\\Sources\\deep");
+    for (int i = 0; i < 2500; ++i) ::CreateDirectoryW((deep + std::to_wstring(i)).c_str(), nullptr);
+    auto app = Start(suite);
+    Window group = app->Control(IDC_GROUPBOX1), list = app->Control(IDC_CHECKLISTBOX1);
+    Window ops[] = {app->Control(IDC_BTN_COMPILE), app->Control(IDC_BTN_INSTALL), app->Control(IDC_BTN_UNINSTALL)};
+    auto running = [&] {
+        bool any = group.OwnEnabled() || list.OwnEnabled();
+        for (const Window& b : ops) any = any || b.OwnEnabled();
+        return !any;
+    };
+
+    ASSERT_TRUE(app->Control(IDC_BUTTON2).Click());
+    std::map<int, bool> during;
+    // A snapshot counts only when the check still ran once it was taken.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (!running()) return false;
+            during = EnabledStates(*app);
+            return running();
+        },
+        20000, 1))
+        << "the check was never seen running";
+    for (const auto& [id, enabled] : during)
+        EXPECT_EQ(enabled, id == IDC_MEMO1) << "during the check: " << app->Control(id).Describe();
+    // The group's children keep their own state; only the one option is off.
+    EXPECT_TRUE(app->Control(IDC_BTN_CLEAR).OwnEnabled());
+    EXPECT_FALSE(app->Control(IDC_CHK_ISONLYSHOWERROR).OwnEnabled());
+
+    ASSERT_TRUE(WaitUntil([&] { return ops[2].OwnEnabled(); }, 60000)) << "the check did not end";
+    ASSERT_TRUE(app->Settle());
+    for (const auto& [id, enabled] : EnabledStates(*app))
+        EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << "after the check: " << app->Control(id).Describe();
+    auto lines = MemoLines(app->Control(IDC_MEMO1));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), L"    您当前的Dev源代码很完整,请放心使用！。");
 }
