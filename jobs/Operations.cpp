@@ -78,8 +78,9 @@ static PreCheck PrepareCompile(TForm1& form, int index, const std::wstring& v, R
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
     if (!BuildDriveUsable(suite)) {
-        const std::wstring message = L"驱动器 W: 已被占用（" + BuildDriveTarget() +
-                                     L"），编译需要使用 W: 映射Dev源代码目录。请先释放 W: 后再试！";
+        const std::wstring target = BuildDriveTarget();
+        const std::wstring message = L"驱动器 W: 已被占用" + (target.empty() ? L"" : L"（" + target + L"）") +
+                                     L"，编译需要用 W: 映射Dev源代码目录。请先释放 W: 后再试！";
         form.ShowMsg(message);
         form.Memo1.Add(message);
         IsCompileStopped = true;

@@ -74,11 +74,21 @@ std::wstring BuildDriveTarget() {
     return target;
 }
 
+// The identity of a folder: volume and file index, whatever path reaches it.
+static bool FolderIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    tk::UniqueFile h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h && ::GetFileInformationByHandle(h.get(), &info);
+}
+
 bool BuildDriveUsable(const std::wstring& folder) {
-    std::wstring target = BuildDriveTarget();
-    if (target.empty()) return true;
-    std::wstring a = target, b = folder;
-    while (!a.empty() && a.back() == L'\\') a.pop_back();
-    while (!b.empty() && b.back() == L'\\') b.pop_back();
-    return ::CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
+    if (::GetFileAttributesW(L"W:\\") == INVALID_FILE_ATTRIBUTES) return true;
+    // w: is in use: only a mapping of the suite folder itself (left by an
+    // earlier stopped run) may be used again.
+    BY_HANDLE_FILE_INFORMATION drive{}, suite{};
+    std::wstring suiteRoot = folder;
+    if (!suiteRoot.empty() && suiteRoot.back() != L'\\') suiteRoot += L'\\';
+    return FolderIdentity(L"W:\\", drive) && FolderIdentity(suiteRoot, suite) &&
+           drive.dwVolumeSerialNumber == suite.dwVolumeSerialNumber && drive.nFileIndexHigh == suite.nFileIndexHigh &&
+           drive.nFileIndexLow == suite.nFileIndexLow;
 }
