@@ -1,0 +1,320 @@
+// Start-up as a person meets it: which of the installed IDEs the version
+// list shows, the warning when an IDE runs and its three answers, the end of
+// the program when no IDE is found, a damaged registration, and the
+// double-click that starts an IDE.
+#include <gtest/gtest.h>
+
+#include "app/ControlIds.h"
+#include "fixtures/lib/Fixtures.h"
+#include "tests/ui/driver/Scenario.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+using namespace ui;
+
+namespace {
+
+using Names = std::vector<std::wstring>;
+
+const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请加入右侧的QQ群与我们联系。";
+const wchar_t kRunningPrompt[] =
+    L"已检测到有Delphi正在运行中,请您选择：\n"
+    L"是    - 系统自动结束Delphi进程后继续运行本程序。\n"
+    L"否    - 忽略此警告继续运行本程序。\n"
+    L"取消 - 退出系统。";
+const wchar_t kNoIde[] = L"经检测发现您电脑中未安装有Delphi系统。系统将自动退出！";
+
+LaunchOptions InWorkFolder() { return LaunchOptions{.workDir = MakeFolder(L"C:\\kt\\work")}; }
+
+// A running program of that name that is no IDE of ours: the sleeper helper
+// copied under the name.
+HANDLE StartNamed(const std::wstring& exeName) {
+    std::wstring dir = MakeFolder(L"C:\\kt\\others");
+    std::wstring exe = dir + exeName;
+    if (!::CopyFileW((BinDir() + L"sleeper.exe").c_str(), exe.c_str(), FALSE))
+        throw DriverError("cannot copy the sleeper as " + Narrow(exeName));
+    return fx::Start(L"\"" + exe + L"\"");
+}
+
+bool Runs(const std::wstring& exeName) { return !fx::FindProcesses(exeName).empty(); }
+
+// A value of the wrong type where "App" belongs.
+void WriteDwordApp(const std::wstring& version) {
+    tk::UniqueKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, fx::Version(version).baseKey, 0, nullptr, 0,
+                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    DWORD data = 1;
+    ASSERT_EQ(::RegSetValueExW(key.get(), L"App", 0, REG_DWORD, (const BYTE*)&data, sizeof(data)), ERROR_SUCCESS);
+}
+
+// The running-IDE warning, checked and answered.
+void AnswerRunningPrompt(App& app, int answer) {
+    auto box = app.WaitMessageBox(kStartTimeout);
+    ASSERT_TRUE(box) << "no warning";
+    EXPECT_EQ(box->Caption(), L"警告");
+    EXPECT_EQ(box->Text(), kRunningPrompt);
+    EXPECT_EQ(box->Icon(), BoxIcon::Warning) << IconName(box->Icon());
+    EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDYES, IDNO, IDCANCEL}));
+    EXPECT_EQ(box->DefaultButton(), IDCANCEL);
+    EXPECT_TRUE(app.TopWindows(L"TForm1").empty()) << "the window shows before the answer";
+    if (answer) {
+        ASSERT_TRUE(box->Answer(answer));
+    } else {
+        box->window.PostClose();  // closed without a button
+    }
+}
+
+}  // namespace
+
+// ---- Which IDEs are listed -------------------------------------------------------
+
+TEST(Discovery, OneIdeIsTickedAndSelected) {
+    RegisterIde(L"xe3");
+    auto app = StartKestrune();
+    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    ASSERT_EQ(list.Items(), Names{L"xe3"});
+    EXPECT_TRUE(list.Checked(0));
+    EXPECT_EQ(list.Selected(), 0);
+    EXPECT_EQ(app->Status(IDC_STATUSBAR1).PanelText(0), kWelcome);
+}
+
+TEST(Discovery, SeveralIdesInTableOrderNoneTicked) {
+    for (const wchar_t* v : {L"xe5", L"d7", L"xe", L"d2010", L"xe2"}) RegisterIde(v);
+    auto app = StartKestrune();
+    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    ASSERT_EQ(list.Items(), (Names{L"d7", L"d2010", L"xe", L"xe2", L"xe5"}));
+    for (int i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.Checked(i)) << i;
+    EXPECT_EQ(list.Selected(), -1);
+}
+
+TEST(Discovery, LocalMachineRegistrationsAreFound) {
+    // Only under the machine's key, which a 32-bit program sees in its own view.
+    RegisterIde(L"xe2");
+    fx::RegisterFakeIde(L"d2007", {.hive = fx::Hive::LocalMachine});
+    // An empty value of the user's counts as none: the machine's is read.
+    fx::RegisterFakeIde(L"xe4", {.hive = fx::Hive::LocalMachine});
+    fx::WriteAppValue(L"xe4", fx::Hive::CurrentUser, L"");
+    // The user's value wins over the machine's.
+    fx::FakeIde userXe5 = fx::RegisterFakeIde(L"xe5", {.installDir = L"C:\\kt\\user xe5"});
+    fx::WriteAppValue(L"xe5", fx::Hive::LocalMachine, L"C:\\kt\\nowhere\\bds.exe");
+
+    auto app = StartKestrune();
+    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    ASSERT_EQ(list.Items(), (Names{L"d2007", L"xe2", L"xe4", L"xe5"}));
+    ASSERT_TRUE(list.DoubleClickItem(3));
+    EXPECT_TRUE(WaitUntil([&] { return fx::ReadIdeTrace(userXe5).size() == 1; })) << "the user's IDE did not start";
+    fx::EndProcesses(L"bds.exe");
+}
+
+TEST(Discovery, RegistrationsWithoutAnExecutableAreNotListed) {
+    RegisterIde(L"xe2");
+    fx::FakeIde gone = RegisterIde(L"xe3");
+    ASSERT_TRUE(::DeleteFileW(gone.ideExe.c_str()));
+    fx::FakeIde folder = RegisterIde(L"xe4");
+    fx::WriteAppValue(L"xe4", fx::Hive::CurrentUser, folder.binDir.substr(0, folder.binDir.size() - 1));
+    fx::WriteAppValue(L"d7", fx::Hive::CurrentUser, L"   ");
+
+    auto app = StartKestrune();
+    EXPECT_EQ(app->List(IDC_CHECKLISTBOX1).Items(), Names{L"xe2"});
+}
+
+TEST(Discovery, TheEmptyTableEntryIsLookedUpToo) {
+    // The table's first entry has no name; its key is "...\BDS\0.0".
+    RegisterIde(L"xe2");
+    std::wstring dir = MakeFolder(L"C:\\kt\\zero\\bin");
+    ASSERT_TRUE(::CopyFileW((BinDir() + L"sleeper.exe").c_str(), (dir + L"bds.exe").c_str(), FALSE));
+    tk::UniqueKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Embarcadero\\BDS\\0.0", 0, nullptr, 0,
+                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    std::wstring app = dir + L"bds.exe";
+    ASSERT_EQ(::RegSetValueExW(key.get(), L"App", 0, REG_SZ, (const BYTE*)app.c_str(),
+                               (DWORD)((app.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    auto kestrune = StartKestrune();
+    EXPECT_EQ(kestrune->List(IDC_CHECKLISTBOX1).Items(), (Names{L"", L"xe2"}));
+}
+
+TEST(Discovery, NoIdeFoundEndsTheProgram) {
+    // Registered, but the executable is gone: nothing to list.
+    fx::FakeIde gone = RegisterIde(L"xe2");
+    ASSERT_TRUE(::DeleteFileW(gone.ideExe.c_str()));
+
+    App app(InWorkFolder());
+    auto box = app.WaitMessageBox(kStartTimeout);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Caption(), L"信息");
+    EXPECT_EQ(box->Text(), kNoIde);
+    EXPECT_EQ(box->Icon(), BoxIcon::Information) << IconName(box->Icon());
+    EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
+    EXPECT_TRUE(app.TopWindows(L"TForm1").empty());
+    ASSERT_TRUE(box->Answer(IDOK));
+    auto code = app.WaitExit();
+    ASSERT_TRUE(code) << "the program goes on after the message";
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST(Discovery, DamagedRegistrationIsReportedAndTheOthersListed) {
+    RegisterIde(L"xe2");
+    fx::RegisterFakeIde(L"d7");
+    WriteDwordApp(L"d7");
+    // The user's value is damaged, the machine's is sound: that IDE still shows.
+    fx::RegisterFakeIde(L"xe3", {.hive = fx::Hive::LocalMachine});
+    WriteDwordApp(L"xe3");
+
+    App app(InWorkFolder());
+    auto box = app.WaitMessageBox(kStartTimeout);
+    ASSERT_TRUE(box) << "no report";
+    EXPECT_EQ(box->Icon(), BoxIcon::Error) << IconName(box->Icon());
+    const std::wstring text = box->Text();
+    EXPECT_NE(text.find(L"'App'"), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"SOFTWARE\\Borland\\Delphi\\7.0"), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"Software\\Embarcadero\\BDS\\10.0"), std::wstring::npos) << Narrow(text);
+    ASSERT_TRUE(box->Answer(IDOK));
+    ASSERT_TRUE(app.WaitMainWindow()) << "the window did not open after the report";
+    EXPECT_TRUE(app.NoDialogFor(500)) << "reported more than once";
+    CheckList list = app.List(IDC_CHECKLISTBOX1);
+    EXPECT_EQ(list.Items(), (Names{L"xe2", L"xe3"}));
+}
+
+TEST(Discovery, DamagedOnlyRegistrationStillEndsTheProgram) {
+    fx::RegisterFakeIde(L"xe2");
+    WriteDwordApp(L"xe2");
+    App app(InWorkFolder());
+    auto report = app.WaitMessageBox(kStartTimeout);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Icon(), BoxIcon::Error) << IconName(report->Icon());
+    ASSERT_TRUE(report->Answer(IDOK));
+    ASSERT_TRUE(report->WaitClosed());
+    auto box = app.WaitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Text(), kNoIde);
+    ASSERT_TRUE(box->Answer(IDOK));
+    EXPECT_TRUE(app.WaitExit());
+}
+
+// ---- A running IDE -------------------------------------------------------------------
+
+TEST(RunningIde, YesEndsIdesAndCompilersAndGoesOn) {
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
+    fx::FakeIde d7 = RegisterIde(L"d7");
+    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    tk::UniqueHandle delphi(fx::Start(L"\"" + d7.ideExe + L"\""));
+    tk::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
+    tk::UniqueHandle bystander(StartNamed(L"dcc64.exe"));
+    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe") && Runs(L"delphi32.exe") && Runs(L"DCC32.exe"); }));
+
+    App app(InWorkFolder());
+    AnswerRunningPrompt(app, IDYES);
+    ASSERT_TRUE(app.WaitMainWindow());
+    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe") && !Runs(L"delphi32.exe") && !Runs(L"DCC32.exe"); }))
+        << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe") << ", DCC32.exe "
+        << Runs(L"DCC32.exe");
+    EXPECT_TRUE(Runs(L"dcc64.exe"));
+    EXPECT_EQ(app.List(IDC_CHECKLISTBOX1).Items(), (Names{L"d7", L"xe2"}));
+    fx::EndProcesses(L"dcc64.exe");
+}
+
+TEST(RunningIde, NoLeavesEverythingRunning) {
+    fx::FakeIde d2010 = RegisterIde(L"d2010");
+    // delphi32.exe alone is an IDE too.
+    tk::UniqueHandle delphi(fx::Start(L"\"" + d2010.ideExe + L"\""));
+    tk::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
+    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"delphi32.exe") && Runs(L"DCC32.exe"); }));
+
+    App app(InWorkFolder());
+    AnswerRunningPrompt(app, IDNO);
+    ASSERT_TRUE(app.WaitMainWindow());
+    EXPECT_TRUE(app.List(IDC_CHECKLISTBOX1).Checked(0));
+    EXPECT_TRUE(Runs(L"delphi32.exe"));
+    EXPECT_TRUE(Runs(L"DCC32.exe"));
+    fx::EndProcesses(L"delphi32.exe");
+    fx::EndProcesses(L"DCC32.exe");
+}
+
+TEST(RunningIde, CancelEndsTheProgramBeforeItsWindow) {
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
+    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
+
+    App app(InWorkFolder());
+    AnswerRunningPrompt(app, IDCANCEL);
+    auto code = app.WaitExit();
+    ASSERT_TRUE(code) << "the program goes on after Cancel";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(Runs(L"bds.exe"));
+    fx::EndProcesses(L"bds.exe");
+}
+
+TEST(RunningIde, ClosingTheWarningEndsTheProgram) {
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
+    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
+
+    App app(InWorkFolder());
+    AnswerRunningPrompt(app, 0);
+    auto code = app.WaitExit();
+    ASSERT_TRUE(code) << "the program goes on after the warning was closed";
+    EXPECT_EQ(*code, 0u);
+    fx::EndProcesses(L"bds.exe");
+}
+
+// ---- Starting an IDE by a double-click ------------------------------------------
+
+TEST(IdeLaunch, DoubleClickStartsTheVersionsIdeMaximised) {
+    fx::FakeIde d2007 = RegisterIde(L"d2007");
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
+    auto app = StartKestrune();
+    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    ASSERT_EQ(list.Items(), (Names{L"d2007", L"xe2"}));
+
+    ASSERT_TRUE(list.DoubleClickItem(0));
+    ASSERT_TRUE(WaitUntil([&] { return fx::ReadIdeTrace(d2007).size() == 1; })) << "delphi32.exe did not start";
+    auto trace = fx::ReadIdeTrace(d2007);
+    EXPECT_EQ(trace[0].showCommand, SW_SHOWMAXIMIZED);
+    EXPECT_NE(fx::Lower(trace[0].commandLine).find(fx::Lower(d2007.binDir + L"delphi32.exe")), std::wstring::npos)
+        << Narrow(trace[0].commandLine);
+    EXPECT_TRUE(fx::ReadIdeTrace(xe2).empty());
+
+    ASSERT_TRUE(list.DoubleClickItem(1));
+    ASSERT_TRUE(WaitUntil([&] { return fx::ReadIdeTrace(xe2).size() == 1; })) << "BDS.exe did not start";
+    trace = fx::ReadIdeTrace(xe2);
+    EXPECT_EQ(trace[0].showCommand, SW_SHOWMAXIMIZED);
+    EXPECT_NE(fx::Lower(trace[0].commandLine).find(fx::Lower(xe2.binDir + L"bds.exe")), std::wstring::npos)
+        << Narrow(trace[0].commandLine);
+    EXPECT_EQ(fx::ReadIdeTrace(d2007).size(), 1u);
+    // No check for a running IDE, and no message.
+    EXPECT_TRUE(app->NoDialogFor(500));
+    fx::EndProcesses(L"bds.exe");
+    fx::EndProcesses(L"delphi32.exe");
+}
+
+TEST(IdeLaunch, NothingStartsWithoutTheProgramOrWithoutASelection) {
+    // d2010 starts delphi32.exe from the folder of its "App" value; this one
+    // names another program there.
+    std::wstring dir = MakeFolder(L"C:\\kt\\d2010\\bin");
+    ASSERT_TRUE(::CopyFileW((BinDir() + L"sleeper.exe").c_str(), (dir + L"studio.exe").c_str(), FALSE));
+    fx::WriteAppValue(L"d2010", fx::Hive::CurrentUser, dir + L"studio.exe");
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
+
+    auto app = StartKestrune();
+    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    ASSERT_EQ(list.Items(), (Names{L"d2010", L"xe2"}));
+
+    // Below the items: no item is selected, nothing to start.
+    RECT last = list.ItemRect(1);
+    ASSERT_TRUE(list.list.DoubleClick(POINT{10, last.bottom + 30}));
+    ASSERT_TRUE(app->Settle());
+    EXPECT_EQ(list.Selected(), -1);
+
+    ASSERT_TRUE(list.DoubleClickItem(0));
+    ASSERT_TRUE(app->Settle());
+    EXPECT_TRUE(WaitUntil([&] { return list.Selected() == 0; }));
+    EXPECT_TRUE(app->NoDialogFor(1000));
+    EXPECT_FALSE(Runs(L"delphi32.exe"));
+    EXPECT_FALSE(Runs(L"studio.exe"));
+    EXPECT_TRUE(fx::ReadIdeTrace(xe2).empty());
+    EXPECT_TRUE(app->Running());
+}
