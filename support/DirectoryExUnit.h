@@ -16,7 +16,9 @@ public:
     static void FileSearch(const std::wstring& FilePath, const std::wstring& ExtMask,
                            std::vector<std::wstring>& stResult, bool isIncludeSubDirctory);
     // Deletes the folder (given without a trailing backslash) and everything
-    // in it; true when the folder itself was removed. A directory link or
-    // junction inside is removed as a link: its target is left alone.
+    // in it, read-only, hidden and system entries included; true when the
+    // folder itself was removed. The walk of a folder stops at its first
+    // failure. A junction or symbolic link inside is removed as a link: what
+    // it points to is never walked into or changed.
     static bool DeletePath(const std::wstring& mDirName);
 };

@@ -12,9 +12,13 @@ public:
     // Ends every process of that name except this one; true when at least
     // one was opened for termination.
     static bool KillProcess(const std::wstring& psProcessName);
-    // Pauses, dispatching window messages all the while.
+    // Pauses, dispatching window messages all the while; returns at once
+    // for 0 or less.
     static void Delay(int msecs);
+    // Dispatches every message pending for this thread.
     static void ProcessWindowsMessageQueue();
+    // The whole path of the program's executable, however long; "C:\" when
+    // the system gives none.
     static std::wstring GetSelfFileName();
     static std::wstring GetSelfPath();  // ends in "\"
 };
