@@ -11,6 +11,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
 
 namespace {
 
@@ -215,21 +216,36 @@ TEST(FakeCompiler, BuildsAPackageAsTheScriptStartsItAndFailsOnAMissingOne) {
     fx::RemoveTree(work);
 }
 
-TEST(FakeCompiler, HangModeRunsUntilEnded) {
-    const std::wstring work = fx::NewTempFolder(L"hang");
+TEST(FakeCompiler, DelayAndHangControls) {
+    const std::wstring work = fx::NewTempFolder(L"controls");
     fx::SuiteOptions o;
     o.suffixes = {L"RS17"};
     const std::wstring root = fx::MakeSuiteTree(work + L"S", o);
     const fx::FakeIde ide = fx::RegisterFakeIde(L"xe3", {fx::Hive::CurrentUser, work + L"IDE", true});
+    const std::wstring command = L"\"" + ide.dccExe + L"\" \"" + root +
+                                 L"ExpressBars\\Packages\\dxBarRS17.dpk\" -B -LE\"" + work + L"out\"";
+
+    // A delay holds the package's output back, then the build finishes.
+    fx::SetCompilerControls(ide.binDir, {3000, false});
+    tk::UniqueHandle delayed(fx::Start(command));
+    ASSERT_TRUE(delayed);
+    EXPECT_EQ(::WaitForSingleObject(delayed.get(), 500), (DWORD)WAIT_TIMEOUT);
+    EXPECT_FALSE(tk::FileExists(work + L"out\\dxBarRS17.bpl"));
+    EXPECT_EQ(::WaitForSingleObject(delayed.get(), 15000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(tk::FileExists(work + L"out\\dxBarRS17.bpl"));
+
+    // Hang: runs until ended, and writes nothing.
+    ::DeleteFileW((work + L"out\\dxBarRS17.bpl").c_str());
     fx::SetCompilerControls(ide.binDir, {0, true});
-    HANDLE p = fx::Start(L"\"" + ide.dccExe + L"\" \"" + root + L"ExpressBars\\Packages\\dxBarRS17.dpk\" -B");
-    ASSERT_TRUE(p);
-    EXPECT_EQ(::WaitForSingleObject(p, 1500), (DWORD)WAIT_TIMEOUT);
-    EXPECT_FALSE(fx::FindProcesses(L"dcc32.exe").empty());
-    EXPECT_GE(fx::EndProcesses(L"DCC32.exe"), 1);
-    EXPECT_EQ(::WaitForSingleObject(p, 5000), (DWORD)WAIT_OBJECT_0);
-    ::CloseHandle(p);
-    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), 1u);
+    tk::UniqueHandle hung(fx::Start(command));
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(::WaitForSingleObject(hung.get(), 1500), (DWORD)WAIT_TIMEOUT);
+    EXPECT_EQ(fx::FindProcesses(L"dcc32.exe").size(), 1u);
+    EXPECT_EQ(fx::EndProcesses(L"DCC32.exe"), 1);
+    EXPECT_EQ(::WaitForSingleObject(hung.get(), 5000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_FALSE(tk::FileExists(work + L"out\\dxBarRS17.bpl"));
+    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), 2u);
+
     fx::SetCompilerControls(ide.binDir, {});
     EXPECT_FALSE(tk::FileExists(ide.binDir + L"DCC32.ini"));
     fx::UnregisterFakeIde(ide, true);
