@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 
 # Everything a fresh machine needs, in one place.
 DEPS_PKGS := cmake make g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth \
-             fonts-wqy-microhei imagemagick googletest x11-utils
+             fonts-wqy-microhei imagemagick googletest x11-utils locales
 
 .PHONY: all deps configure build test run bench clean
 
@@ -21,6 +21,13 @@ deps:
 	  $$SUDO dpkg --add-architecture i386 && \
 	  $$SUDO apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@# Wine names files through the Unix locale: without a generated Chinese
+	@# UTF-8 locale, non-ASCII file names fail under it.
+	@if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$$'; then \
+	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
+	  echo "Generating the zh_CN.UTF-8 locale"; \
+	  $$SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8; \
 	fi
 
 configure:

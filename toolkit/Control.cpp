@@ -4,6 +4,10 @@
 
 namespace tk {
 
+// Our object travels in a window property, not in GWLP_USERDATA: a window
+// of somebody else's may keep anything there, and nobody else uses this name.
+static const wchar_t kControlProp[] = L"Kestrune.tk.Control";
+
 Control::~Control() { Destroy(); }
 
 void Control::Destroy() {
@@ -11,21 +15,23 @@ void Control::Destroy() {
         HWND h = hwnd_;
         hwnd_ = nullptr;
         if (::IsWindow(h)) {
-            ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+            // A container still hears its own WM_DESTROY (a form's OnDestroy)
+            // and drops the property itself; a plain control hears nothing.
+            if (!dynamic_cast<Container*>(this)) ::RemovePropW(h, kControlProp);
             ::DestroyWindow(h);
         }
     }
 }
 
 Control* Control::FromHandle(HWND hwnd) {
-    return hwnd ? reinterpret_cast<Control*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
+    return hwnd ? static_cast<Control*>(::GetPropW(hwnd, kControlProp)) : nullptr;
 }
 
 void Control::Attach(HWND hwnd, int id, Container* parent) {
     hwnd_ = hwnd;
     id_ = id;
     parent_ = parent;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetPropW(hwnd, kControlProp, this);
     if (parent) ::SendMessageW(hwnd, WM_SETFONT, (WPARAM)parent->Font(), FALSE);
 }
 
@@ -117,7 +123,10 @@ LRESULT CALLBACK Container::ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
         auto* self = static_cast<Container*>(cs->lpCreateParams);
         self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        ::SetPropW(hwnd, kControlProp, self);
+    } else if (msg == WM_NCDESTROY) {
+        ::RemovePropW(hwnd, kControlProp);
+        return ::DefWindowProcW(hwnd, msg, wp, lp);
     }
     auto* self = static_cast<Container*>(FromHandle(hwnd));
     if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
