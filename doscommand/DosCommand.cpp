@@ -1,11 +1,385 @@
 #include "doscommand/DosCommand.h"
-// Placeholder: implemented with the console component.
-struct TDosCommand::Impl {};
-void TLineSplitter::Feed(std::wstring_view, std::vector<Piece>&) {}
-void TLineSplitter::Finish(std::vector<Piece>&) {}
-TDosCommand::TDosCommand() : impl_(std::make_unique<Impl>()) {}
-TDosCommand::~TDosCommand() = default;
-void TDosCommand::Execute() {}
-DWORD TDosCommand::Execute2() { return 0; }
-void TDosCommand::Stop() {}
-bool TDosCommand::IsRunning() const { return false; }
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "toolkit/Application.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+// How it works: every run owns its process, the read end of its output
+// pipe and a reader thread. The reader splits the output into lines and
+// hands each batch to the UI thread with SendMessage to a message-only
+// window, so it waits until OnNewLine has dealt with them. The UI side
+// knows only the current run; a line or an end message of any other run
+// is dropped. Stop just lets go of the run: the reader sees that, ends the
+// process, and the last owner of the run closes its handles.
+
+namespace {
+
+constexpr DWORD kPipeSize = 64 * 1024;
+// How long the beginning of a line waits for its rest before it goes out.
+constexpr DWORD kPartialGrace = 50;
+// Lines per hand-over at most, so that the window stays responsive.
+constexpr size_t kMaxBatch = 1000;
+constexpr wchar_t kSinkClass[] = L"KestruneDosCommandSink";
+
+UINT LinesMessage() {
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.DosCommand.Lines");
+    return m;
+}
+UINT EndedMessage() {
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.DosCommand.Ended");
+    return m;
+}
+
+[[noreturn]] void ThrowLastError() { throw tk::Exception(tk::SystemErrorText(::GetLastError())); }
+
+bool StillRunning(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
+// A bare path with blanks would let CreateProcess try "C:\Program.exe" and
+// the like before the file meant; quoted, it names only that file. Anything
+// else (a program with arguments, a line already quoted) stays as it is.
+std::wstring ProcessCommandLine(const std::wstring& commandLine) {
+    if (commandLine.find(L'"') != std::wstring::npos) return commandLine;
+    if (commandLine.find_first_of(L" \t") == std::wstring::npos) return commandLine;
+    DWORD attrs = ::GetFileAttributesW(commandLine.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return commandLine;
+    return L"\"" + commandLine + L"\"";
+}
+
+}  // namespace
+
+namespace doscommand {
+
+struct Run {
+    DWORD serial = 0;
+    HWND sink = nullptr;
+    DWORD processId = 0;
+    tk::UniqueHandle process;
+    tk::UniqueFile output;      // read end, overlapped
+    tk::UniqueHandle input;     // write end of the standard input; nothing is sent
+    tk::UniqueHandle stopEvent;  // set when the run is let go
+    tk::UniqueHandle readEvent;
+    std::atomic<bool> detached{false};
+
+    void Read();
+    void Deliver(std::vector<TLineSplitter::Piece>& pieces);
+    void End();
+};
+
+// Hands a batch to the UI thread and waits until it has been handled.
+void Run::Deliver(std::vector<TLineSplitter::Piece>& pieces) {
+    if (!pieces.empty() && !detached) ::SendMessageW(sink, LinesMessage(), serial, (LPARAM)&pieces);
+    pieces.clear();
+}
+
+void Run::Read() {
+    std::string buffer(kPipeSize, '\0');
+    OVERLAPPED ov{};
+    ov.hEvent = readEvent.get();
+    TLineSplitter splitter;
+    std::vector<TLineSplitter::Piece> pieces;
+    bool pending = false;
+    bool processEnded = false;
+    // The buffer must outlive a read under way: whichever way this ends,
+    // such a read is cancelled and waited for first.
+    auto cancelPending = [&] {
+        DWORD got = 0;
+        pending = false;
+        ::CancelIoEx(output.get(), &ov);
+        return ::GetOverlappedResult(output.get(), &ov, &got, TRUE) ? got : 0;
+    };
+    tk::ScopeExit onExit([&] {
+        if (pending) cancelPending();
+    });
+    // The output reaches its end when every writer has closed the pipe, or
+    // when the process has ended and the pipe is empty: a program it started
+    // may hold the pipe open much longer, and the run is the process.
+    while (!detached) {
+        if (!pending) {
+            if (::ReadFile(output.get(), buffer.data(), kPipeSize, nullptr, &ov)) {
+                // Output was waiting: no need to wait for it. Lines gather
+                // until the pipe runs dry, so a flood goes out in batches.
+                DWORD got = 0;
+                if (!::GetOverlappedResult(output.get(), &ov, &got, FALSE)) break;
+                splitter.FeedBytes(std::string_view(buffer.data(), got), pieces, false);
+                if (pieces.size() >= kMaxBatch) Deliver(pieces);
+                continue;
+            }
+            if (::GetLastError() != ERROR_IO_PENDING) break;
+            pending = true;
+            Deliver(pieces);
+        }
+        HANDLE waits[3] = {stopEvent.get(), readEvent.get(), process.get()};
+        DWORD timeout = processEnded ? 0 : splitter.PartialPending() ? kPartialGrace : INFINITE;
+        DWORD w = ::WaitForMultipleObjects(processEnded ? 2 : 3, waits, FALSE, timeout);
+        if (w == WAIT_OBJECT_0 + 2) {
+            processEnded = true;
+            continue;
+        }
+        if (w == WAIT_TIMEOUT && !processEnded) {
+            // The line has stalled: its beginning is news now.
+            splitter.DeliverPartial(pieces);
+            Deliver(pieces);
+            continue;
+        }
+        if (w == WAIT_TIMEOUT) {
+            // Nothing has come although the process is gone. Output that is
+            // on its way still completes the read at once.
+            DWORD avail = 0;
+            if (::PeekNamedPipe(output.get(), nullptr, 0, nullptr, &avail, nullptr) && avail > 0 &&
+                ::WaitForSingleObject(readEvent.get(), 100) == WAIT_OBJECT_0)
+                continue;
+            break;
+        }
+        if (w != WAIT_OBJECT_0 + 1) break;  // stopped, or the wait failed
+        DWORD got = 0;
+        pending = false;
+        if (!::GetOverlappedResult(output.get(), &ov, &got, FALSE)) break;  // every writer has gone
+        // Handed out once the next read is under way. A line's beginning
+        // waits a moment for the rest of it: programs often write a line's
+        // text and its line end separately.
+        splitter.FeedBytes(std::string_view(buffer.data(), got), pieces, false);
+    }
+    if (pending) {
+        // Output may have come just as the read was cancelled.
+        DWORD got = cancelPending();
+        splitter.FeedBytes(std::string_view(buffer.data(), got), pieces, false);
+    }
+    if (detached) return;
+    splitter.Finish(pieces);
+    Deliver(pieces);
+}
+
+void Run::End() {
+    if (!detached) {
+        // The pipe may close before the process ends.
+        HANDLE waits[2] = {stopEvent.get(), process.get()};
+        ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    }
+    if (detached) {
+        if (StillRunning(process.get())) ::TerminateProcess(process.get(), 0);
+        return;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    // The end must arrive, or a waiting Execute2 would wait for ever.
+    while (!detached && !::PostMessageW(sink, EndedMessage(), serial, (LPARAM)code) && ::IsWindow(sink))
+        ::Sleep(10);
+}
+
+void ReaderMain(std::shared_ptr<Run> run) noexcept {
+    try {
+        run->Read();
+    } catch (...) {
+        // Out of memory and the like: the run still has to end.
+    }
+    try {
+        run->End();
+    } catch (...) {
+    }
+    // The last owner closes the process and pipe handles.
+}
+
+}  // namespace doscommand
+
+using doscommand::Run;
+
+struct TDosCommand::Impl {
+    TDosCommand* owner = nullptr;
+    HWND sink = nullptr;
+    std::shared_ptr<Run> current;
+    DWORD nextSerial = 0;
+    DWORD lastExitCode = 0;
+
+    void EnsureSink();
+    void OnLines(DWORD serial, std::vector<TLineSplitter::Piece>& pieces);
+    void OnEnded(DWORD serial, DWORD code);
+    static LRESULT CALLBACK SinkProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+void (*TDosCommand::ShowStartError)(const std::wstring& message) = &tk::Application::ShowError;
+
+LRESULT CALLBACK TDosCommand::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<Impl*>(::GetWindowLongPtrW(hwnd, 0));
+    if (self && msg == LinesMessage()) {
+        self->OnLines((DWORD)wp, *reinterpret_cast<std::vector<TLineSplitter::Piece>*>(lp));
+        return 0;
+    }
+    if (self && msg == EndedMessage()) {
+        self->OnEnded((DWORD)wp, (DWORD)lp);
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void TDosCommand::Impl::EnsureSink() {
+    if (sink) return;
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.lpfnWndProc = &SinkProc;
+        // Our pointer lives in the extra bytes: the toolkit reads GWLP_USERDATA
+        // of every window it pre-translates for as one of its controls.
+        wc.cbWndExtra = sizeof(void*);
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = kSinkClass;
+        if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) ThrowLastError();
+        registered = true;
+    }
+    sink = ::CreateWindowExW(0, kSinkClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
+                             nullptr);
+    if (!sink) ThrowLastError();
+    ::SetWindowLongPtrW(sink, 0, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TDosCommand::Impl::OnLines(DWORD serial, std::vector<TLineSplitter::Piece>& pieces) {
+    // The handler may be replaced while it runs; this copy stays alive.
+    TNewLineEvent handler = owner->OnNewLine;
+    for (const auto& piece : pieces) {
+        // A stop or a new run from inside the handler drops the rest.
+        if (!current || current->serial != serial) return;
+        if (!handler) continue;
+        try {
+            handler(owner, piece.text, piece.type);
+        } catch (...) {
+            // Errors of the handler are not the run's business.
+        }
+    }
+}
+
+void TDosCommand::Impl::OnEnded(DWORD serial, DWORD code) {
+    if (!current || current->serial != serial) return;
+    lastExitCode = code;
+    current.reset();
+}
+
+TDosCommand::TDosCommand() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+
+TDosCommand::~TDosCommand() {
+    Stop();
+    if (impl_->sink) {
+        ::SetWindowLongPtrW(impl_->sink, 0, 0);
+        ::DestroyWindow(impl_->sink);
+    }
+}
+
+void TDosCommand::Execute() {
+    if (CommandLine.empty()) return;
+    Stop();
+    impl_->EnsureSink();
+
+    auto run = std::make_shared<Run>();
+    run->sink = impl_->sink;
+    run->stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    run->readEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!run->stopEvent || !run->readEvent) ThrowLastError();
+
+    // Output: a pipe of our own so that it can be read overlapped, which
+    // lets a stop end a read that waits for a silent program. One instance,
+    // local clients only; our end is not inherited.
+    static std::atomic<unsigned> pipeCounter{0};
+    std::wstring pipeName = L"\\\\.\\pipe\\Kestrune.DosCommand." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                            std::to_wstring(++pipeCounter) + L"." + std::to_wstring(::GetTickCount());
+    run->output.reset(::CreateNamedPipeW(pipeName.c_str(),
+                                         PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                         1, kPipeSize, kPipeSize, 0, nullptr));
+    if (!run->output) ThrowLastError();
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    tk::UniqueFile outputWrite(::CreateFileW(pipeName.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!outputWrite) ThrowLastError();
+
+    // Input: a pipe on which nothing is sent; our end stays open for the run.
+    tk::UniqueHandle inputRead;
+    HANDLE inputWrite = nullptr;
+    if (!::CreatePipe(inputRead.put(), &inputWrite, &inherit, 0)) ThrowLastError();
+    run->input.reset(inputWrite);
+    ::SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof(si);
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    si.StartupInfo.hStdInput = inputRead.get();
+    si.StartupInfo.hStdOutput = outputWrite.get();
+    si.StartupInfo.hStdError = outputWrite.get();
+
+    // The child inherits these two handles and nothing else of ours.
+    HANDLE inherited[2] = {inputRead.get(), outputWrite.get()};
+    SIZE_T listSize = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::string listBuffer(listSize, '\0');
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    DWORD flags = CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS;
+    bool haveList = listSize > 0 && ::InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+    tk::ScopeExit freeList([&] {
+        if (haveList) ::DeleteProcThreadAttributeList(list);
+    });
+    if (haveList &&
+        ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited), nullptr,
+                                    nullptr)) {
+        si.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+
+    std::wstring commandLine = ProcessCommandLine(CommandLine);
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &si.StartupInfo, &pi)) {
+        // The run counts as ended at once.
+        ShowStartError(CommandLine + L" doesn't exist.");
+        return;
+    }
+    tk::UniqueHandle thread(pi.hThread);
+    run->process.reset(pi.hProcess);
+    run->processId = pi.dwProcessId;
+    // Only the child holds the write end now, so the pipe breaks when it
+    // and whatever it started are gone.
+    outputWrite.reset();
+    inputRead.reset();
+
+    run->serial = ++impl_->nextSerial;
+    impl_->lastExitCode = 0;
+    try {
+        std::thread(doscommand::ReaderMain, run).detach();
+    } catch (...) {
+        ::TerminateProcess(run->process.get(), 0);
+        throw;
+    }
+    impl_->current = std::move(run);
+}
+
+DWORD TDosCommand::Execute2() {
+    Execute();
+    while (IsRunning()) {
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // Everything pending, as the main loop would: the application object
+        // sees each message first (dialog keys, a quit).
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (tk::Application::PreTranslate(msg)) continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    return impl_->lastExitCode;
+}
+
+void TDosCommand::Stop() {
+    std::shared_ptr<Run> run = std::move(impl_->current);
+    if (!run) return;
+    run->detached = true;
+    // Ending the process here too keeps a stop prompt while the reader still
+    // waits inside the handler that asked for the stop.
+    if (StillRunning(run->process.get())) ::TerminateProcess(run->process.get(), 0);
+    ::SetEvent(run->stopEvent.get());
+}
+
+bool TDosCommand::IsRunning() const { return impl_->current != nullptr; }
+
+DWORD TDosCommand::ProcessId() const { return impl_->current ? impl_->current->processId : 0; }
