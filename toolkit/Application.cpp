@@ -12,6 +12,7 @@
 namespace tk {
 
 Form* Application::mainForm_ = nullptr;
+bool Application::terminated_ = false;
 
 void Application::Initialize() {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
@@ -28,6 +29,10 @@ HINSTANCE Application::Instance() { return ::GetModuleHandleW(nullptr); }
 const wchar_t* Application::Title() { return L"Kestrune"; }
 
 bool Application::PreTranslate(MSG& msg) {
+    if (msg.message == WM_QUIT) {
+        terminated_ = true;
+        return true;
+    }
     // Tab and arrow navigation between the controls of a form.
     HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     if (root && dynamic_cast<Form*>(Control::FromHandle(root)) && ::IsDialogMessageW(root, &msg)) return true;
@@ -37,7 +42,7 @@ bool Application::PreTranslate(MSG& msg) {
 void Application::Run(Form& mainForm) {
     mainForm_ = &mainForm;
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (!terminated_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (PreTranslate(msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);

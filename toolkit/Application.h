@@ -26,11 +26,15 @@ public:
     // A message box owned by the main window (or by nobody before it exists).
     static int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
 
-    // Lets one pumping wait dispatch a message as the main loop would.
+    // Lets one pumping wait dispatch a message as the main loop would. A quit
+    // taken by such a wait is kept: the main loop ends once the handler that
+    // waited has returned.
     static bool PreTranslate(MSG& msg);
+    static bool Terminated() { return terminated_; }
 
 private:
     static Form* mainForm_;
+    static bool terminated_;
     friend class Form;
 };
 

@@ -455,3 +455,102 @@ TEST(State, SourceCheckDisablesTheOperations) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"    您当前的Dev源代码很完整,请放心使用！。");
 }
+
+// ---- While an operation runs ---------------------------------------------------------
+
+namespace {
+
+struct Operation {
+    int button;
+    const wchar_t* idle;
+    const wchar_t* running;
+};
+const Operation kCompile{IDC_BTN_COMPILE, L"编译", L"终止编译"};
+const Operation kInstall{IDC_BTN_INSTALL, L"安装", L"终止安装"};
+const Operation kUnInstall{IDC_BTN_UNINSTALL, L"卸载", L"终止卸载"};
+
+// Closing is refused without a word: the window and the program stay.
+void ExpectCloseRefused(const App& app) {
+    app.Close();
+    ASSERT_TRUE(app.Settle());
+    EXPECT_TRUE(app.NoDialogFor(300));
+    EXPECT_TRUE(app.Running());
+    EXPECT_TRUE(app.Main().Visible());
+}
+
+}  // namespace
+
+TEST(State, EachOperationLeavesOnlyItsOwnButton) {
+    // One app, the three operations one after the other, each stopped during
+    // the pause before its job: the suite is not installed for compile and
+    // install (which also wants the output tree), then it is, for uninstall.
+    fx::FakeIde ide = RegisterIde();
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    MakeFolder(fx::OutputTreeFor(suite, ide.version).root);
+    auto app = Start(suite);
+    for (const Operation& op : {kCompile, kInstall, kUnInstall}) {
+        SCOPED_TRACE(Narrow(op.idle));
+        if (op.button == IDC_BTN_UNINSTALL) fx::MarkSuiteInstalled(ide.version);
+        Window button = app->Control(op.button);
+        ASSERT_TRUE(button.Click());
+        if (op.button == IDC_BTN_UNINSTALL) {
+            auto question = app->WaitMessageBox();
+            ASSERT_TRUE(question) << "no confirmation question";
+            ASSERT_TRUE(question->Answer(IDOK));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << "did not start: " << button.Describe();
+
+        for (const auto& [id, enabled] : EnabledStates(*app))
+            EXPECT_EQ(enabled, id == op.button || id == IDC_MEMO1) << "running: " << app->Control(id).Describe();
+        EXPECT_FALSE(app->Control(IDC_BTN_CLEAR).Click()) << "the group is disabled";
+        ExpectCloseRefused(*app);
+
+        // The second click stops it; everything is idle again.
+        ASSERT_TRUE(button.Click());
+        ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.idle; }));
+        ASSERT_TRUE(WaitUntil([&] { return app->Control(IDC_BTN_UNINSTALL).Enabled(); }));
+        ASSERT_TRUE(app->Settle());
+        for (const auto& [id, enabled] : EnabledStates(*app))
+            EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << "stopped: " << app->Control(id).Describe();
+    }
+    // The stopped operations still finish their pauses, nested in each
+    // other's; a close meanwhile ends the program once they have returned.
+    app->Close();
+    auto code = app->WaitExit();
+    ASSERT_TRUE(code) << "idle again, the window closes";
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST(State, ProgressBarAndLogDuringACompileJob) {
+    fx::FakeIde ide = RegisterIde();
+    fx::SetCompilerControls(ide.binDir, {.hang = true});  // the job runs until stopped
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    auto app = Start(suite);
+    StatusBar status = app->Status(IDC_STATUSBAR1);
+    ASSERT_FALSE(status.bar.Find(IDC_JOBPROGRESSBAR));
+    Window button = app->Control(IDC_BTN_COMPILE);
+    ASSERT_TRUE(button.Click());
+
+    // The bar lies over the first panel, from 0 to 100, at 0 while the
+    // compiler hangs in its first package.
+    Window bar;
+    ASSERT_TRUE(WaitUntil([&] { return (bar = status.bar.Find(IDC_JOBPROGRESSBAR)).Exists(); }, 30000))
+        << "no progress bar";
+    EXPECT_EQ(bar.Parent(), status.bar);
+    EXPECT_EQ(Rect(bar.Rect()), Rect(status.PanelRect(0)));
+    EXPECT_EQ(ProgressBar{bar}.Range(), std::make_pair(0, 100));
+    EXPECT_EQ(ProgressBar{bar}.Position(), 0);
+    ASSERT_TRUE(WaitUntil([] { return !fx::FindProcesses(L"DCC32.exe").empty(); }, 30000)) << "no compiler ran";
+    ExpectCloseRefused(*app);
+
+    // The log is never disabled: a double-click empties it meanwhile.
+    Window memo = app->Control(IDC_MEMO1);
+    ASSERT_FALSE(MemoLines(memo).empty());
+    ASSERT_TRUE(memo.DoubleClick());
+    EXPECT_TRUE(WaitUntil([&] { return MemoLines(memo).empty(); }));
+
+    ASSERT_TRUE(button.Click());
+    EXPECT_TRUE(WaitUntil([&] { return !bar.Exists(); })) << "the bar outlived the job";
+    EXPECT_TRUE(WaitUntil([&] { return button.Text() == L"编译"; }));
+    EXPECT_TRUE(WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").empty(); }));
+}
