@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "doscommand/DosCommand.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 
@@ -195,7 +197,20 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
+int Bench();
+
 int main() {
+    try {
+        return Bench();
+    } catch (const tk::Exception& e) {
+        std::printf("failed: %s\n", tk::FromWide(e.Message(), CP_UTF8).c_str());
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+    }
+    return 1;
+}
+
+int Bench() {
     tk::Application::Initialize();
     BenchForm form;
     form.Build();

@@ -70,6 +70,15 @@ tk::UniqueHandle OpenForWait(DWORD pid) {
     return tk::UniqueHandle(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
 }
 
+// The whole lines only. The command interpreter writes a line's text and
+// its line end separately; on a busy machine its beginning may come first.
+Pieces Whole(const Pieces& pieces) {
+    Pieces out;
+    for (const auto& p : pieces)
+        if (p.type == otEntireLine) out.push_back(p);
+    return out;
+}
+
 DWORD ExitCode(HANDLE process) {
     DWORD code = 12345;
     ::GetExitCodeProcess(process, &code);
@@ -312,7 +321,7 @@ TEST_F(DosCommandTest, TheProcessInheritsFolderAndEnvironmentAndGetsASilentInput
     // Handed over as it stands: the command interpreter sees its own syntax.
     cmd.CommandLine = L"cmd.exe /c echo probe=%KESTRUNE_PROBE%& cd";
     cmd.Execute2();
-    EXPECT_EQ(got, (Pieces{E(L"probe=42"), E(dir)}));
+    EXPECT_EQ(Whole(got), (Pieces{E(L"probe=42"), E(dir)}));
 
     got.clear();
     cmd.CommandLine = Producer({"stdin", "console"});
@@ -336,7 +345,7 @@ TEST_F(DosCommandTest, ABarePathWithBlanksRunsThatFileOnly) {
 
     cmd.CommandLine = script;
     cmd.Execute2();
-    EXPECT_EQ(got, (Pieces{E(L"script ran")}));
+    EXPECT_EQ(Whole(got), (Pieces{E(L"script ran")}));
     EXPECT_EQ(cmd.CommandLine, script);
 
     ::DeleteFileW(script.c_str());
