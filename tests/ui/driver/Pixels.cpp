@@ -104,6 +104,7 @@ double PixelDifference(const Pixels& a, const Pixels& b) {
 bool SaveScreenshot(const std::wstring& path) {
     int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
     Pixels p = CaptureScreen(0, 0, w, h);
+    for (uint32_t& px : p.data) px |= 0xFF000000;  // opaque, or viewers show a blank sheet
     BITMAPINFO bi = TopDownInfo(w, h);
     BITMAPFILEHEADER fh{};
     fh.bfType = 0x4D42;

@@ -1,8 +1,39 @@
 #include "tests/ui/driver/Scenario.h"
 
+#include <gtest/gtest.h>
+
+#include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 
 namespace ui {
+
+namespace {
+
+// A failed scenario leaves a picture of the screen at its first failure in
+// its prefix, which the rig keeps when a test fails:
+// drive_c/kt/failed-<suite>.<test>.bmp.
+class ScreenshotOnFailure : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { taken_ = false; }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.failed() || taken_) return;
+        taken_ = true;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (!test) return;
+        std::wstring name = L"C:\\kt\\failed-" + tk::ToWide(test->test_suite_name(), CP_UTF8) + L"." +
+                            tk::ToWide(test->name(), CP_UTF8) + L".bmp";
+        ::CreateDirectoryW(L"C:\\kt", nullptr);
+        ::Sleep(500);  // a window shown a moment ago may not be painted yet
+        if (SaveScreenshot(name)) printf("screen at the failure: %s\n", Narrow(name).c_str());
+    }
+    bool taken_ = false;
+};
+
+const bool kScreenshotListener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
+    return true;
+}();
+
+}  // namespace
 
 std::wstring MakeFolder(const std::wstring& path) {
     std::wstring p = path;

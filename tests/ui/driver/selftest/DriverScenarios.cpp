@@ -109,3 +109,17 @@ TEST(VersionList, TickUntickAndDoubleClick) {
     EXPECT_FALSE(list.Checked(1));
     fx::EndProcesses(L"delphi32.exe");
 }
+
+TEST(Programs, FolderEnvironmentArgumentsAndExitCode) {
+    // The exit code says that the working folder and the variable arrived.
+    std::wstring work = MakeFolder(L"C:\\kt\\work");
+    WriteBytes(work + L"marker.txt", "");
+    App app(LaunchOptions{.exe = L"C:\\windows\\system32\\cmd.exe",
+                          .workDir = work,
+                          .arguments = L"/c if exist marker.txt exit %KT_CODE%",
+                          .env = {{L"KT_CODE", L"7"}}});
+    auto code = app.WaitExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 7u);
+    EXPECT_FALSE(app.Running());
+}
