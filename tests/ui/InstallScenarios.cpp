@@ -1,0 +1,742 @@
+// Install and uninstall as a person goes through them: a generated suite,
+// fake IDEs, Kestrune started in the suite folder, and the registry of every
+// IDE read before, during and after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "app/ControlIds.h"
+#include "fixtures/lib/Fixtures.h"
+#include "tests/ui/driver/Scenario.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+using namespace ui;
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const wchar_t kFound[] = L"系统检测发现Dev的";
+const wchar_t kSkipQuestion[] =
+    L"请问：是否忽略此版本安装继续安装下一个选择的版本？\n  是 - 继续安装下一个版本。\n  否 - 停止安装返回。";
+const wchar_t kInstallStopped[] = L"安装工作已被用户确认终止!!";
+const wchar_t kUnsafeFolder[] =
+    L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
+const wchar_t kByDevExpress[] = L" by Developer Express Inc.";
+
+// The packages the install registers, in script order.
+const wchar_t kPackages[] =
+    L"dclcxLibrary dcldxCore dclcxBarEditItem dclcxEditors dclcxEditorFieldLink dclcxPageControl dcldxServerMode "
+    L"dclcxPageControldxBarPopupMenu dclcxPivotGrid dclcxPivotGridOLAP dclcxSchedulerGrid dclcxScheduler "
+    L"dclcxSchedulerTreeBrowser dclcxSpreadSheet dclcxTreeListdxBarPopupMenu dclcxTreeList dclcxVerticalGrid "
+    L"dcldxADOServerMode dcldxBarDBNav dcldxBar dcldxBarExtDBItems dcldxBarExtItems dcldxDBOr dcldxorgc dcldxdbtr "
+    L"dcldxDBXServerMode dcldxDocking dcldxFlowChart dcldxLayoutControl dcldxmds dcldxNavBar dcldxPSCore "
+    L"dcldxPScxCommon dcldxPScxExtCommon dcldxPScxGridLnk dcldxPSdxLCLnk dcldxPScxPivotGridLnk "
+    L"dcldxPScxSchedulerLnk dcldxPScxSSLnk dcldxPScxTLLnk dcldxPScxVGridLnk dcldxPSdxDBOCLnk dcldxPSdxDBTVLnk "
+    L"dcldxPSdxFCLnk dcldxPSdxOCLnk dcldxPSLnks dcldxPsPrVwAdv dcldxPSPrVwRibbon dcldxRibbon dcldxSkinsCore "
+    L"dcldxSkinscxEditorsHelper dcldxSkinsDesignHelper dcldxSkinscxPCPainter dxSkinscxPCPainter "
+    L"dcldxSkinscxSchedulerPainter dxSkinscxSchedulerPainter dcldxSkinsdxBarsPainters dxSkinsdxDLPainter "
+    L"dxSkinsdxBarPainter dcldxSkinsdxNavBarPainter dxSkinsdxNavBarPainter dcldxSkinsdxRibbonPainters "
+    L"dxSkinsdxRibbonPainter dcldxSpellChecker dcldxTabbedMDI dcldxtrmd dxPScxPCProd dxSkinBlack dxSkinBlueprint "
+    L"dxSkinBlue dxSkinCaramel dxSkinCoffee dxSkinDarkRoom dxSkinDarkSide dxSkinDevExpressDarkStyle "
+    L"dxSkinDevExpressStyle dxSkinFoggy dxSkinGlassOceans dxSkinHighContrast dxSkiniMaginary dxSkinLilian "
+    L"dxSkinLiquidSky dxSkinLondonLiquidSky dxSkinMcSkin dxSkinMoneyTwins dxSkinOffice2007Black "
+    L"dxSkinOffice2007Blue dxSkinOffice2007Green dxSkinOffice2007Pink dxSkinOffice2007Silver dxSkinOffice2010Black "
+    L"dxSkinOffice2010Blue dxSkinOffice2010Silver dxSkinOffice2013White dxSkinPumpkin dxSkinSevenClassic "
+    L"dxSkinSeven dxSkinSharpPlus dxSkinSharp dxSkinSilver dxSkinSpringTime dxSkinStardust dxSkinSummer2008 "
+    L"dxSkinTheAsphaltWorld dxSkinValentine dxSkinVS2010 dxSkinWhiteprint dxSkinXmas2008Blue dcldxTileControl "
+    L"dcldxWizardControl dclcxGrid";
+
+// Descriptions that tell the table apart from a pattern.
+const std::pair<const wchar_t*, const wchar_t*> kTellingDescriptions[] = {
+    {L"dclcxLibrary", L"Express Cross Platform Library"},
+    {L"dclcxGrid", L"ExpressQuantumGrid"},
+    {L"dcldxSpellChecker", L"ExpressSpellChecker 2"},
+    {L"dxSkinDarkRoom", L"ExpressSkins - Darkroom Skin"},
+    {L"dxSkinOffice2013White", L"ExpressSkins - Office2013White Skin"},
+};
+
+// The "Browsing Path" items, in script order.
+const wchar_t* const kBrowsingFolders[] = {
+    L"ExpressBars",           L"ExpressCommon Library",  L"ExpressCore Library",    L"ExpressDataController",
+    L"ExpressDBTree Suite",   L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
+    L"ExpressFlowChart",      L"ExpressGDI+ Library",    L"ExpressLayout Control",  L"ExpressLibrary",
+    L"ExpressMemData",        L"ExpressNavBar",          L"ExpressOrgChart",        L"ExpressPageControl",
+    L"ExpressPivotGrid",      L"ExpressPrinting System", L"ExpressQuantumGrid",     L"ExpressQuantumTreeList",
+    L"ExpressScheduler",      L"ExpressSkins Library",   L"ExpressSpellChecker",    L"ExpressSpreadSheet",
+    L"ExpressVerticalGrid",   L"XP Theme Manager",       L"ExpressTile Control",    L"ExpressWizard Control",
+};
+
+Lines Split(const std::wstring& s, wchar_t separator) {
+    Lines parts;
+    for (size_t start = 0; start <= s.size();) {
+        size_t end = s.find(separator, start);
+        if (end == std::wstring::npos) end = s.size();
+        parts.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+Lines Words(const wchar_t* text) { return Split(text, L' '); }
+// The items of a list value.
+Lines Items(const std::wstring& list) { return Split(list, L';'); }
+
+// ---- The operations as the window shows them ----------------------------------
+
+struct Operation {
+    int button;
+    const wchar_t* idle;
+    const wchar_t* running;
+    const wchar_t* headerPrefix;
+    const wchar_t* successSuffix;
+    const wchar_t* done;
+};
+const Operation kCompile{IDC_BTN_COMPILE, L"编译", L"终止编译", L"正在编译Dev的", L"版本已成功编译！！",
+                         L"编译工作全部完成谢谢合作！"};
+const Operation kInstall{IDC_BTN_INSTALL, L"安装", L"终止安装", L"正在安装Dev的", L"版本已成功安装！！",
+                         L"安装工作全部完成谢谢合作！"};
+const Operation kUnInstall{IDC_BTN_UNINSTALL, L"卸载", L"终止卸载", L"正在卸载Dev的", L"版本已成功卸载！！",
+                           L"卸载工作全部完成谢谢合作！"};
+const Operation* const kOperations[] = {&kCompile, &kInstall, &kUnInstall};
+
+std::wstring Header(const Operation& op, const std::wstring& v) { return op.headerPrefix + v + L"版本,请稍候..."; }
+std::wstring Success(const Operation& op, const std::wstring& v) { return L"Dev 的" + v + op.successSuffix; }
+// The log lines of versions run through to their end.
+Lines RunLines(const Operation& op, const Lines& versions) {
+    Lines lines;
+    for (const auto& v : versions) {
+        lines.push_back(Header(op, v));
+        lines.push_back(Success(op, v));
+    }
+    return lines;
+}
+
+std::wstring StatusText(const App& app) { return app.Status(IDC_STATUSBAR1).PanelText(0); }
+Lines Log(const App& app) { return MemoLines(app.Control(IDC_MEMO1)); }
+Lines LogSince(const App& app, size_t start) {
+    Lines all = Log(app);
+    return start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
+}
+
+std::wstring TempFolder() {
+    wchar_t buf[MAX_PATH + 1] = {};
+    std::wstring path(buf, ::GetTempPathW(MAX_PATH + 1, buf));
+    wchar_t longPath[MAX_PATH + 1] = {};
+    DWORD n = ::GetLongPathNameW(path.c_str(), longPath, MAX_PATH + 1);
+    if (n && n <= MAX_PATH) path.assign(longPath, n);
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path;
+}
+std::wstring ToolFile() { return TempFolder() + L"RegeditEx.exe"; }
+
+// Ticks exactly these versions.
+void Tick(const App& app, const Lines& versions) {
+    CheckList list = app.List(IDC_CHECKLISTBOX1);
+    const Lines items = list.Items();
+    for (int i = 0; i < (int)items.size(); ++i) {
+        bool want = std::find(versions.begin(), versions.end(), items[i]) != versions.end();
+        if (list.Checked(i) != want) {
+            ASSERT_TRUE(list.SetChecked(i, want)) << Narrow(items[i]);
+        }
+    }
+}
+
+struct ExpectedBox {
+    const wchar_t* caption;
+    std::wstring text;
+    BoxIcon icon;
+    std::vector<int> buttons;
+    int defaultButton = 0;  // 0: not compared
+};
+
+void AnswerBox(const App& app, const ExpectedBox& e, int answer) {
+    auto box = app.WaitMessageBox();
+    ASSERT_TRUE(box) << "no message box, expected " << Narrow(e.text);
+    EXPECT_EQ(box->Caption(), e.caption);
+    EXPECT_EQ(box->Text(), e.text);
+    EXPECT_EQ(box->Icon(), e.icon) << IconName(box->Icon());
+    EXPECT_EQ(box->ButtonIds(), e.buttons);
+    if (e.defaultButton) {
+        EXPECT_EQ(box->DefaultButton(), e.defaultButton);
+    }
+    ASSERT_TRUE(box->Answer(answer));
+    ASSERT_TRUE(box->WaitClosed());
+}
+
+ExpectedBox UnInstallConfirmation() {
+    return {L"卸载", L"请您确认是否卸载已安装的Dev控件？", BoxIcon::Warning, {IDOK, IDCANCEL}, IDCANCEL};
+}
+
+// Idle again: every button shows its idle caption and can be used, no job's
+// progress bar is left, and the program has handled what followed. A message
+// box meanwhile ends the wait as a failure that names it.
+testing::AssertionResult WaitIdle(const App& app, DWORD timeoutMs) {
+    std::string box;
+    bool idle = WaitUntil(
+        [&] {
+            for (const Window& d : app.Dialogs()) {
+                box = MessageBoxWindow(d).Describe();
+                return true;
+            }
+            for (const Operation* op : kOperations) {
+                Window b = app.Control(op->button);
+                if (b.Text() != op->idle || !b.Enabled()) return false;
+            }
+            return !app.Status(IDC_STATUSBAR1).bar.Find(IDC_JOBPROGRESSBAR);
+        },
+        timeoutMs, 50);
+    if (!box.empty()) return testing::AssertionFailure() << "a message box came: " << box;
+    if (!idle) return testing::AssertionFailure() << "the operation did not end in " << timeoutMs << " ms";
+    app.Settle();
+    return testing::AssertionSuccess();
+}
+
+// While `op` runs: only its button can be used, showing its stop caption;
+// the version list and the options are out of reach; closing is refused.
+void ExpectRunning(const App& app, const Operation& op) {
+    for (const Operation* o : kOperations) {
+        Window b = app.Control(o->button);
+        EXPECT_EQ(b.Text(), o == &op ? op.running : o->idle);
+        EXPECT_EQ(b.Enabled(), o == &op) << b.Describe();
+    }
+    EXPECT_FALSE(app.Control(IDC_CHECKLISTBOX1).Enabled());
+    EXPECT_FALSE(app.Control(IDC_GROUPBOX1).Enabled());
+    app.Close();
+    ASSERT_TRUE(app.Settle());
+    EXPECT_TRUE(app.NoDialogFor(300));
+    EXPECT_TRUE(app.Running()) << "the window closed while " << Narrow(op.idle) << " ran";
+    EXPECT_TRUE(app.Main().Visible());
+}
+
+// Clicks the idle button and waits until it shows its stop caption.
+void Begin(const App& app, const Operation& op) {
+    Window button = app.Control(op.button);
+    ASSERT_EQ(button.Text(), op.idle);
+    ASSERT_TRUE(button.Click());
+    if (&op == &kUnInstall) AnswerBox(app, UnInstallConfirmation(), IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << button.Describe();
+}
+
+// Watches a run from outside: the highest position each job's progress bar
+// reached, and whether the registry edit tool lay in the temporary folder.
+class JobWatch {
+public:
+    explicit JobWatch(const App& app) : bar_(app.Status(IDC_STATUSBAR1).bar), tool_(ToolFile()) {
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~JobWatch() { Stop(); }
+    void Stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Read after Stop.
+    const std::vector<int>& BarMaxima() const { return maxima_; }
+    bool ToolSeen() const { return toolSeen_; }
+
+private:
+    void Loop() {
+        HWND last = nullptr;
+        while (!done_) {
+            Window bar = bar_.Find(IDC_JOBPROGRESSBAR);
+            if (!bar) {
+                last = nullptr;
+            } else {
+                if (bar.Handle() != last) maxima_.push_back(0);
+                last = bar.Handle();
+                DWORD_PTR pos = 0;
+                if (::SendMessageTimeoutW(last, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) && bar.Exists())
+                    maxima_.back() = std::max(maxima_.back(), (int)pos);
+            }
+            if (!toolSeen_ && FileExists(tool_)) toolSeen_ = true;
+        }
+    }
+    Window bar_;
+    std::wstring tool_;
+    std::atomic<bool> done_{false};
+    std::vector<int> maxima_;
+    bool toolSeen_ = false;
+    std::thread thread_;
+};
+
+// ---- The IDEs' registry --------------------------------------------------------
+
+std::wstring BaseKey(const std::wstring& v) { return fx::Version(v).baseKey; }
+std::wstring KnownKey(const std::wstring& v) { return BaseKey(v) + L"\\Known Packages"; }
+std::wstring EnvKey(const std::wstring& v) { return BaseKey(v) + L"\\Environment Variables"; }
+std::wstring LibraryKey(const std::wstring& v) {
+    return BaseKey(v) + (fx::Version(v).platformLevel ? L"\\Library\\Win32" : L"\\Library");
+}
+
+std::wstring Value(const std::wstring& key, const std::wstring& name) {
+    std::wstring value;
+    return fx::ReadRegString(fx::Hive::CurrentUser, key, name, value) ? value : L"<missing>";
+}
+
+void PutString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                nullptr, k.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               (DWORD)((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// A whole key with its subkeys, one line per key and per value (with its
+// type and data), as an export shows it.
+using RegExport = std::set<std::wstring>;
+
+void ExportInto(const std::wstring& path, RegExport& out) {
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
+        return;
+    out.insert(L"[" + path + L"]");
+    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
+    ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName,
+                       &maxData, nullptr, nullptr);
+    for (DWORD i = 0; i < values; ++i) {
+        std::wstring name(maxName + 1, L'\0');
+        std::vector<BYTE> data(maxData + sizeof(wchar_t));
+        DWORD nameLen = maxName + 1, size = maxData, type = 0;
+        if (::RegEnumValueW(key.get(), i, name.data(), &nameLen, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+            break;
+        name.resize(nameLen);
+        std::wstring shown;
+        if (type == REG_SZ || type == REG_EXPAND_SZ) {
+            shown.assign(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+            while (!shown.empty() && shown.back() == L'\0') shown.pop_back();
+        } else {
+            static const wchar_t kHex[] = L"0123456789abcdef";
+            for (DWORD b = 0; b < size; ++b) {
+                shown += kHex[data[b] >> 4];
+                shown += kHex[data[b] & 15];
+            }
+        }
+        out.insert(path + L" | " + name + L" = " + std::to_wstring(type) + L":" + shown);
+    }
+    Lines children;
+    for (DWORD i = 0; i < subKeys; ++i) {
+        std::wstring child(maxSubKey + 1, L'\0');
+        DWORD len = maxSubKey + 1;
+        if (::RegEnumKeyExW(key.get(), i, child.data(), &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        child.resize(len);
+        children.push_back(child);
+    }
+    for (const auto& child : children) ExportInto(path + L"\\" + child, out);
+}
+
+RegExport Export(const std::wstring& v) {
+    RegExport e;
+    ExportInto(BaseKey(v), e);
+    return e;
+}
+
+testing::AssertionResult Unchanged(const RegExport& before, const RegExport& after) {
+    if (before == after) return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "the registry changed:";
+    for (const auto& line : before)
+        if (!after.count(line)) failure << "\n  gone: " << Narrow(line);
+    for (const auto& line : after)
+        if (!before.count(line)) failure << "\n  new:  " << Narrow(line);
+    return failure;
+}
+
+// What a user's IDE holds before the suite comes: a package of their own,
+// environment and library lists, each list led by an item equal to one the
+// install adds (so an uninstall that takes the first equal item, or every
+// one, shows).
+struct UserSettings {
+    std::wstring path, searchPath, browsingPath;
+};
+
+UserSettings PutUserSettings(const std::wstring& v, const std::wstring& suite) {
+    const fx::OutputTree t = fx::OutputTreeFor(suite, v);
+    UserSettings s{t.bplDir + L";C:\\kt\\tools", t.libDir + L";$(BDS)\\lib",
+                   L"$(OrnDev)\\ExpressBars\\Sources\\;$(BDS)\\source\\rtl"};
+    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    PutString(EnvKey(v), L"Path", s.path);
+    PutString(EnvKey(v), L"BDSUSER", L"C:\\kt\\user");
+    PutString(LibraryKey(v), L"Search Path", s.searchPath);
+    PutString(LibraryKey(v), L"Browsing Path", s.browsingPath);
+    return s;
+}
+
+std::wstring Appended(const std::wstring& list, const Lines& items) {
+    std::wstring out = list;
+    for (const auto& item : items) out += (out.empty() ? L"" : L";") + item;
+    return out;
+}
+
+std::wstring WithoutSlash(std::wstring path) {
+    if (!path.empty() && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+// The suite registered in the IDE of `v`, after the items the user had.
+void ExpectInstalled(const std::wstring& v, const std::wstring& suite, const UserSettings& user = {},
+                     size_t ownPackages = 0) {
+    SCOPED_TRACE("installed in " + Narrow(v));
+    const fx::OutputTree t = fx::OutputTreeFor(suite, v);
+    const std::wstring ver = fx::Version(v).suffix;
+    const auto known = fx::ReadRegStrings(fx::Hive::CurrentUser, KnownKey(v));
+    auto description = [&](const std::wstring& package) -> std::wstring {
+        const std::wstring name = t.bplDir + L"\\" + package + ver + L".bpl";
+        for (const auto& [n, d] : known)
+            if (n == name) return d;
+        return L"<not registered>";
+    };
+    const Lines packages = Words(kPackages);
+    ASSERT_EQ(packages.size(), 111u);
+    EXPECT_EQ(known.size(), packages.size() + ownPackages);
+    for (const auto& p : packages) {
+        std::wstring d = description(p);
+        EXPECT_TRUE(d.size() > wcslen(kByDevExpress) && d.ends_with(kByDevExpress)) << Narrow(p) << ": " << Narrow(d);
+    }
+    for (const auto& [p, d] : kTellingDescriptions) EXPECT_EQ(description(p), d + std::wstring(kByDevExpress));
+
+    EXPECT_EQ(Value(EnvKey(v), L"OrnDEV"), WithoutSlash(suite));
+    EXPECT_EQ(Value(EnvKey(v), L"Path"), Appended(user.path, {t.bplDir}));
+    // For d7 the unit folder is the DCP folder: it is added twice.
+    EXPECT_EQ(Value(LibraryKey(v), L"Search Path"), Appended(user.searchPath, {t.bplDir, t.libDir, t.unitDir}));
+    Lines browsing;
+    for (const wchar_t* f : kBrowsingFolders) browsing.push_back(L"$(OrnDev)\\" + std::wstring(f) + L"\\Sources\\");
+    EXPECT_EQ(Value(LibraryKey(v), L"Browsing Path"), Appended(user.browsingPath, browsing));
+}
+
+// A running program named like the compiler that is none of ours.
+HANDLE StartNamed(const std::wstring& exeName) {
+    std::wstring exe = MakeFolder(L"C:\\kt\\others") + exeName;
+    if (!::CopyFileW((BinDir() + L"sleeper.exe").c_str(), exe.c_str(), FALSE))
+        throw DriverError("cannot copy the sleeper as " + Narrow(exeName));
+    return fx::Start(L"\"" + exe + L"\"");
+}
+
+// Makes the output root a compile leaves, which is all the install tests.
+void MarkCompiled(const std::wstring& suite, const std::wstring& v) { MakeFolder(fx::OutputTreeFor(suite, v).root); }
+
+}  // namespace
+
+// ---- A full round ---------------------------------------------------------------
+
+TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
+    const Lines versions = {L"d7", L"xe2"};
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    std::map<std::wstring, UserSettings> user;
+    std::map<std::wstring, RegExport> before;
+    for (const auto& v : versions) {
+        RegisterIde(v);
+        MarkCompiled(suite, v);
+        user[v] = PutUserSettings(v, suite);
+        before[v] = Export(v);
+    }
+    auto app = StartKestrune(suite);
+    Tick(*app, versions);
+    ASSERT_FALSE(FileExists(ToolFile()));
+
+    size_t logStart = Log(*app).size();
+    {
+        JobWatch watch(*app);
+        Begin(*app, kInstall);
+        ExpectRunning(*app, kInstall);
+        ASSERT_TRUE(WaitIdle(*app, 180000));
+        watch.Stop();
+        EXPECT_TRUE(watch.ToolSeen()) << "no RegeditEx.exe in " << Narrow(TempFolder()) << " during the run";
+        EXPECT_EQ(watch.BarMaxima(), (std::vector<int>{100, 100}));
+    }
+    EXPECT_FALSE(FileExists(ToolFile())) << "the tool outlived the run";
+    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(app->Focused().Id(), IDC_BTN_INSTALL);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, versions));
+    for (const auto& v : versions) ExpectInstalled(v, suite, user[v], 1);
+
+    logStart = Log(*app).size();
+    {
+        JobWatch watch(*app);
+        Begin(*app, kUnInstall);
+        ExpectRunning(*app, kUnInstall);
+        ASSERT_TRUE(WaitIdle(*app, 180000));
+        watch.Stop();
+        EXPECT_TRUE(watch.ToolSeen()) << "no RegeditEx.exe during the uninstall";
+        EXPECT_EQ(watch.BarMaxima(), (std::vector<int>{100, 100}));
+    }
+    EXPECT_FALSE(FileExists(ToolFile()));
+    EXPECT_EQ(StatusText(*app), kUnInstall.done);
+    EXPECT_EQ(app->Focused().Id(), IDC_BTN_UNINSTALL);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, versions));
+    for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+}
+
+TEST(Install, AfterARealCompileEverythingRegisteredExists) {
+    RegisterIde(L"xe2");
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    auto app = StartKestrune(suite);  // the one IDE is ticked
+    Begin(*app, kCompile);
+    ASSERT_TRUE(WaitIdle(*app, 200000));
+    ASSERT_EQ(StatusText(*app), kCompile.done);
+
+    // Timed from the click to the completion message.
+    const ULONGLONG start = ::GetTickCount64();
+    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 5));
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    ASSERT_TRUE(WaitIdle(*app, 10000));
+    std::printf("[figure] install of one version: %llu ms from click to completion message, %lld ms without the "
+                "2000 ms wait\n",
+                elapsed, (long long)elapsed - 2000);
+    ExpectInstalled(L"xe2", suite);
+
+    // What the IDE was told to load and search is what the compile made.
+    for (const auto& [name, description] : fx::ReadRegStrings(fx::Hive::CurrentUser, KnownKey(L"xe2")))
+        EXPECT_TRUE(FileExists(name)) << "registered but not compiled: " << Narrow(name);
+    Lines folders = Items(Value(LibraryKey(L"xe2"), L"Search Path"));
+    for (const auto& item : Items(Value(LibraryKey(L"xe2"), L"Browsing Path")))
+        folders.push_back(tk::ReplaceAll(item, L"$(OrnDev)", Value(EnvKey(L"xe2"), L"OrnDEV")));
+    folders.push_back(Value(EnvKey(L"xe2"), L"Path"));
+    for (const auto& folder : folders) EXPECT_TRUE(tk::DirectoryExists(folder)) << "listed but missing: " << Narrow(folder);
+}
+
+// ---- What the pre-checks say ----------------------------------------------------
+
+TEST(Install, NotCompiledWarnsOrAsks) {
+    const Lines versions = {L"d7", L"xe2", L"xe3"};
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    for (const auto& v : versions) RegisterIde(v);
+    MarkCompiled(suite, L"xe2");
+    MarkCompiled(suite, L"xe3");
+    // d7 is installed too: the missing compile is what counts.
+    fx::MarkSuiteInstalled(L"d7");
+    std::map<std::wstring, RegExport> before;
+    for (const auto& v : versions) before[v] = Export(v);
+    const std::wstring notCompiled = kFound + std::wstring(L"d7版本未编译。请点击\"编译\"按钮编译后再试！！");
+
+    {
+        // d7 alone is ticked; the unticked versions after it do not count.
+        auto app = StartKestrune(suite);
+        Tick(*app, {L"d7"});
+        size_t logStart = Log(*app).size();
+        ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+        AnswerBox(*app, {L"警告", notCompiled, BoxIcon::Information, {IDOK}}, IDOK);
+        ASSERT_TRUE(WaitIdle(*app, 10000));
+        EXPECT_EQ(StatusText(*app), kInstall.done);
+        EXPECT_EQ(app->Focused().Id(), IDC_BTN_INSTALL);
+        EXPECT_EQ(LogSince(*app, logStart), Lines{});
+        for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+    }
+
+    auto app = StartKestrune(suite);
+    Tick(*app, versions);
+    const ExpectedBox question{
+        L"警告", notCompiled + L"\n" + kSkipQuestion, BoxIcon::Warning, {IDYES, IDNO}, IDNO};
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    AnswerBox(*app, question, IDNO);
+    ASSERT_TRUE(WaitIdle(*app, 10000));
+    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(LogSince(*app, logStart), Lines{});
+    for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << "after No: " << Narrow(v);
+
+    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    AnswerBox(*app, question, IDYES);
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kInstall, L"xe2"); }));
+    ASSERT_TRUE(WaitIdle(*app, 180000));
+    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2", L"xe3"}));
+    EXPECT_TRUE(Unchanged(before[L"d7"], Export(L"d7")));
+    ExpectInstalled(L"xe2", suite);
+    ExpectInstalled(L"xe3", suite);
+}
+
+TEST(Install, AlreadyInstalledSaysSoOrAsks) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    for (const wchar_t* v : {L"d7", L"xe2"}) {
+        RegisterIde(v);
+        MarkCompiled(suite, v);
+    }
+    fx::MarkSuiteInstalled(L"d7");
+    const RegExport d7Before = Export(L"d7"), xe2Before = Export(L"xe2");
+    const std::wstring first = kFound + std::wstring(L"d7版本已经安装！！");
+    const std::wstring uninstallHint = L"如确认是使用本工具安装的，请点击\"卸载\"按钮卸载后再试";
+    const std::wstring otherHint = L"如其他方法安装的，请自行卸载完毕后再试。";
+
+    {
+        auto app = StartKestrune(suite);
+        Tick(*app, {L"d7"});
+        size_t logStart = Log(*app).size();
+        ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+        AnswerBox(*app,
+                  {L"警告", first + L"\n" + uninstallHint + L"。\n" + otherHint, BoxIcon::Information, {IDOK}},
+                  IDOK);
+        ASSERT_TRUE(WaitIdle(*app, 10000));
+        EXPECT_EQ(StatusText(*app), kInstall.done);
+        EXPECT_EQ(LogSince(*app, logStart), Lines{});
+        EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
+        EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
+    }
+
+    // With a version after it: both hints on one line, then the question.
+    auto app = StartKestrune(suite);
+    Tick(*app, {L"d7", L"xe2"});
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    AnswerBox(*app,
+              {L"警告", first + L"\n" + uninstallHint + L"；" + otherHint + L"\n" + kSkipQuestion, BoxIcon::Warning,
+               {IDYES, IDNO}, IDNO},
+              IDYES);
+    ASSERT_TRUE(WaitIdle(*app, 120000));
+    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
+    EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
+    ExpectInstalled(L"xe2", suite);
+}
+
+// ---- Uninstall's own steps -------------------------------------------------------
+
+TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    RegisterIde(L"d7");
+    RegisterIde(L"xe2");
+    // xe2 holds a package of this suite; its output folders are gone, which
+    // the uninstall does not need.
+    const std::wstring xe2Package = fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl";
+    fx::PutKnownPackage(L"xe2", xe2Package);
+    tk::UniqueHandle compiler(StartNamed(L"DCC32.exe"));
+    ASSERT_TRUE(compiler);
+
+    auto app = StartKestrune(suite);
+    Tick(*app, {L"d7", L"xe2"});
+    const RegExport d7Before = Export(L"d7"), xe2Before = Export(L"xe2");
+    const std::vector<std::wstring> tempBefore = fx::ListFiles(TempFolder(), false);
+    const Lines logBefore = Log(*app);
+    const std::wstring statusBefore = StatusText(*app);
+
+    ASSERT_TRUE(app->Control(IDC_BTN_UNINSTALL).Click());
+    AnswerBox(*app, UnInstallConfirmation(), IDCANCEL);
+    ASSERT_TRUE(app->Settle());
+    EXPECT_TRUE(app->NoDialogFor(500));
+    for (const Operation* op : kOperations) {
+        Window b = app->Control(op->button);
+        EXPECT_EQ(b.Text(), op->idle);
+        EXPECT_TRUE(b.Enabled()) << b.Describe();
+    }
+    EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT) << "the running DCC32.exe was ended";
+    EXPECT_EQ(fx::ListFiles(TempFolder(), false), tempBefore) << "files were written or deleted";
+    EXPECT_EQ(Log(*app), logBefore);
+    EXPECT_EQ(StatusText(*app), statusBefore);
+    EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
+    EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
+
+    // OK: d7 is not installed, said and skipped; xe2 goes on.
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(app->Control(IDC_BTN_UNINSTALL).Click());
+    AnswerBox(*app, UnInstallConfirmation(), IDOK);
+    AnswerBox(*app, {L"信息", kFound + std::wstring(L"d7版本未安装，无需卸载！！"), BoxIcon::Information, {IDOK}},
+              IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kUnInstall, L"xe2"); }));
+    ExpectRunning(*app, kUnInstall);
+    ASSERT_TRUE(WaitIdle(*app, 120000));
+    EXPECT_EQ(StatusText(*app), kUnInstall.done);
+    EXPECT_EQ(app->Focused().Id(), IDC_BTN_UNINSTALL);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, {L"xe2"}));
+    EXPECT_EQ(fx::KnownPackages(L"xe2"), Lines{});
+    EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
+    // Starting the operation ended every compiler, ours or not.
+    EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_OBJECT_0);
+}
+
+// ---- Suite folders with odd characters -------------------------------------------
+
+TEST(Install, SuiteFolderWithABlankRoundTrips) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\my suite");
+    RegisterIde(L"xe2");
+    MarkCompiled(suite, L"xe2");
+    const UserSettings user = PutUserSettings(L"xe2", suite);
+    const RegExport before = Export(L"xe2");
+    auto app = StartKestrune(suite);
+
+    size_t logStart = Log(*app).size();
+    Begin(*app, kInstall);
+    ASSERT_TRUE(WaitIdle(*app, 120000));
+    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
+    ExpectInstalled(L"xe2", suite, user, 1);
+    EXPECT_EQ(Value(EnvKey(L"xe2"), L"OrnDEV"), L"C:\\kt\\my suite");
+
+    logStart = Log(*app).size();
+    Begin(*app, kUnInstall);
+    ASSERT_TRUE(WaitIdle(*app, 120000));
+    EXPECT_EQ(StatusText(*app), kUnInstall.done);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, {L"xe2"}));
+    EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+}
+
+TEST(Install, SuiteFolderWithAnAmpersandIsRefused) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\R&D suite");
+    RegisterIde(L"xe2");
+    MarkCompiled(suite, L"xe2");
+    fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
+    const RegExport before = Export(L"xe2");
+    auto app = StartKestrune(suite);
+    ASSERT_EQ(app->Control(IDC_EDT_DEVPATH).Text(), suite);
+
+    for (const Operation* op : {&kInstall, &kUnInstall}) {
+        SCOPED_TRACE(Narrow(op->idle));
+        const Lines logBefore = Log(*app);
+        JobWatch watch(*app);
+        ASSERT_TRUE(app->Control(op->button).Click());
+        ASSERT_TRUE(app->Settle());
+        EXPECT_TRUE(app->NoDialogFor(2500)) << "no question, no job";
+        watch.Stop();
+        EXPECT_FALSE(watch.ToolSeen()) << "the tool was written";
+        EXPECT_TRUE(watch.BarMaxima().empty()) << "a job ran";
+        Lines expected = logBefore;
+        expected.push_back(kUnsafeFolder);
+        EXPECT_EQ(Log(*app), expected);
+        EXPECT_EQ(StatusText(*app), kUnsafeFolder);
+        EXPECT_EQ(app->Control(op->button).Text(), op->idle);
+        EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+    }
+}
+
+// ---- Stopping -------------------------------------------------------------------
+
+TEST(Install, StopClickEndsTheRunAtOnce) {
+    const Lines versions = {L"d7", L"xe2", L"xe3"};
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    std::map<std::wstring, RegExport> before;
+    for (const auto& v : versions) {
+        RegisterIde(v);
+        MarkCompiled(suite, v);
+        before[v] = Export(v);
+    }
+    auto app = StartKestrune(suite);
+    Tick(*app, versions);
+    size_t logStart = Log(*app).size();
+    Begin(*app, kInstall);
+    ExpectRunning(*app, kInstall);
+    // d7's script is under way.
+    ASSERT_TRUE(WaitUntil([] { return fx::KnownPackages(L"d7").size() >= 10; }, 60000));
+
+    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(WaitIdle(*app, 10000)) << "no write-failure box, no waiting for the script";
+    const size_t registered = fx::KnownPackages(L"d7").size();
+    EXPECT_LT(registered, 111u) << "the script ran to its end";
+    EXPECT_FALSE(FileExists(ToolFile()));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(StatusText(*app), kInstallStopped);
+
+    // Nothing follows: no more entries, no success line, no completion, no
+    // next version.
+    EXPECT_TRUE(app->NoDialogFor(3000));
+    EXPECT_EQ(fx::KnownPackages(L"d7").size(), registered);
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(StatusText(*app), kInstallStopped);
+    EXPECT_TRUE(Unchanged(before[L"xe2"], Export(L"xe2")));
+    EXPECT_TRUE(Unchanged(before[L"xe3"], Export(L"xe3")));
+}
