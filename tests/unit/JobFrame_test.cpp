@@ -58,8 +58,11 @@ std::wstring MakeSuite(const std::wstring& name) {
 }
 
 // Clicks the operation button after `ms`, as a user would while it runs.
+bool g_driveMappedAtClick = false;
+
 void CALLBACK ClickNow(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
+    g_driveMappedAtClick = ::GetFileAttributesW(L"W:\\") != INVALID_FILE_ATTRIBUTES;
     ::PostMessageW(Form1->btn_Compile.Handle(), BM_CLICK, 0, 0);
 }
 
@@ -158,6 +161,9 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 10.0);
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
+    // The script mapped w: and was ended before it unmapped it: the stop did.
+    EXPECT_TRUE(g_driveMappedAtClick);
+    EXPECT_EQ(::GetFileAttributesW(L"W:\\"), INVALID_FILE_ATTRIBUTES);
     auto log = Log();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), L"编译工作已被用户确认终止!!");
