@@ -27,7 +27,8 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-const wchar_t kSuite[] = L"C:\\kt\\DevExpress VCL";
+// Blanks and Chinese, as in many users' folders.
+const wchar_t kSuite[] = L"C:\\kt\\控件源码\\DevExpress VCL";
 const wchar_t kIdle[] = L"编译";
 const wchar_t kRunning[] = L"终止编译";
 const wchar_t kDone[] = L"编译工作全部完成谢谢合作！";
@@ -43,10 +44,11 @@ std::wstring Header(const std::wstring& v) { return L"正在编译Dev的" + v + 
 std::wstring Success(const std::wstring& v) { return L"Dev 的" + v + L"版本已成功编译！！"; }
 
 // Controls whose enabled state follows the operation state.
-const int kStateControls[] = {IDC_CHECKLISTBOX1, IDC_GROUPBOX1,   IDC_CHK_ISSTOPWHENERROR, IDC_BTN_CLEAR,
-                              IDC_BUTTON1,       IDC_CHK_DELETEBEFORECOMPILE, IDC_EDT_DEVPATH,
-                              IDC_BTN_CHOOSEDIR, IDC_BUTTON2,     IDC_BTN_COMPILE,         IDC_BTN_INSTALL,
-                              IDC_BTN_UNINSTALL, IDC_MEMO1};
+const int kStateControls[] = {IDC_CHECKLISTBOX1, IDC_GROUPBOX1,   IDC_CHK_ISSTOPWHENERROR,
+                              IDC_BTN_CLEAR,     IDC_BUTTON1,     IDC_CHK_DELETEBEFORECOMPILE,
+                              IDC_EDT_DEVPATH,   IDC_BTN_CHOOSEDIR, IDC_BUTTON2,
+                              IDC_BTN_COMPILE,   IDC_BTN_INSTALL, IDC_BTN_UNINSTALL,
+                              IDC_MEMO1};
 
 bool AllEnabled(const App& app) {
     return std::all_of(std::begin(kStateControls), std::end(kStateControls),
@@ -83,9 +85,10 @@ Lines JobScripts() {
     Lines found;
     WIN32_FIND_DATAW fd;
     tk::UniqueFind find(::FindFirstFileW((std::wstring(temp) + L"*.bat").c_str(), &fd));
-    if (find) do
-            found.push_back(fd.cFileName);
-        while (::FindNextFileW(find.get(), &fd));
+    if (!find) return found;
+    do {
+        found.push_back(fd.cFileName);
+    } while (::FindNextFileW(find.get(), &fd));
     return found;
 }
 
@@ -305,12 +308,14 @@ struct Session {
         ASSERT_EQ(Button().Text(), kIdle);
         ASSERT_TRUE(Button().Click());
     }
-    // Until the operation has returned the window to idle.
+    // Until the operation has returned the window to idle and its last job
+    // has cleaned up (the bar goes last; a stop gives the window back first).
     bool WaitIdle(DWORD timeoutMs) const {
+        Window status = app->Control(IDC_STATUSBAR1);
         return WaitUntil(
                    [&] {
                        return Button().Text() == kIdle && app->Control(IDC_BTN_UNINSTALL).Enabled() &&
-                              app->Control(IDC_CHECKLISTBOX1).Enabled();
+                              app->Control(IDC_CHECKLISTBOX1).Enabled() && !status.Find(IDC_JOBPROGRESSBAR);
                    },
                    timeoutMs, 50) &&
                app->Settle();
@@ -494,7 +499,8 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     Session s({L"xe2"}, options);
     App& app = *s.app;
     const std::wstring errorLine =
-        std::wstring(kErrorPrefix) + L"fatal: f1026 file not found: 'w:\\expresscore library\\packages\\dcldxcorers16.dpk'";
+        std::wstring(kErrorPrefix) +
+        L"fatal: f1026 file not found: 'w:\\expresscore library\\packages\\dcldxcorers16.dpk'";
 
     // Without the option: the error line in its place, the run goes on.
     s.ClickCompile();
@@ -590,7 +596,6 @@ TEST(Compile, StopClickWhileCompiling) {
     EXPECT_TRUE(WaitUntil([&] { return AllEnabled(app); }, 2000)) << "the window is not given back";
 
     ASSERT_TRUE(s.WaitIdle(30000));
-    ASSERT_TRUE(WaitUntil([&] { return !app.Status(IDC_STATUSBAR1).bar.Find(IDC_JOBPROGRESSBAR); }));
     watch.Stop();
     EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), kUserStop}));
     EXPECT_EQ(StatusLine(app), kUserStop);
