@@ -1,6 +1,6 @@
 // Writes compiler-like console output as fast as it can, one write per
 // line as a compiler does: DosCmdFlood N writes N lines (0: until the
-// reader has gone), DosCmdFlood silent writes nothing and waits for ever.
+// reader has gone), DosCmdFlood silent writes nothing for a minute.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,7 +9,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "silent") == 0) ::Sleep(INFINITE);
+    if (argc > 1 && std::strcmp(argv[1], "silent") == 0) {
+        ::Sleep(60000);
+        return 0;
+    }
     unsigned total = argc > 1 ? (unsigned)std::strtoul(argv[1], nullptr, 10) : 100000;
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     char line[256];

@@ -5,8 +5,10 @@
 //   w:NAME     wait (at most 10 s) until the named event is set
 //   s:MS       sleep
 //   until:NAME write "line N" lines as fast as possible until the named event is set (at most 30 s)
-//   tick:MS    write "tick N" every MS milliseconds, for ever
-//   silent     sleep for ever, writing nothing
+//   tick:MS    write "tick N" every MS milliseconds, for a minute
+//   silent     sleep for a minute, writing nothing
+// (The endless steps end by themselves so that a test that crashed leaves
+// nothing behind for long.)
 //   stdin      write what standard input is: "stdin pipe avail=N" or "stdin other"
 //   console    write "console hidden" or "console shown"
 //   rc:N       end with exit code N
@@ -19,6 +21,8 @@
 #include <string>
 
 namespace {
+
+constexpr DWORD kEndless = 60000;
 
 void Write(DWORD which, const std::string& bytes) {
     DWORD done = 0;
@@ -70,12 +74,13 @@ int main(int argc, char** argv) {
                 Write(STD_OUTPUT_HANDLE, batch);
             }
         } else if (Starts(a, "tick:")) {
-            for (unsigned n = 1;; ++n) {
+            DWORD start = ::GetTickCount();
+            for (unsigned n = 1; ::GetTickCount() - start < kEndless; ++n) {
                 Write(STD_OUTPUT_HANDLE, "tick " + std::to_string(n) + "\r\n");
                 ::Sleep(std::atoi(a + 5));
             }
         } else if (std::strcmp(a, "silent") == 0) {
-            ::Sleep(INFINITE);
+            ::Sleep(kEndless);
         } else if (std::strcmp(a, "stdin") == 0) {
             HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
             DWORD avail = 0;
