@@ -238,21 +238,27 @@ std::vector<std::wstring> FolderDialogWindow::SelectedItemPath() const {
 bool FolderDialogWindow::Select(const std::wstring& folder, DWORD timeoutMs) const {
     RemoteBuffer buf(window.ProcessId(), (folder.size() + 1) * sizeof(wchar_t));
     buf.Write(folder.c_str(), (folder.size() + 1) * sizeof(wchar_t));
-    DWORD_PTR r = 0;
-    // The same message the program's own callback sends to preselect its folder.
-    ::SendMessageTimeoutW(window.Handle(), BFFM_SETSELECTIONW, TRUE, (LPARAM)buf.Address(), SMTO_ABORTIFHUNG, 5000,
-                          &r);
     std::wstring name = LastPart(folder);
     bool root = name.size() == 2 && name[1] == L':';
+    auto shown = [&] {
+        auto path = SelectedItemPath();
+        if (path.empty()) return false;
+        // A drive shows as a label with its letter, "Local Disk (C:)".
+        return root ? path.back().find(name) != std::wstring::npos
+                    : ::CompareStringOrdinal(path.back().c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+    };
+    // The dialog may still be on its way to the program's own start folder,
+    // which would overwrite an early choice: ask again until the tree shows it.
     return WaitUntil(
         [&] {
-            auto path = SelectedItemPath();
-            if (path.empty()) return false;
-            // A drive shows as a label with its letter, "Local Disk (C:)".
-            return root ? path.back().find(name) != std::wstring::npos
-                        : ::CompareStringOrdinal(path.back().c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL;
+            DWORD_PTR r = 0;
+            ::SendMessageTimeoutW(window.Handle(), BFFM_SETSELECTIONW, TRUE, (LPARAM)buf.Address(), SMTO_ABORTIFHUNG,
+                                  5000, &r);
+            if (!WaitUntil(shown, 500)) return false;
+            ::Sleep(300);
+            return shown();
         },
-        timeoutMs);
+        timeoutMs, 0);
 }
 
 void FolderDialogWindow::Ok() const {
