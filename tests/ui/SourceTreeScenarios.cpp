@@ -50,9 +50,8 @@ protected:
 
     // A suite tree in a folder whose name has a blank and a "+", as the
     // component names do. (Not Chinese letters: Wine here cannot make file
-    // names outside ASCII, its Unix locale being absent. And not below the
-    // user's profile, where Wine's folder dialog cannot select a folder.)
-    // Returns the root with its trailing backslash.
+    // names outside ASCII, its Unix locale being absent.) Returns the root
+    // with its trailing backslash.
     std::wstring MakeSuite(const fx::SuiteOptions& options = {}) {
         return fx::MakeSuiteTree(L"C:\\kt\\suite\\Dev Source+13", options);
     }

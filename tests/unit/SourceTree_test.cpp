@@ -73,22 +73,19 @@ TEST(SuiteFolderTable, NamesAndOrder) {
 }
 
 TEST_F(SuiteTree, DevPathValidity) {
+    // Only ExpressLibrary counts; "ExpressLibrary" as a plain file does not.
     Dir(L"ExpressBars");
-    const std::wstring noLibrary = Root();
-    const std::wstring noLibraryBare = root_.wstring();
-
+    File(L"filelib\\ExpressLibrary", "x");
+    Dir(L"good\\ExpressLibrary");
     struct Case {
         const char* what;
         std::wstring devPath;
         bool valid;
     };
-    // Only ExpressLibrary counts; "ExpressLibrary" as a plain file does not.
-    File(L"filelib\\ExpressLibrary", "x");
-    Dir(L"good\\ExpressLibrary");
     const Case cases[] = {
         {"empty", L"", false},
-        {"root without ExpressLibrary", noLibrary, false},
-        {"root without ExpressLibrary, no backslash", noLibraryBare, false},
+        {"root without ExpressLibrary", Root(), false},
+        {"root without ExpressLibrary, no backslash", root_.wstring(), false},
         {"ExpressLibrary is a file", At(L"filelib\\"), false},
         {"missing root", At(L"nowhere\\"), false},
         {"valid root", At(L"good\\"), true},
@@ -185,7 +182,8 @@ TEST_F(SuiteTree, CopyKeepsTheSourceFileName) {
 // is all it needs.
 TEST_F(SuiteTree, CheckReportsMissingFoldersInTableOrder) {
     TForm1 form;
-    form.tk::Form::Create({.className = L"SourceTreeTestForm", .caption = L"", .clientWidth = 200, .clientHeight = 100});
+    form.tk::Form::Create(
+        {.className = L"SourceTreeTestForm", .caption = L"", .clientWidth = 200, .clientHeight = 100});
     form.Memo1.Create({.parent = &form, .bounds = {0, 0, 200, 100}, .id = 1});
 
     // Complete: only the folders count, not what they hold.
