@@ -69,15 +69,7 @@ void Control::SetBounds(const Bounds& b) { ::MoveWindow(hwnd_, b.left, b.top, b.
 void Control::SetHint(const std::wstring& hint) {
     Container* top = parent_;
     while (top && top->Parent()) top = top->Parent();
-    auto* form = dynamic_cast<Form*>(top);
-    if (!form || !form->Tooltip()) return;
-    TTTOOLINFOW ti{};
-    ti.cbSize = sizeof(ti);
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = ::GetParent(hwnd_);
-    ti.uId = (UINT_PTR)hwnd_;
-    ti.lpszText = const_cast<wchar_t*>(hint.c_str());
-    ::SendMessageW(form->Tooltip(), TTM_ADDTOOLW, 0, (LPARAM)&ti);
+    if (auto* form = dynamic_cast<Form*>(top)) form->AddHint(hwnd_, hint);
 }
 
 // ---- Containers -----------------------------------------------------------

@@ -97,6 +97,10 @@ public:
     void Show();
     void Close();  // asks OnCloseQuery first
     HWND Tooltip() const { return tooltip_; }
+    // Registers a hint for a control of this form. The tooltip window itself
+    // is made once the form is shown: a top-level window of its own is not
+    // cheap, and nobody can hover before the form shows.
+    void AddHint(HWND control, const std::wstring& hint);
 
     int Tag = 0;
     std::function<void()> OnShow;
@@ -108,7 +112,9 @@ protected:
 
 private:
     UniqueFont font_;
+    void CreateTooltip();
     HWND tooltip_ = nullptr;
+    std::vector<std::pair<HWND, std::wstring>> pendingHints_;
     bool shown_ = false;
     friend class Container;
 };

@@ -28,12 +28,33 @@ void Form::Create(const FormArgs& a) {
                       CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr, Application::Instance(),
                       this);
     ::SendMessageW(hwnd_, WM_SETFONT, (WPARAM)font_.get(), FALSE);
+}
 
+static constexpr UINT kCreateTooltip = WM_APP + 0x3F0;
+
+void Form::CreateTooltip() {
+    if (tooltip_) return;
     tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                  Application::Instance(), nullptr);
     ::SendMessageW(tooltip_, WM_SETFONT, (WPARAM)font_.get(), FALSE);
     ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    for (const auto& [control, hint] : pendingHints_) AddHint(control, hint);
+    pendingHints_.clear();
+}
+
+void Form::AddHint(HWND control, const std::wstring& hint) {
+    if (!tooltip_) {
+        pendingHints_.emplace_back(control, hint);
+        return;
+    }
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = ::GetParent(control);
+    ti.uId = (UINT_PTR)control;
+    ti.lpszText = const_cast<wchar_t*>(hint.c_str());
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, (LPARAM)&ti);
 }
 
 void Form::Show() {
@@ -49,6 +70,7 @@ void Form::Show() {
     }
     ::ShowWindow(hwnd_, SW_SHOW);
     ::UpdateWindow(hwnd_);
+    if (!tooltip_) ::PostMessageW(hwnd_, kCreateTooltip, 0, 0);
     if (HWND first = ::GetNextDlgTabItem(hwnd_, nullptr, FALSE)) ::SetFocus(first);
 }
 
@@ -68,6 +90,9 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             ::PostQuitMessage(0);  // the window itself is destroyed after the loop
         else
             ::DestroyWindow(hwnd_);
+        return 0;
+    case kCreateTooltip:
+        CreateTooltip();
         return 0;
     case WM_DESTROY:
         if (OnDestroy) OnDestroy();

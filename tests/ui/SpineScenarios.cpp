@@ -192,8 +192,9 @@ TEST(Window, FontIsTahoma11Pixels) {
 
 TEST(Window, Hints) {
     auto app = Start();
+    // The tooltip window is made once the window has shown.
+    ASSERT_TRUE(WaitUntil([&] { return (bool)app->Tooltip(); })) << "the window has no tooltip for its hints";
     Window tooltip = app->Tooltip();
-    ASSERT_TRUE(tooltip) << "the window has no tooltip for its hints";
     std::map<int, std::wstring> hints;
     for (const auto& [tool, text] : TooltipTools(tooltip)) hints[Window(tool).Id()] = text;
     const std::map<int, std::wstring> expected = {
