@@ -104,7 +104,10 @@ std::wstring BrowseFolder(const std::wstring& title, const std::wstring& initial
     BrowseInitialDir = initialDir;
     wchar_t buffer[MAX_PATH + 1] = {};
     BROWSEINFOW bi{};
-    bi.hwndOwner = nullptr;
+    // Owned by the main window, so that the window waits for the choice: an
+    // operation started meanwhile would have its job files cleared and its
+    // compiler ended by the choice that follows.
+    bi.hwndOwner = tk::Application::MainWindow();
     bi.pidlRoot = nullptr;
     bi.pszDisplayName = buffer;
     bi.lpszTitle = title.c_str();

@@ -334,6 +334,9 @@ TEST_F(SourceTree, CancelledFolderDialogChangesNothing) {
 
     auto dialog = OpenFolderDialog();
     EXPECT_EQ(dialog.Title(), kDialogTitle);
+    // The window waits for the choice: no operation can start under the dialog.
+    EXPECT_FALSE(Control(IDC_BTN_COMPILE).Enabled());
+    EXPECT_FALSE(Control(IDC_BTN_COMPILE).Click());
     dialog.Cancel();
     ASSERT_TRUE(dialog.WaitClosed());
     ASSERT_TRUE(app_->Settle());
