@@ -240,20 +240,20 @@ public:
     bool ToolSeen() const { return toolSeen_; }
 
 private:
+    // Cheap samples, as many as can be had: a bar at 100 lives only until
+    // the script's process has ended.
     void Loop() {
-        HWND last = nullptr;
+        HWND bar = nullptr;
         while (!done_) {
-            Window bar = bar_.Find(IDC_JOBPROGRESSBAR);
-            if (!bar) {
-                last = nullptr;
-            } else {
-                if (bar.Handle() != last) maxima_.push_back(0);
-                last = bar.Handle();
-                DWORD_PTR pos = 0;
-                if (::SendMessageTimeoutW(last, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) && bar.Exists())
-                    maxima_.back() = std::max(maxima_.back(), (int)pos);
+            if (!bar || !::IsWindow(bar)) {
+                bar = bar_.Find(IDC_JOBPROGRESSBAR).Handle();
+                if (bar) maxima_.push_back(0);
             }
+            DWORD_PTR pos = 0;
+            if (bar && ::SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) && ::IsWindow(bar))
+                maxima_.back() = std::max(maxima_.back(), (int)pos);
             if (!toolSeen_ && FileExists(tool_)) toolSeen_ = true;
+            if (!bar) ::Sleep(1);
         }
     }
     Window bar_;
@@ -455,6 +455,9 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
     EXPECT_EQ(app->Focused().Id(), IDC_BTN_INSTALL);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, versions));
     for (const auto& v : versions) ExpectInstalled(v, suite, user[v], 1);
+    // d7 compiles its units into the DCP folder: it is searched twice more.
+    const Lines d7Search = Items(Value(LibraryKey(L"d7"), L"Search Path"));
+    EXPECT_EQ(std::count(d7Search.begin(), d7Search.end(), fx::OutputTreeFor(suite, L"d7").libDir), 3);
 
     logStart = Log(*app).size();
     {
@@ -484,7 +487,7 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     // Timed from the click to the completion message.
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
-    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 5));
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 20));
     const ULONGLONG elapsed = ::GetTickCount64() - start;
     ASSERT_TRUE(WaitIdle(*app, 10000));
     std::printf("[figure] install of one version: %llu ms from click to completion message, %lld ms without the "
@@ -499,7 +502,8 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     for (const auto& item : Items(Value(LibraryKey(L"xe2"), L"Browsing Path")))
         folders.push_back(tk::ReplaceAll(item, L"$(OrnDev)", Value(EnvKey(L"xe2"), L"OrnDEV")));
     folders.push_back(Value(EnvKey(L"xe2"), L"Path"));
-    for (const auto& folder : folders) EXPECT_TRUE(tk::DirectoryExists(folder)) << "listed but missing: " << Narrow(folder);
+    for (const auto& folder : folders)
+        EXPECT_TRUE(tk::DirectoryExists(folder)) << "listed but missing: " << Narrow(folder);
 }
 
 // ---- What the pre-checks say ----------------------------------------------------
@@ -652,8 +656,8 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
 
 // ---- Suite folders with odd characters -------------------------------------------
 
-TEST(Install, SuiteFolderWithABlankRoundTrips) {
-    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\my suite");
+TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\控件 源码");
     RegisterIde(L"xe2");
     MarkCompiled(suite, L"xe2");
     const UserSettings user = PutUserSettings(L"xe2", suite);
@@ -666,7 +670,7 @@ TEST(Install, SuiteFolderWithABlankRoundTrips) {
     EXPECT_EQ(StatusText(*app), kInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
     ExpectInstalled(L"xe2", suite, user, 1);
-    EXPECT_EQ(Value(EnvKey(L"xe2"), L"OrnDEV"), L"C:\\kt\\my suite");
+    EXPECT_EQ(Value(EnvKey(L"xe2"), L"OrnDEV"), L"C:\\kt\\控件 源码");
 
     logStart = Log(*app).size();
     Begin(*app, kUnInstall);
@@ -739,4 +743,39 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
     EXPECT_EQ(StatusText(*app), kInstallStopped);
     EXPECT_TRUE(Unchanged(before[L"xe2"], Export(L"xe2")));
     EXPECT_TRUE(Unchanged(before[L"xe3"], Export(L"xe3")));
+}
+
+TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    for (const wchar_t* v : {L"xe2", L"xe3"}) {
+        RegisterIde(v);
+        MarkCompiled(suite, v);
+    }
+    const RegExport xe3Before = Export(L"xe3");
+    auto app = StartKestrune(suite);
+    Tick(*app, {L"xe2", L"xe3"});
+    size_t logStart = Log(*app).size();
+    Begin(*app, kInstall);
+    // xe2 is done; xe3 waits before its script.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return StatusText(*app) == Header(kInstall, L"xe3") &&
+                   !app->Status(IDC_STATUSBAR1).bar.Find(IDC_JOBPROGRESSBAR);
+        },
+        120000, 10));
+    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+
+    // The waiting version still writes its script and logs its header, but
+    // runs nothing.
+    const Lines expected = {Header(kInstall, L"xe2"), Success(kInstall, L"xe2"), kInstallStopped,
+                            Header(kInstall, L"xe3")};
+    ASSERT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == expected; }, 10000))
+        << testing::PrintToString(LogSince(*app, logStart));
+    ASSERT_TRUE(WaitIdle(*app, 10000));
+    EXPECT_TRUE(app->NoDialogFor(1000));
+    EXPECT_EQ(LogSince(*app, logStart), expected);
+    EXPECT_EQ(StatusText(*app), kInstallStopped) << "no completion message after a stop";
+    EXPECT_FALSE(FileExists(ToolFile()));
+    ExpectInstalled(L"xe2", suite);
+    EXPECT_TRUE(Unchanged(xe3Before, Export(L"xe3")));
 }
