@@ -51,13 +51,22 @@ TEST(FolderDialog, OpensAtTheProgramFolderAndCancels) {
     auto app = StartKestrune();
     Window box = app->Control(IDC_EDT_DEVPATH);
     std::wstring before = box.Text();
+    std::wstring bin = BinDir();
+    bin.pop_back();
+    // Wine's folder dialog cannot open at a folder one of whose parents has
+    // changed since it was last listed (it falls back to the top): list them.
+    for (size_t end = bin.find(L'\\');; end = bin.find(L'\\', end + 1)) {
+        WIN32_FIND_DATAW data;
+        tk::UniqueFind find(::FindFirstFileW((bin.substr(0, end) + L"\\*").c_str(), &data));
+        while (find && ::FindNextFileW(find.get(), &data)) {
+        }
+        if (end == std::wstring::npos) break;
+    }
     ASSERT_TRUE(app->Control(IDC_BTN_CHOOSEDIR).Click());
     auto dialog = app->WaitFolderDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->Title(), L"请选择要Dev的安装目录");
     // It opens at the folder of the program (bin\, beside the test).
-    std::wstring bin = BinDir();
-    bin.pop_back();
     std::wstring binName = bin.substr(bin.find_last_of(L'\\') + 1);
     ASSERT_TRUE(WaitUntil([&] {
         auto path = dialog->SelectedItemPath();
