@@ -64,13 +64,13 @@ const std::pair<const wchar_t*, const wchar_t*> kTellingDescriptions[] = {
 
 // The "Browsing Path" items, in script order.
 const wchar_t* const kBrowsingFolders[] = {
-    L"ExpressBars",           L"ExpressCommon Library",  L"ExpressCore Library",    L"ExpressDataController",
-    L"ExpressDBTree Suite",   L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
-    L"ExpressFlowChart",      L"ExpressGDI+ Library",    L"ExpressLayout Control",  L"ExpressLibrary",
-    L"ExpressMemData",        L"ExpressNavBar",          L"ExpressOrgChart",        L"ExpressPageControl",
-    L"ExpressPivotGrid",      L"ExpressPrinting System", L"ExpressQuantumGrid",     L"ExpressQuantumTreeList",
-    L"ExpressScheduler",      L"ExpressSkins Library",   L"ExpressSpellChecker",    L"ExpressSpreadSheet",
-    L"ExpressVerticalGrid",   L"XP Theme Manager",       L"ExpressTile Control",    L"ExpressWizard Control",
+    L"ExpressBars",         L"ExpressCommon Library",  L"ExpressCore Library",    L"ExpressDataController",
+    L"ExpressDBTree Suite", L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
+    L"ExpressFlowChart",    L"ExpressGDI+ Library",    L"ExpressLayout Control",  L"ExpressLibrary",
+    L"ExpressMemData",      L"ExpressNavBar",          L"ExpressOrgChart",        L"ExpressPageControl",
+    L"ExpressPivotGrid",    L"ExpressPrinting System", L"ExpressQuantumGrid",     L"ExpressQuantumTreeList",
+    L"ExpressScheduler",    L"ExpressSkins Library",   L"ExpressSpellChecker",    L"ExpressSpreadSheet",
+    L"ExpressVerticalGrid", L"XP Theme Manager",       L"ExpressTile Control",    L"ExpressWizard Control",
 };
 
 Lines Split(const std::wstring& s, wchar_t separator) {
@@ -219,7 +219,9 @@ void Begin(const App& app, const Operation& op) {
     Window button = app.Control(op.button);
     ASSERT_EQ(button.Text(), op.idle);
     ASSERT_TRUE(button.Click());
-    if (&op == &kUnInstall) AnswerBox(app, UnInstallConfirmation(), IDOK);
+    if (&op == &kUnInstall) {
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(app, UnInstallConfirmation(), IDOK));
+    }
     ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << button.Describe();
 }
 
@@ -410,14 +412,6 @@ void ExpectInstalled(const std::wstring& v, const std::wstring& suite, const Use
     EXPECT_EQ(Value(LibraryKey(v), L"Browsing Path"), Appended(user.browsingPath, browsing));
 }
 
-// A running program named like the compiler that is none of ours.
-HANDLE StartNamed(const std::wstring& exeName) {
-    std::wstring exe = MakeFolder(L"C:\\kt\\others") + exeName;
-    if (!::CopyFileW((BinDir() + L"sleeper.exe").c_str(), exe.c_str(), FALSE))
-        throw DriverError("cannot copy the sleeper as " + Narrow(exeName));
-    return fx::Start(L"\"" + exe + L"\"");
-}
-
 // Makes the output root a compile leaves, which is all the install tests.
 void MarkCompiled(const std::wstring& suite, const std::wstring& v) { MakeFolder(fx::OutputTreeFor(suite, v).root); }
 
@@ -437,14 +431,14 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
         before[v] = Export(v);
     }
     auto app = StartKestrune(suite);
-    Tick(*app, versions);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
     ASSERT_FALSE(FileExists(ToolFile()));
 
     size_t logStart = Log(*app).size();
     {
         JobWatch watch(*app);
-        Begin(*app, kInstall);
-        ExpectRunning(*app, kInstall);
+        ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
+        ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kInstall));
         ASSERT_TRUE(WaitIdle(*app, 180000));
         watch.Stop();
         EXPECT_TRUE(watch.ToolSeen()) << "no RegeditEx.exe in " << Narrow(TempFolder()) << " during the run";
@@ -462,8 +456,8 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
     logStart = Log(*app).size();
     {
         JobWatch watch(*app);
-        Begin(*app, kUnInstall);
-        ExpectRunning(*app, kUnInstall);
+        ASSERT_NO_FATAL_FAILURE(Begin(*app, kUnInstall));
+        ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kUnInstall));
         ASSERT_TRUE(WaitIdle(*app, 180000));
         watch.Stop();
         EXPECT_TRUE(watch.ToolSeen()) << "no RegeditEx.exe during the uninstall";
@@ -480,7 +474,7 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     RegisterIde(L"xe2");
     std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
     auto app = StartKestrune(suite);  // the one IDE is ticked
-    Begin(*app, kCompile);
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kCompile));
     ASSERT_TRUE(WaitIdle(*app, 200000));
     ASSERT_EQ(StatusText(*app), kCompile.done);
 
@@ -523,10 +517,10 @@ TEST(Install, NotCompiledWarnsOrAsks) {
     {
         // d7 alone is ticked; the unticked versions after it do not count.
         auto app = StartKestrune(suite);
-        Tick(*app, {L"d7"});
+        ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7"}));
         size_t logStart = Log(*app).size();
         ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
-        AnswerBox(*app, {L"警告", notCompiled, BoxIcon::Information, {IDOK}}, IDOK);
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, {L"警告", notCompiled, BoxIcon::Information, {IDOK}}, IDOK));
         ASSERT_TRUE(WaitIdle(*app, 10000));
         EXPECT_EQ(StatusText(*app), kInstall.done);
         EXPECT_EQ(app->Focused().Id(), IDC_BTN_INSTALL);
@@ -535,19 +529,18 @@ TEST(Install, NotCompiledWarnsOrAsks) {
     }
 
     auto app = StartKestrune(suite);
-    Tick(*app, versions);
-    const ExpectedBox question{
-        L"警告", notCompiled + L"\n" + kSkipQuestion, BoxIcon::Warning, {IDYES, IDNO}, IDNO};
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
+    const ExpectedBox question{L"警告", notCompiled + L"\n" + kSkipQuestion, BoxIcon::Warning, {IDYES, IDNO}, IDNO};
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
-    AnswerBox(*app, question, IDNO);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDNO));
     ASSERT_TRUE(WaitIdle(*app, 10000));
     EXPECT_EQ(StatusText(*app), kInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), Lines{});
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << "after No: " << Narrow(v);
 
     ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
-    AnswerBox(*app, question, IDYES);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kInstall, L"xe2"); }));
     ASSERT_TRUE(WaitIdle(*app, 180000));
     EXPECT_EQ(StatusText(*app), kInstall.done);
@@ -571,12 +564,12 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
 
     {
         auto app = StartKestrune(suite);
-        Tick(*app, {L"d7"});
+        ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7"}));
         size_t logStart = Log(*app).size();
         ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
-        AnswerBox(*app,
-                  {L"警告", first + L"\n" + uninstallHint + L"。\n" + otherHint, BoxIcon::Information, {IDOK}},
-                  IDOK);
+        const ExpectedBox message{L"警告", first + L"\n" + uninstallHint + L"。\n" + otherHint, BoxIcon::Information,
+                                  {IDOK}};
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, message, IDOK));
         ASSERT_TRUE(WaitIdle(*app, 10000));
         EXPECT_EQ(StatusText(*app), kInstall.done);
         EXPECT_EQ(LogSince(*app, logStart), Lines{});
@@ -586,13 +579,12 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
 
     // With a version after it: both hints on one line, then the question.
     auto app = StartKestrune(suite);
-    Tick(*app, {L"d7", L"xe2"});
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7", L"xe2"}));
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
-    AnswerBox(*app,
-              {L"警告", first + L"\n" + uninstallHint + L"；" + otherHint + L"\n" + kSkipQuestion, BoxIcon::Warning,
-               {IDYES, IDNO}, IDNO},
-              IDYES);
+    const ExpectedBox question{L"警告", first + L"\n" + uninstallHint + L"；" + otherHint + L"\n" + kSkipQuestion,
+                               BoxIcon::Warning, {IDYES, IDNO}, IDNO};
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
@@ -605,23 +597,26 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
 TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
     RegisterIde(L"d7");
-    RegisterIde(L"xe2");
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
     // xe2 holds a package of this suite; its output folders are gone, which
     // the uninstall does not need.
-    const std::wstring xe2Package = fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl";
-    fx::PutKnownPackage(L"xe2", xe2Package);
-    tk::UniqueHandle compiler(StartNamed(L"DCC32.exe"));
-    ASSERT_TRUE(compiler);
+    fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
+    // A package build started elsewhere, busy until it is ended.
+    fx::SetCompilerControls(xe2.binDir, {.hang = true});
+    tk::UniqueHandle compiler(
+        fx::Start(L"\"" + xe2.dccExe + L"\" \"" + suite + L"ExpressCore Library\\Packages\\dxCoreRS16.dpk\""));
+    ASSERT_TRUE(WaitUntil([&] { return fx::ReadCompilerTrace(xe2).size() == 1; }));
+    ASSERT_EQ(::WaitForSingleObject(compiler.get(), 500), (DWORD)WAIT_TIMEOUT) << "the compiler did not hang";
 
     auto app = StartKestrune(suite);
-    Tick(*app, {L"d7", L"xe2"});
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7", L"xe2"}));
     const RegExport d7Before = Export(L"d7"), xe2Before = Export(L"xe2");
     const std::vector<std::wstring> tempBefore = fx::ListFiles(TempFolder(), false);
     const Lines logBefore = Log(*app);
     const std::wstring statusBefore = StatusText(*app);
 
     ASSERT_TRUE(app->Control(IDC_BTN_UNINSTALL).Click());
-    AnswerBox(*app, UnInstallConfirmation(), IDCANCEL);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, UnInstallConfirmation(), IDCANCEL));
     ASSERT_TRUE(app->Settle());
     EXPECT_TRUE(app->NoDialogFor(500));
     for (const Operation* op : kOperations) {
@@ -639,11 +634,12 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     // OK: d7 is not installed, said and skipped; xe2 goes on.
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(app->Control(IDC_BTN_UNINSTALL).Click());
-    AnswerBox(*app, UnInstallConfirmation(), IDOK);
-    AnswerBox(*app, {L"信息", kFound + std::wstring(L"d7版本未安装，无需卸载！！"), BoxIcon::Information, {IDOK}},
-              IDOK);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, UnInstallConfirmation(), IDOK));
+    const ExpectedBox notInstalled{L"信息", kFound + std::wstring(L"d7版本未安装，无需卸载！！"), BoxIcon::Information,
+                                   {IDOK}};
+    ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, notInstalled, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kUnInstall, L"xe2"); }));
-    ExpectRunning(*app, kUnInstall);
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kUnInstall));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kUnInstall.done);
     EXPECT_EQ(app->Focused().Id(), IDC_BTN_UNINSTALL);
@@ -665,7 +661,7 @@ TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {
     auto app = StartKestrune(suite);
 
     size_t logStart = Log(*app).size();
-    Begin(*app, kInstall);
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
@@ -673,7 +669,7 @@ TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {
     EXPECT_EQ(Value(EnvKey(L"xe2"), L"OrnDEV"), L"C:\\kt\\控件 源码");
 
     logStart = Log(*app).size();
-    Begin(*app, kUnInstall);
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kUnInstall));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kUnInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, {L"xe2"}));
@@ -720,10 +716,10 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
         before[v] = Export(v);
     }
     auto app = StartKestrune(suite);
-    Tick(*app, versions);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
     size_t logStart = Log(*app).size();
-    Begin(*app, kInstall);
-    ExpectRunning(*app, kInstall);
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kInstall));
     // d7's script is under way.
     ASSERT_TRUE(WaitUntil([] { return fx::KnownPackages(L"d7").size() >= 10; }, 60000));
 
@@ -753,9 +749,9 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
     }
     const RegExport xe3Before = Export(L"xe3");
     auto app = StartKestrune(suite);
-    Tick(*app, {L"xe2", L"xe3"});
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"xe2", L"xe3"}));
     size_t logStart = Log(*app).size();
-    Begin(*app, kInstall);
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
     // xe2 is done; xe3 waits before its script.
     ASSERT_TRUE(WaitUntil(
         [&] {
