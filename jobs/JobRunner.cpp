@@ -98,7 +98,7 @@ JobOutcome TForm1::RunScriptJob(const OperationProfile& p, int index, const std:
         if (!tk::ReadFileBytes(JobFile, bytes)) throw tk::Exception(L"Cannot read file \"" + JobFile + L"\".");
         std::wstring text;
         for (const auto& line : tk::SplitLines(tk::ToWide(bytes, CP_ACP))) text += line + L"\r\n";
-        text = FillScript(text, version, placeholders, rewrites);
+        text = FillScript(text, version, placeholders, rewrites, p.pathPlaceholders);
         tk::WriteFileBytes(JobFile, tk::FromWide(text, CP_ACP));
 
         ::SetCurrentDirectoryW(TempDir.c_str());

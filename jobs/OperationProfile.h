@@ -3,6 +3,7 @@
 // frame and the per-version job are written once over this description.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/MainUnit.h"
 
@@ -23,6 +24,9 @@ struct OperationProfile {
     const wchar_t* successSuffix;
     const wchar_t* completionMessage;
     tk::Button TForm1::*focusAfter;
+    // Placeholders whose values are the user's folders and files: no
+    // rewrite of the script may change them.
+    std::vector<std::wstring> pathPlaceholders;
 
     // Frame step 3 (uninstall only): false ends the click.
     std::function<bool(TForm1&)> confirm;

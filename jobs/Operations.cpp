@@ -105,6 +105,7 @@ const OperationProfile& CompileProfile() {
         .successSuffix = L"版本已成功编译！！",
         .completionMessage = L"编译工作全部完成谢谢合作！",
         .focusAfter = &TForm1::btn_install,
+        .pathPlaceholders = {L"%3", L"%4"},
         .prepare = PrepareCompile,
     };
     return profile;
@@ -199,6 +200,7 @@ const OperationProfile& InstallProfile() {
         .successSuffix = L"版本已成功安装！！",
         .completionMessage = L"安装工作全部完成谢谢合作！",
         .focusAfter = &TForm1::btn_install,
+        .pathPlaceholders = {L"%3"},
         .startStep = WriteRegeditEx,
         .prepare = PrepareInstall,
     };
@@ -220,6 +222,7 @@ const OperationProfile& UnInstallProfile() {
         .successSuffix = L"版本已成功卸载！！",
         .completionMessage = L"卸载工作全部完成谢谢合作！",
         .focusAfter = &TForm1::btn_uninstall,
+        .pathPlaceholders = {L"%3"},
         .confirm = ConfirmUnInstall,
         .startStep = WriteRegeditEx,
         .prepare = PrepareUnInstall,

@@ -1,5 +1,6 @@
 #include "jobs/ScriptJob.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "environment/DelphiVersionUnit.h"
@@ -29,11 +30,25 @@ std::mt19937& ScriptNameRandom() {
 }
 
 std::wstring FillScript(const std::wstring& text, const std::wstring& version, const ReplaceList& placeholders,
-                        const ReplaceList& rewrites) {
+                        const ReplaceList& rewrites, const std::vector<std::wstring>& pathPlaceholders) {
+    // A path value first goes in as a private-use mark that no rewrite can
+    // match, and takes its place once the rewrites are done.
     std::wstring s = text;
-    for (const auto& [from, to] : placeholders) s = tk::ReplaceAll(s, from, to);
+    ReplaceList late;
+    for (const auto& [from, to] : placeholders) {
+        bool isPath = std::find(pathPlaceholders.begin(), pathPlaceholders.end(), from) != pathPlaceholders.end();
+        if (isPath) {
+            std::wstring mark(1, (wchar_t)(0xE000 + late.size()));
+            late.emplace_back(mark, to);
+            s = tk::ReplaceAll(s, from, mark);
+        } else {
+            s = tk::ReplaceAll(s, from, to);
+        }
+    }
     for (const auto& [from, to] : rewrites) s = tk::ReplaceAll(s, from, to);
-    return DelphiVersion::ApplyVersionRewrites(version, s);
+    s = DelphiVersion::ApplyVersionRewrites(version, s);
+    for (const auto& [mark, value] : late) s = tk::ReplaceAll(s, mark, value);
+    return s;
 }
 
 bool HasUnsafeBatchChars(const std::wstring& path) { return path.find_first_of(L"&|<>^") != std::wstring::npos; }

@@ -45,6 +45,7 @@ const OperationProfile& TestProfile() {
         .successSuffix = L"版本已成功编译！！",
         .completionMessage = L"编译工作全部完成谢谢合作！",
         .focusAfter = &TForm1::btn_install,
+        .pathPlaceholders = {L"%3", L"%4", L"%5"},
         .prepare = PrepareTest,
     };
     return profile;
@@ -180,6 +181,17 @@ TEST_F(JobFrameTest, ASuiteFolderWithPercentArrivesIntact) {
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], L"【编译错误】：error version xe2 dev " + tk::LowerAscii(TempDir) + L"kt 100% %path% suite");
+}
+
+TEST_F(JobFrameTest, ASuiteFolderWithDcuAndWin32InItsPathIsNotRewritten) {
+    ::CreateDirectoryW((TempDir + L"DCU").c_str(), nullptr);
+    DevPath = MakeSuite(L"DCU\\Win32 libs");
+    Form1->CheckListBox1.SetChecked(0, true);  // d7: both rewrites apply to the script
+    Form1->CheckListBox1.SetChecked(1, false);
+    Form1->RunOperation(TestProfile());
+    auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(TempDir) + L"dcu\\win32 libs");
 }
 
 TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {

@@ -28,11 +28,11 @@ TEST(ScriptJob, RandomNamesHaveTheirShapeAndDiffer) {
     EXPECT_EQ(seen.size(), 200u);
 }
 
-TEST(ScriptJob, PlaceholdersComeBeforeTheVersionRewrites) {
+TEST(ScriptJob, PlaceholdersComeBeforeTheRewritesButPathsAreLeftAlone) {
     const std::wstring text = L"subst w: \"%4\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\%5\\DCU\"\r\n";
     ReplaceList values = {{L"%4", L"C:\\DCU\\Win32\\src"}, {L"%5", L"Win32"}};
-    // d7: "\DCU" becomes "\DCP" everywhere, also inside the suite folder,
-    // and the platform level goes.
+    // Without path placeholders, d7's "\DCU" becomes "\DCP" everywhere and
+    // the platform level goes.
     EXPECT_EQ(FillScript(text, L"d7", values, {}),
               L"subst w: \"C:\\DCP\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCP\"\r\n");
     // xe2 keeps both.
@@ -41,6 +41,12 @@ TEST(ScriptJob, PlaceholdersComeBeforeTheVersionRewrites) {
     // xe: platform level removed, DCU kept.
     EXPECT_EQ(FillScript(text, L"xe", values, {}),
               L"subst w: \"C:\\DCU\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCU\"\r\n");
+    // The user's folders are put in after the rewrites: they keep their "\DCU"
+    // and "\Win32", while the template's own text is rewritten.
+    EXPECT_EQ(FillScript(text, L"d7", values, {}, {L"%4"}),
+              L"subst w: \"C:\\DCU\\Win32\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCP\"\r\n");
+    EXPECT_EQ(FillScript(L"%4\\DCU %3", L"d7", {{L"%3", L"C:\\DCU"}, {L"%4", L"X"}}, {}, {L"%3"}),
+              L"X\\DCP C:\\DCU");
     // Extra rewrites run after the placeholders, in their order.
     EXPECT_EQ(FillScript(L"%1 A", L"xe2", {{L"%1", L"A"}}, {{L"A", L"B"}, {L"B", L"C"}}), L"C C");
 }
