@@ -160,18 +160,6 @@ private:
 // folders on its way has changed since it was last listed (the Unix access
 // time older than the change). Listing each one, as any earlier look at them
 // would have, lets the dialog find the folder.
-void ListFoldersOnTheWay(const std::wstring& folder) {
-    std::wstring path = NoSlash(folder);
-    for (size_t end = path.find(L'\\'); ; end = path.find(L'\\', end + 1)) {
-        const std::wstring part = end == std::wstring::npos ? path : path.substr(0, end);
-        WIN32_FIND_DATAW data;
-        tk::UniqueFind find(::FindFirstFileW((part + L"\\*").c_str(), &data));
-        while (find && ::FindNextFileW(find.get(), &data)) {
-        }
-        if (end == std::wstring::npos) break;
-    }
-}
-
 std::vector<std::wstring> IncFilesIn(const std::wstring& folder) {
     std::vector<std::wstring> out;
     for (const auto& f : fx::ListFiles(folder, false))
@@ -356,7 +344,7 @@ TEST_F(SourceTree, FolderDialogOpensAtTheProgramsFolder) {
     ASSERT_TRUE(::CopyFileW((ui::BinDir() + L"Kestrune.exe").c_str(), (exeDir + L"Kestrune.exe").c_str(), FALSE));
     Start(fx::NewTempFolder(L"nosuite"), {.exe = exeDir + L"Kestrune.exe"});
     Compiler compiler;
-    ListFoldersOnTheWay(exeDir);
+    ui::ListFoldersOnTheWay(exeDir);
 
     auto dialog = OpenFolderDialog();
     EXPECT_EQ(dialog.Title(), kDialogTitle);
@@ -385,7 +373,7 @@ TEST_F(SourceTree, ChosenFolderBecomesTheSuiteFolder) {
     const std::wstring root = MakeSuite();
     Start(fx::NewTempFolder(L"nosuite"));
 
-    ListFoldersOnTheWay(root);
+    ui::ListFoldersOnTheWay(root);
     auto dialog = OpenFolderDialog();
     ASSERT_TRUE(dialog.Select(NoSlash(root))) << "selected: " << Dump(dialog.SelectedItemPath());
     dialog.Ok();

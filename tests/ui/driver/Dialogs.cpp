@@ -235,7 +235,20 @@ std::vector<std::wstring> FolderDialogWindow::SelectedItemPath() const {
     return path;
 }
 
+void ListFoldersOnTheWay(const std::wstring& folder) {
+    std::wstring path = folder;
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
+        WIN32_FIND_DATAW data;
+        tk::UniqueFind find(::FindFirstFileW((path.substr(0, end) + L"\\*").c_str(), &data));
+        while (find && ::FindNextFileW(find.get(), &data)) {
+        }
+        if (end == std::wstring::npos) break;
+    }
+}
+
 bool FolderDialogWindow::Select(const std::wstring& folder, DWORD timeoutMs) const {
+    ListFoldersOnTheWay(folder);
     RemoteBuffer buf(window.ProcessId(), (folder.size() + 1) * sizeof(wchar_t));
     buf.Write(folder.c_str(), (folder.size() + 1) * sizeof(wchar_t));
     std::wstring name = LastPart(folder);

@@ -38,6 +38,11 @@ std::wstring BinDir();
 // Polls `cond` until it holds or `timeoutMs` passes; true when it held.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = kTimeout, DWORD pollMs = 20);
 
+// Lists every folder from the drive down to `folder`. Wine's folder dialog
+// cannot open at a folder one of whose parents changed since it was last
+// listed (it falls back to the top of the tree); a listing mends that.
+void ListFoldersOnTheWay(const std::wstring& folder);
+
 // UTF-16 for GoogleTest messages and the other way round.
 std::string Narrow(const std::wstring& s);
 

@@ -53,15 +53,7 @@ TEST(FolderDialog, OpensAtTheProgramFolderAndCancels) {
     std::wstring before = box.Text();
     std::wstring bin = BinDir();
     bin.pop_back();
-    // Wine's folder dialog cannot open at a folder one of whose parents has
-    // changed since it was last listed (it falls back to the top): list them.
-    for (size_t end = bin.find(L'\\');; end = bin.find(L'\\', end + 1)) {
-        WIN32_FIND_DATAW data;
-        tk::UniqueFind find(::FindFirstFileW((bin.substr(0, end) + L"\\*").c_str(), &data));
-        while (find && ::FindNextFileW(find.get(), &data)) {
-        }
-        if (end == std::wstring::npos) break;
-    }
+    ListFoldersOnTheWay(bin);
     ASSERT_TRUE(app->Control(IDC_BTN_CHOOSEDIR).Click());
     auto dialog = app->WaitFolderDialog();
     ASSERT_TRUE(dialog);
