@@ -18,11 +18,22 @@ static const wchar_t kUnsafeDevPath[] =
 static const wchar_t kValueNotInCodePage[] =
     L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
 
+// A job file may be in use for a moment after a stop: the registry edit
+// tool that the ended script had just started is still finishing its call.
+static void DeleteJobFile(const std::wstring& file) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::DeleteFileW(file.c_str())) return;
+        DWORD e = ::GetLastError();
+        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) return;
+        ::Sleep(25);
+    }
+}
+
 void ClearJobFiles() {
     try {
         DirectoryEx::BackSlash(DevPath);
         for (const std::wstring* file : {&CompileBatFile, &InstallBatFile, &UnInstallBatFile, &RegeditExFile})
-            if (!file->empty() && tk::FileExists(*file)) ::DeleteFileW(file->c_str());
+            if (!file->empty() && tk::FileExists(*file)) DeleteJobFile(*file);
         TCommonFunctions::KillProcess(DccExeName);
     } catch (...) {
     }
