@@ -1,5 +1,7 @@
 #include "toolkit/Controls.h"
 
+#include <algorithm>
+
 #include "toolkit/Application.h"
 
 namespace tk {
@@ -73,6 +75,23 @@ void Control::SetHint(const std::wstring& hint) {
 }
 
 // ---- Containers -----------------------------------------------------------
+
+void Container::SetEnabled(bool enabled) {
+    if (!enabled) {
+        for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (::IsWindowEnabled(child) && std::find(greyed_.begin(), greyed_.end(), child) == greyed_.end()) {
+                ::EnableWindow(child, FALSE);
+                greyed_.push_back(child);
+            }
+        }
+        Control::SetEnabled(false);
+    } else {
+        Control::SetEnabled(true);
+        for (HWND child : greyed_)
+            if (::IsWindow(child)) ::EnableWindow(child, TRUE);
+        greyed_.clear();
+    }
+}
 
 HFONT Container::Font() const {
     const Container* top = this;

@@ -42,7 +42,7 @@ public:
     int Id() const { return id_; }
     Container* Parent() const { return parent_; }
 
-    void SetEnabled(bool enabled);
+    virtual void SetEnabled(bool enabled);
     bool Enabled() const;
     void SetVisible(bool visible);
     void SetText(const std::wstring& text);
@@ -71,6 +71,9 @@ protected:
 class Container : public Control {
 public:
     HFONT Font() const;
+    // A disabled container cannot be used; its controls also show it, greyed,
+    // and come back as they were (one that was disabled on its own stays so).
+    void SetEnabled(bool enabled) override;
 
 protected:
     static LRESULT CALLBACK ContainerProc(HWND, UINT, WPARAM, LPARAM);
@@ -78,6 +81,9 @@ protected:
     bool Reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
+private:
+    std::vector<HWND> greyed_;  // the controls that SetEnabled(false) disabled
 };
 
 struct FormArgs {

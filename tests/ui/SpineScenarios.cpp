@@ -444,14 +444,17 @@ TEST(State, SourceCheckDisablesTheOperations) {
         << "the check was never seen running";
     for (const auto& [id, enabled] : during)
         EXPECT_EQ(enabled, id == IDC_MEMO1) << "during the check: " << app->Control(id).Describe();
-    // The group's children keep their own state; only the one option is off.
-    EXPECT_TRUE(app->Control(IDC_BTN_CLEAR).OwnEnabled());
+    // The group's controls show that they cannot be used (greyed), and the
+    // one option that is never enabled stays so.
+    EXPECT_FALSE(app->Control(IDC_BTN_CLEAR).OwnEnabled());
     EXPECT_FALSE(app->Control(IDC_CHK_ISONLYSHOWERROR).OwnEnabled());
 
     ASSERT_TRUE(WaitUntil([&] { return ops[2].OwnEnabled(); }, 60000)) << "the check did not end";
     ASSERT_TRUE(app->Settle());
     for (const auto& [id, enabled] : EnabledStates(*app))
         EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << "after the check: " << app->Control(id).Describe();
+    EXPECT_TRUE(app->Control(IDC_BTN_CLEAR).OwnEnabled());
+    EXPECT_FALSE(app->Control(IDC_CHK_ISONLYSHOWERROR).OwnEnabled());
     auto lines = MemoLines(app->Control(IDC_MEMO1));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"    您当前的Dev源代码很完整,请放心使用！。");
