@@ -76,6 +76,10 @@ TEST(FolderDialog, ChoosesAFolderOrADriveRoot) {
     // Deep enough that the dialog is still on its way to the program's start
     // folder when the driver first asks for this one.
     std::wstring suite = MakeFolder(L"C:\\kt\\my suite\\Dev Source+13");
+    // Listed before the dialog first reads the tree (the program's folder,
+    // where it opens, and the new one).
+    ListFoldersOnTheWay(BinDir());
+    ListFoldersOnTheWay(suite);
     for (const auto& [folder, shown] : {std::pair{suite, suite}, std::pair{std::wstring(L"C:\\"), std::wstring(L"C:\\")}}) {
         SCOPED_TRACE(Narrow(folder));
         ASSERT_TRUE(app->Control(IDC_BTN_CHOOSEDIR).Click());
