@@ -102,6 +102,7 @@ bool CopyToAllSources(const std::wstring& fileName) {
 
 std::wstring BrowseFolder(const std::wstring& title, const std::wstring& initialDir) {
     BrowseInitialDir = initialDir;
+    tk::Application::EnsureOle();
     wchar_t buffer[MAX_PATH + 1] = {};
     BROWSEINFOW bi{};
     // Owned by the main window, so that the window waits for the choice: an

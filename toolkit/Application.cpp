@@ -18,8 +18,13 @@ void Application::Initialize() {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
                                               ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&icc);
-    // The shell's new-style folder dialog needs COM on this thread.
-    ::OleInitialize(nullptr);
+}
+
+void Application::EnsureOle() {
+    // Only the shell's folder dialog needs it; starting OLE costs the
+    // program's start-up a few milliseconds, so it waits until then.
+    static bool started = false;
+    if (!started) started = SUCCEEDED(::OleInitialize(nullptr));
 }
 
 HWND Application::MainWindow() { return mainForm_ ? mainForm_->Handle() : nullptr; }

@@ -12,6 +12,8 @@ class Form;
 class Application {
 public:
     static void Initialize();
+    // OLE on the UI thread, as the shell's new-style dialogs need it.
+    static void EnsureOle();
     // Runs the message loop until the main form is destroyed.
     static void Run(Form& mainForm);
     static HWND MainWindow();
