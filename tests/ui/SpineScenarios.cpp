@@ -290,6 +290,23 @@ TEST(State, ClosingWhenIdleEndsTheProgram) {
     EXPECT_EQ(*code, 0u);
 }
 
+TEST(State, ClosingEndsEveryCompilerAndDeletesNoFile) {
+    // A compiler of somebody's, running before the program starts.
+    std::wstring dcc = fx::NewTempFolder(L"dcc") + L"DCC32.exe";
+    ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"bds.exe").c_str(), dcc.c_str(), FALSE));
+    tk::UniqueHandle compiler(fx::Start(L"\"" + dcc + L"\""));
+    auto app = Start();
+    const auto tempBefore = fx::ListFiles(fx::NewTempFolder(L"probe") + L"..", false);
+    ASSERT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT);
+    app->Close();
+    ASSERT_TRUE(app->WaitExit()) << "the window did not close";
+    // The window's destruction clears the job files and ends every DCC32.exe;
+    // no operation ran, so there was no file to delete.
+    EXPECT_EQ(::WaitForSingleObject(compiler.get(), ui::kTimeout), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(tk::FileExists(dcc));
+    EXPECT_EQ(fx::ListFiles(fx::NewTempFolder(L"probe") + L"..", false), tempBefore);
+}
+
 // ---- The log ------------------------------------------------------------------------
 
 TEST(Log, DoubleClickAndClearButtonEmptyIt) {
