@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "app/MainUnit.h"
+#include "toolkit/SystemDlls.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -44,7 +45,7 @@ Enum_VersionName DelphiVersion::GetVersionNameEnum(const std::wstring& VersionNa
 void DelphiVersion::RunBds(const std::wstring& FileName) {
     if (!tk::FileExists(FileName)) return;
     try {
-        ::ShellExecuteW(nullptr, L"open", FileName.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+        tk::sys::ShellExecuteW(nullptr, L"open", FileName.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
     } catch (...) {
     }
 }

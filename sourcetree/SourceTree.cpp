@@ -10,6 +10,7 @@
 #include "support/DirectoryExUnit.h"
 #include "support/uCommon.h"
 #include "toolkit/Application.h"
+#include "toolkit/SystemDlls.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 
@@ -61,7 +62,7 @@ int CALLBACK BrowseCallbackProc(HWND hwnd, UINT uMsg, LPARAM, LPARAM) {
 }
 
 struct ItemIdListFree {
-    void operator()(ITEMIDLIST* p) const noexcept { ::CoTaskMemFree(p); }
+    void operator()(ITEMIDLIST* p) const noexcept { tk::sys::CoTaskMemFree(p); }
 };
 
 }  // namespace
@@ -115,9 +116,9 @@ std::wstring BrowseFolder(const std::wstring& title, const std::wstring& initial
     bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     if (!BrowseInitialDir.empty()) bi.lpfn = BrowseCallbackProc;
 
-    std::unique_ptr<ITEMIDLIST, ItemIdListFree> pidl(::SHBrowseForFolderW(&bi));
+    std::unique_ptr<ITEMIDLIST, ItemIdListFree> pidl(tk::sys::SHBrowseForFolderW(&bi));
     if (!pidl) return {};
-    if (!::SHGetPathFromIDListW(pidl.get(), buffer)) return {};
+    if (!tk::sys::SHGetPathFromIDListW(pidl.get(), buffer)) return {};
     return buffer;
 }
 

@@ -7,6 +7,7 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/SystemDlls.h"
 #include "toolkit/Text.h"
 
 namespace tk {
@@ -24,7 +25,7 @@ void Application::EnsureOle() {
     // Only the shell's folder dialog needs it; starting OLE costs the
     // program's start-up a few milliseconds, so it waits until then.
     static bool started = false;
-    if (!started) started = SUCCEEDED(::OleInitialize(nullptr));
+    if (!started) started = SUCCEEDED(sys::OleInitialize());
 }
 
 HWND Application::MainWindow() { return mainForm_ ? mainForm_->Handle() : nullptr; }

@@ -1,0 +1,19 @@
+#pragma once
+// Windows' shell, common-dialog and OLE libraries, loaded from the system
+// folder when first needed: linking them costs every start of the program
+// their loading, and the program needs them only for a dialog or a launch.
+#include <windows.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+namespace tk::sys {
+
+PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi);
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path);
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
+BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
+HRESULT OleInitialize();
+void CoTaskMemFree(LPVOID p);
+
+}  // namespace tk::sys
