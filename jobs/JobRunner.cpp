@@ -19,9 +19,10 @@ static const wchar_t kValueNotInCodePage[] =
     L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
 
 // A job file may be in use for a moment after a stop: the registry edit
-// tool that the ended script had just started is still finishing its call.
+// tool that the ended script had just started is still finishing its call
+// (which takes a few milliseconds, longer on a loaded machine).
 static void DeleteJobFile(const std::wstring& file) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 80; ++attempt) {
         if (::DeleteFileW(file.c_str())) return;
         DWORD e = ::GetLastError();
         if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) return;
