@@ -277,6 +277,7 @@ std::string Positions(const std::vector<int>& p) {
 
 // A session: fake IDEs, a suite tree, Kestrune started in it.
 struct Session {
+    std::wstring statusAtClick;  // the status line when the compile button was last clicked
     std::wstring suite;
     std::map<std::wstring, fx::FakeIde> ides;
     std::unique_ptr<App> app;
@@ -304,14 +305,20 @@ struct Session {
         }
         ASSERT_TRUE(WaitUntil([&] { return box.Checked() == ticked; })) << box.Describe();
     }
-    void ClickCompile() const {
+    void ClickCompile() {
         ASSERT_EQ(Button().Text(), kIdle);
+        statusAtClick = StatusLine(*app);
         ASSERT_TRUE(Button().Click());
     }
     // Until the operation has returned the window to idle and its last job
     // has cleaned up (the bar goes last; a stop gives the window back first).
+    // A click is posted: first it must have been taken (the stop caption, a
+    // message box or a new status line), or a window not yet touched would
+    // pass for one already done.
     bool WaitIdle(DWORD timeoutMs) const {
         Window status = app->Control(IDC_STATUSBAR1);
+        WaitUntil([&] { return Button().Text() == kRunning || !app->Dialogs().empty() || StatusLine(*app) != statusAtClick; },
+                  10000, 5);
         return WaitUntil(
                    [&] {
                        return Button().Text() == kIdle && app->Control(IDC_BTN_UNINSTALL).Enabled() &&
