@@ -23,8 +23,6 @@ tk::ProgressBar* JobProgressBar = nullptr;
 
 TForm1* Form1 = nullptr;
 
-static const wchar_t kDevPathPrompt[] = L"请选择Dev的安装目录...";
-
 TForm1::TForm1() = default;
 
 void TForm1::CreateForm() {
@@ -43,7 +41,7 @@ void TForm1::CreateForm() {
     btn_choosedir.Create({.parent = &GroupBox1, .text = L"...", .bounds = {335, 60, 25, 25}, .id = IDC_BTN_CHOOSEDIR});
     chk_IsStopWhenerror.Create({.parent = &GroupBox1, .text = L"当出现错误时自动终止。", .bounds = {11, 18, 164, 17},
                                 .id = IDC_CHK_ISSTOPWHENERROR});
-    edt_devpath.Create({.parent = &GroupBox1, .text = kDevPathPrompt, .bounds = {9, 62, 321, 21}, .id = IDC_EDT_DEVPATH});
+    edt_devpath.Create({.parent = &GroupBox1, .text = DevPathPrompt, .bounds = {9, 62, 321, 21}, .id = IDC_EDT_DEVPATH});
     // Always ticked and never enabled: the log receives error lines only.
     chk_IsOnlyShowError.Create({.parent = &GroupBox1, .text = L"仅显示错误提示信息。", .bounds = {168, 18, 144, 17},
                                 .id = IDC_CHK_ISONLYSHOWERROR, .enabled = false, .checked = true});
@@ -161,7 +159,7 @@ void TForm1::LoadInit() {
         edt_devpath.SetText(DevPath);
         DevPath = edt_devpath.Text();
     } else {
-        edt_devpath.SetText(kDevPathPrompt);
+        edt_devpath.SetText(DevPathPrompt);
         DevPath.clear();
     }
 }

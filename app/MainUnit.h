@@ -27,6 +27,8 @@ extern tk::ProgressBar* JobProgressBar;
 inline const std::wstring DccExeName = L"DCC32.exe";
 inline const std::wstring PlatformName = L"Win32";
 inline const std::wstring LibraryDirName = L"Library";
+// What the suite folder box shows while no suite folder is known.
+inline const std::wstring DevPathPrompt = L"请选择Dev的安装目录...";
 
 // ---- The operations' shared description (the operation profile) -------
 struct OperationProfile;
@@ -88,6 +90,9 @@ public:
 
     // Source check.
     bool CheckDevSourcePaths();
+    // True when the suite folder is valid; otherwise tells the user so, puts
+    // the prompt back into the folder box and focuses the folder button.
+    bool CheckDevPathValid();
 
     // Job engine.
     void StopCompile(const std::wstring& str);

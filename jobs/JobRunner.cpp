@@ -11,8 +11,6 @@
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
 
-static const wchar_t kDevPathAgain[] = L"请重新选择Dev的安装目录...";
-static const wchar_t kDevPathPrompt[] = L"请选择Dev的安装目录...";
 static const wchar_t kUnsafeDevPath[] =
     L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
 static const wchar_t kValueNotInCodePage[] =
@@ -138,12 +136,7 @@ JobOutcome TForm1::RunScriptJob(const OperationProfile& p, int index, const std:
 void TForm1::RunOperation(const OperationProfile& p) {
     tk::Button& button = this->*p.button;
 
-    if (!IsDevPathValid()) {
-        tk::Application::MessageBox(kDevPathAgain, L"信息", MB_OK | MB_ICONINFORMATION);
-        edt_devpath.SetText(kDevPathPrompt);
-        btn_choosedir.SetFocus();
-        return;
-    }
+    if (!CheckDevPathValid()) return;
     if (!IsChecked()) {
         CheckListBox1.SetFocus();
         return;

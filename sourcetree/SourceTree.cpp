@@ -49,7 +49,6 @@ namespace {
 
 const wchar_t kIncludeFileName[] = L"cxVer.inc";
 const wchar_t kInfoCaption[] = L"信息";
-const wchar_t kDevPathPrompt[] = L"请选择Dev的安装目录...";
 
 // The folder the dialog preselects; the callback reads it while the dialog
 // is open.
@@ -140,14 +139,17 @@ bool TForm1::CheckDevSourcePaths() {
     return complete;
 }
 
+bool TForm1::CheckDevPathValid() {
+    if (IsDevPathValid()) return true;
+    tk::Application::MessageBox(L"请重新选择Dev的安装目录...", kInfoCaption, MB_OK | MB_ICONINFORMATION);
+    edt_devpath.SetText(DevPathPrompt);
+    btn_choosedir.SetFocus();
+    return false;
+}
+
 void TForm1::Button2Click() {
     Tag = 0;
-    if (!IsDevPathValid()) {
-        tk::Application::MessageBox(L"请重新选择Dev的安装目录...", kInfoCaption, MB_OK | MB_ICONINFORMATION);
-        edt_devpath.SetText(kDevPathPrompt);
-        btn_choosedir.SetFocus();
-        return;
-    }
+    if (!CheckDevPathValid()) return;
 
     Memo1.Add(L"正在进行Dev源代码完整性检查...");
     SetStatus(false);

@@ -37,7 +37,9 @@ TEST(ReadConsoleLine, Table) {
         EXPECT_EQ(r.isError, c.isError) << c.line;
         EXPECT_EQ(r.hasMarker, c.hasMarker) << c.line;
         EXPECT_EQ(r.marker, c.marker) << c.line;
-        if (!c.blank) EXPECT_EQ(r.working, c.working);
+        if (!c.blank) {
+            EXPECT_EQ(r.working, c.working);
+        }
     }
 }
 
