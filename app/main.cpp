@@ -2,20 +2,20 @@
 // found on the machine.
 #include <windows.h>
 
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "toolkit/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     tk::Application::Initialize();
 
-    // Creation runs FormCreate, which may end the process before the
-    // window is ever shown.
-    Form1 = new TForm1();
-    Form1->CreateForm();
-    Form1->Show();
-    tk::Application::Run(*Form1);
+    MainWindow window;
+    // No IDE found, or Cancel at the running-IDE question: the program ends
+    // before the window is ever shown.
+    if (!window.Create()) return 0;
+    window.Show();
+    tk::Application::Run(window);
 
-    // The loop has ended: the window goes now, while the shared state is intact.
-    Form1->Destroy();
+    // The loop has ended: the window goes now, while its state is intact.
+    window.Destroy();
     return 0;
 }

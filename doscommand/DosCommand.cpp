@@ -180,6 +180,7 @@ void ReaderMain(std::shared_ptr<Run> run) noexcept {
     try {
         run->End();
     } catch (...) {
+        // Nothing escapes a thread function: it would end the whole program.
     }
     // The last owner closes the process and pipe handles.
 }
@@ -243,10 +244,12 @@ void TDosCommand::Impl::OnLines(DWORD serial, std::vector<TLineSplitter::Piece>&
         // A stop or a new run from inside the handler drops the rest.
         if (!current || current->serial != serial) return;
         if (!handler) continue;
+        // A window procedure is an exception barrier: the handler's error
+        // goes to the application's report, and the run goes on.
         try {
             handler(owner, piece.text, piece.type);
         } catch (...) {
-            // Errors of the handler are not the run's business.
+            tk::Application::HandleException();
         }
     }
 }
@@ -329,7 +332,8 @@ void TDosCommand::Execute() {
 
     std::wstring commandLine = ProcessCommandLine(CommandLine);
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                          WorkingDirectory.empty() ? nullptr : WorkingDirectory.c_str(),
                           &si.StartupInfo, &pi)) {
         // The run counts as ended at once.
         ShowStartError(CommandLine + L" doesn't exist.");
@@ -356,17 +360,7 @@ void TDosCommand::Execute() {
 
 DWORD TDosCommand::Execute2() {
     Execute();
-    while (IsRunning()) {
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        // Everything pending, as the main loop would: the application object
-        // sees each message first (dialog keys, a quit).
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (tk::Application::PreTranslate(msg)) continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
+    tk::Application::PumpUntil([this] { return !IsRunning(); });
     return impl_->lastExitCode;
 }
 

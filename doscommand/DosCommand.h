@@ -68,6 +68,8 @@ public:
     // existing file that contains blanks is put in quotes, so that no other
     // program along that path can stand in for it.
     std::wstring CommandLine;
+    // The folder the command starts in; empty: the program's current folder.
+    std::wstring WorkingDirectory;
     TNewLineEvent OnNewLine;
 
     // Settings the main window gives the component; the behaviour they ask

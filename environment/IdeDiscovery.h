@@ -1,5 +1,23 @@
 #pragma once
+// The IDEs installed on this machine, the running-IDE guard and the
+// installed-suite probe.
 #include <string>
+#include <vector>
+
+// One IDE found: its version name as the version list shows it and the
+// folder of its executable (ends in "\").
+struct InstalledIde {
+    std::wstring version;
+    std::wstring folder;
+};
+
+// The installed IDEs in table order: a version counts when its "App" value
+// (the current user's first, the machine's when that is empty) names an
+// existing file. A value of the wrong type is described in `damaged` (one
+// line each) and counts as empty, so the other versions are still looked at.
+std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged);
+// The executable a double-click on the IDE starts.
+std::wstring IdeExecutable(const InstalledIde& ide);
 
 // A process named "bds.exe" or "delphi32.exe" runs.
 bool IsDelphiRunning();

@@ -1,8 +1,8 @@
 #include "jobs/OutputInterpreter.h"
 
+#include <algorithm>
 #include <climits>
 
-#include "toolkit/Controls.h"
 #include "toolkit/Text.h"
 
 // Digits with an optional sign, as a whole; anything else is -1.
@@ -40,20 +40,16 @@ LineReading ReadConsoleLine(const std::wstring& line) {
     return r;
 }
 
-const wchar_t* ErrorPrefixFor(int tag) {
-    switch (tag) {
-    case 1: return L"【编译错误】：";
-    case 2: return L"【安装错误】：";
-    case 3: return L"【卸载错误】：";
+LineAction InterpretLine(const std::wstring& text, const std::wstring& errorPrefix, bool stopOnError, int progress) {
+    LineAction action;
+    LineReading line = ReadConsoleLine(text);
+    if (line.blank) return action;
+    if (line.isError) {
+        action.stop = stopOnError;
+        action.logLine = errorPrefix + line.working;
+        if (stopOnError) return action;
     }
-    return L"";
-}
-
-const wchar_t* ErrorStopMessageFor(int tag) {
-    switch (tag) {
-    case 1: return L"编译中遇到错误按您的设置已自动退出！！！";
-    case 2: return L"安装中遇到错误按您的设置已自动退出！！！";
-    case 3: return L"卸载中遇到错误按您的设置已自动退出！！！";
-    }
-    return L"";
+    if (line.hasMarker && line.marker != -1 && progress >= 0 && line.marker > progress)
+        action.progress = std::min(line.marker, 100);
+    return action;
 }

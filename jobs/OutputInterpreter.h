@@ -12,6 +12,15 @@ struct LineReading {
 
 LineReading ReadConsoleLine(const std::wstring& line);
 
-// Per operation code (Tag 1..3): the log prefix and the stop message.
-const wchar_t* ErrorPrefixFor(int tag);
-const wchar_t* ErrorStopMessageFor(int tag);
+// What one output line of a job does.
+struct LineAction {
+    bool stop = false;     // the operation stops (stop on error); the stop comes first
+    std::wstring logLine;  // empty: nothing for the log
+    int progress = -1;     // the bar's new position; -1: it stays
+};
+
+// Error lines go to the log with the operation's prefix and, with stop on
+// error, stop it; a marker moves the bar (at `progress`, -1 when none is
+// shown) forward, never back, and no further than full. Nothing else
+// reaches the log.
+LineAction InterpretLine(const std::wstring& line, const std::wstring& errorPrefix, bool stopOnError, int progress);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "environment/DelphiVersionUnit.h"
+#include "environment/DelphiVersion.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
 
 std::wstring RandomScriptName(std::mt19937& random) {
     static const wchar_t* const ranges[3] = {L"0123456789", L"ABCDEFGHIJKLMNOPQRSTUVWXYZ",

@@ -5,8 +5,11 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "app/MainUnit.h"
+// Placeholder or rewrite pairs: every "first" of the text becomes "second".
+using ReplaceList = std::vector<std::pair<std::wstring, std::wstring>>;
 
 // Eight characters, a dot, three characters; each drawn from the digits,
 // the capitals or the small letters, the range first, with equal chance.

@@ -14,6 +14,9 @@ namespace tk {
 
 Form* Application::mainForm_ = nullptr;
 bool Application::terminated_ = false;
+void (*Application::errorReport_)(const std::wstring& message) noexcept = nullptr;
+
+void Application::SetErrorReport(void (*report)(const std::wstring& message) noexcept) { errorReport_ = report; }
 
 void Application::Initialize() {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
@@ -47,15 +50,43 @@ bool Application::PreTranslate(MSG& msg) {
 
 void Application::Run(Form& mainForm) {
     mainForm_ = &mainForm;
+    PumpUntil([] { return terminated_; });
+}
+
+void Application::ProcessMessages() {
     MSG msg;
-    while (!terminated_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (PreTranslate(msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
 }
 
+void Application::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        ProcessMessages();
+        if (done && done()) return;
+        DWORD wait = INFINITE;
+        if (timeoutMs != INFINITE) {
+            DWORD spent = ::GetTickCount() - start;
+            if (spent >= timeoutMs) return;
+            wait = timeoutMs - spent;
+        }
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+void Application::Delay(int msecs) {
+    if (msecs <= 0) return;
+    PumpUntil(nullptr, (DWORD)msecs);
+}
+
 void Application::ShowError(const std::wstring& message) noexcept {
+    if (errorReport_) {
+        errorReport_(message);
+        return;
+    }
     HWND owner = ::GetActiveWindow();
     if (!owner) owner = MainWindow();
     ::MessageBoxW(owner, message.c_str(), Title(), MB_OK | MB_ICONERROR);

@@ -3,6 +3,7 @@
 // exception barrier every window procedure and event goes through.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace tk {
@@ -16,6 +17,15 @@ public:
     static void EnsureOle();
     // Runs the message loop until the main form is destroyed.
     static void Run(Form& mainForm);
+    // The one message pump of the program: waits until `done()` is true or
+    // `timeoutMs` has passed (INFINITE: no limit), dispatching every message
+    // meanwhile as the main loop does. Messages sent from other threads (the
+    // console reader's lines) are served in the wait too.
+    static void PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = INFINITE);
+    // Dispatches every message pending for this thread.
+    static void ProcessMessages();
+    // Pauses, dispatching messages all the while; returns at once for 0 or less.
+    static void Delay(int msecs);
     static HWND MainWindow();
     static HINSTANCE Instance();
     static const wchar_t* Title();  // the caption of the standard boxes
@@ -23,8 +33,10 @@ public:
     // To be called from inside a catch block: the silent abort is swallowed,
     // everything else is shown in the standard error box.
     static void HandleException() noexcept;
-    // The standard error box with the given text.
+    // The standard error box with the given text (or the report a front end
+    // without windows put in its place).
     static void ShowError(const std::wstring& message) noexcept;
+    static void SetErrorReport(void (*report)(const std::wstring& message) noexcept);
     // A message box owned by the main window (or by nobody before it exists).
     static int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
 
@@ -36,6 +48,7 @@ public:
 
 private:
     static Form* mainForm_;
+    static void (*errorReport_)(const std::wstring& message) noexcept;
     static bool terminated_;
     friend class Form;
 };

@@ -15,4 +15,9 @@ public:
     bool Execute(HWND owner);
 };
 
+// The shell's folder dialog, owned by `owner` and opened at `initialDir`
+// when that is not empty; the chosen file-system folder, empty when
+// cancelled.
+std::wstring BrowseFolder(HWND owner, const std::wstring& title, const std::wstring& initialDir);
+
 }  // namespace tk

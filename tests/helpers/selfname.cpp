@@ -1,15 +1,15 @@
-// Writes the program's own file name, as TCommonFunctions sees it, in UTF-8
+// Writes the program's own file name, as Processes sees it, in UTF-8
 // to the file given as the argument.
 #include <windows.h>
 #include <shellapi.h>
 
-#include "support/uCommon.h"
+#include "support/Processes.h"
 #include "toolkit/Text.h"
 
 int main() {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (argc < 2) return 2;
-    tk::WriteFileBytes(argv[1], tk::FromWide(TCommonFunctions::GetSelfFileName(), CP_UTF8));
+    tk::WriteFileBytes(argv[1], tk::FromWide(Processes::GetSelfFileName(), CP_UTF8));
     return 0;
 }

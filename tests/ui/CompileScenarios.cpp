@@ -44,11 +44,11 @@ std::wstring Header(const std::wstring& v) { return L"正在编译Dev的" + v + 
 std::wstring Success(const std::wstring& v) { return L"Dev 的" + v + L"版本已成功编译！！"; }
 
 // Controls whose enabled state follows the operation state.
-const int kStateControls[] = {IDC_CHECKLISTBOX1, IDC_GROUPBOX1,   IDC_CHK_ISSTOPWHENERROR,
-                              IDC_BTN_CLEAR,     IDC_BUTTON1,     IDC_CHK_DELETEBEFORECOMPILE,
-                              IDC_EDT_DEVPATH,   IDC_BTN_CHOOSEDIR, IDC_BUTTON2,
-                              IDC_BTN_COMPILE,   IDC_BTN_INSTALL, IDC_BTN_UNINSTALL,
-                              IDC_MEMO1};
+const int kStateControls[] = {IDC_VERSION_LIST, IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,
+                              IDC_CLEAR_LOG,     IDC_SAVE_LOG,     IDC_DELETE_OUTPUT,
+                              IDC_SUITE_FOLDER,   IDC_CHOOSE_FOLDER, IDC_CHECK_SOURCES,
+                              IDC_COMPILE,   IDC_INSTALL, IDC_UNINSTALL,
+                              IDC_LOG};
 
 bool AllEnabled(const App& app) {
     return std::all_of(std::begin(kStateControls), std::end(kStateControls),
@@ -57,16 +57,16 @@ bool AllEnabled(const App& app) {
 
 void ExpectIdleControls(const App& app, const char* when) {
     for (int id : kStateControls) EXPECT_TRUE(app.Control(id).Enabled()) << when << ": " << app.Control(id).Describe();
-    EXPECT_EQ(app.Control(IDC_BTN_COMPILE).Text(), kIdle) << when;
+    EXPECT_EQ(app.Control(IDC_COMPILE).Text(), kIdle) << when;
 }
 
 void ExpectCompilingControls(const App& app) {
     for (int id : kStateControls)
-        EXPECT_EQ(app.Control(id).Enabled(), id == IDC_BTN_COMPILE || id == IDC_MEMO1)
+        EXPECT_EQ(app.Control(id).Enabled(), id == IDC_COMPILE || id == IDC_LOG)
             << "while compiling: " << app.Control(id).Describe();
-    EXPECT_EQ(app.Control(IDC_BTN_COMPILE).Text(), kRunning);
-    EXPECT_FALSE(app.Control(IDC_GROUPBOX1).OwnEnabled());
-    EXPECT_FALSE(app.Control(IDC_CHECKLISTBOX1).OwnEnabled());
+    EXPECT_EQ(app.Control(IDC_COMPILE).Text(), kRunning);
+    EXPECT_FALSE(app.Control(IDC_OPTIONS_GROUP).OwnEnabled());
+    EXPECT_FALSE(app.Control(IDC_VERSION_LIST).OwnEnabled());
 }
 
 bool DriveMapped() { return ::GetFileAttributesW(L"W:\\") != INVALID_FILE_ATTRIBUTES; }
@@ -94,12 +94,12 @@ Lines JobScripts() {
 
 // The log below its initial text.
 Lines LogTail(const App& app) {
-    Lines lines = MemoLines(app.Control(IDC_MEMO1));
+    Lines lines = MemoLines(app.Control(IDC_LOG));
     if (lines.size() <= kInitialLogLines) return {};
     return Lines(lines.begin() + kInitialLogLines, lines.end());
 }
 
-std::wstring StatusLine(const App& app) { return app.Status(IDC_STATUSBAR1).PanelText(0); }
+std::wstring StatusLine(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
 
 // Everything below <suite>\Library, relative to it and lower-cased: folders
 // end in "\".
@@ -207,7 +207,7 @@ public:
     };
 
     explicit BarWatch(const App& app)
-        : status_(app.Control(IDC_STATUSBAR1).Handle()), list_(app.Control(IDC_CHECKLISTBOX1)) {
+        : status_(app.Control(IDC_STATUS_BAR).Handle()), list_(app.Control(IDC_VERSION_LIST)) {
         thread_ = std::thread([this] { Loop(); });
     }
     ~BarWatch() { Stop(); }
@@ -287,10 +287,10 @@ struct Session {
         suite = fx::MakeSuiteTree(kSuite, options);
         app = StartKestrune(suite);
     }
-    Window Button() const { return app->Control(IDC_BTN_COMPILE); }
+    Window Button() const { return app->Control(IDC_COMPILE); }
     // Ticks exactly the versions named.
     void Tick(const Lines& versions) const {
-        CheckList list = app->List(IDC_CHECKLISTBOX1);
+        CheckList list = app->List(IDC_VERSION_LIST);
         for (int i = 0; i < list.Count(); ++i) {
             bool want = std::find(versions.begin(), versions.end(), list.Item(i)) != versions.end();
             if (list.Checked(i) != want) {
@@ -316,13 +316,13 @@ struct Session {
     // message box or a new status line), or a window not yet touched would
     // pass for one already done.
     bool WaitIdle(DWORD timeoutMs) const {
-        Window status = app->Control(IDC_STATUSBAR1);
+        Window status = app->Control(IDC_STATUS_BAR);
         WaitUntil([&] { return Button().Text() == kRunning || !app->Dialogs().empty() || StatusLine(*app) != statusAtClick; },
                   10000, 5);
         return WaitUntil(
                    [&] {
-                       return Button().Text() == kIdle && app->Control(IDC_BTN_UNINSTALL).Enabled() &&
-                              app->Control(IDC_CHECKLISTBOX1).Enabled() && !status.Find(IDC_JOBPROGRESSBAR);
+                       return Button().Text() == kIdle && app->Control(IDC_UNINSTALL).Enabled() &&
+                              app->Control(IDC_VERSION_LIST).Enabled() && !status.Find(IDC_JOB_PROGRESS);
                    },
                    timeoutMs, 50) &&
                app->Settle();
@@ -341,8 +341,8 @@ TEST(Compile, ThreeVersionsInOneRun) {
     const Lines versions = {L"d7", L"xe", L"xe2"};
     Session s(versions);
     App& app = *s.app;
-    ASSERT_EQ(app.List(IDC_CHECKLISTBOX1).Items(), versions);
-    ASSERT_EQ(app.Control(IDC_EDT_DEVPATH).Text(), s.suite) << "started in the suite folder";
+    ASSERT_EQ(app.List(IDC_VERSION_LIST).Items(), versions);
+    ASSERT_EQ(app.Control(IDC_SUITE_FOLDER).Text(), s.suite) << "started in the suite folder";
     s.Tick(versions);
 
     BarWatch watch(app);
@@ -354,13 +354,13 @@ TEST(Compile, ThreeVersionsInOneRun) {
     // answers, and a bar that is drawn anew as it moves.
     ASSERT_TRUE(WaitUntil([&] { return watch.Current() >= 9; }, 60000)) << "the first job did not get going";
     ExpectCompilingControls(app);
-    EXPECT_FALSE(app.Control(IDC_BTN_CLEAR).Click()) << "the options group cannot be used";
+    EXPECT_FALSE(app.Control(IDC_CLEAR_LOG).Click()) << "the options group cannot be used";
     app.Close();
     EXPECT_TRUE(app.Settle(3000)) << "the window does not answer while a job runs";
     EXPECT_TRUE(app.NoDialogFor(300));
     EXPECT_TRUE(app.Running() && app.Main().Visible()) << "closing must be refused while compiling";
     {
-        Window bar = app.Status(IDC_STATUSBAR1).bar.Find(IDC_JOBPROGRESSBAR);
+        Window bar = app.Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS);
         ASSERT_TRUE(bar);
         Pixels early = CaptureClient(bar);
         const int from = watch.Current();
@@ -416,7 +416,7 @@ TEST(Compile, ThreeVersionsInOneRun) {
     EXPECT_FALSE(DriveMapped()) << "w: is still mapped";
     EXPECT_TRUE(JobScripts().empty()) << "a job script was left in the temporary folder";
     EXPECT_TRUE(fx::FindProcesses(L"DCC32.exe").empty());
-    EXPECT_EQ(app.Focused().Id(), IDC_BTN_INSTALL) << app.Focused().Describe();
+    EXPECT_EQ(app.Focused().Id(), IDC_INSTALL) << app.Focused().Describe();
     ExpectIdleControls(app, "after the compile");
 
     app.Close();
@@ -440,7 +440,7 @@ TEST(Compile, Xe5DeletesItsOldTreeAndBuildsItsOwnPackages) {
     WriteBytes(root + L"\\stray.txt", "old");
     MakeFolder(s.suite + L"Library\\RS18\\Win32\\DCU");
     WriteBytes(s.suite + L"Library\\RS18\\Win32\\DCU\\kept.dcu", "kept");
-    s.SetOption(IDC_CHK_DELETEBEFORECOMPILE, true);
+    s.SetOption(IDC_DELETE_OUTPUT, true);
 
     // A file of the old tree held open without sharing: the deletion fails,
     // the message names the folder, and nothing is compiled.
@@ -518,14 +518,14 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     EXPECT_EQ(s.Compiles(L"xe2"), CompilerLines(L"RS16").size());
 
     // With it: the stop message, then the error line, and an end.
-    ASSERT_TRUE(app.Control(IDC_BTN_CLEAR).Click());
-    ASSERT_TRUE(WaitUntil([&] { return MemoLines(app.Control(IDC_MEMO1)).empty(); }));
-    s.SetOption(IDC_CHK_ISSTOPWHENERROR, true);
+    ASSERT_TRUE(app.Control(IDC_CLEAR_LOG).Click());
+    ASSERT_TRUE(WaitUntil([&] { return MemoLines(app.Control(IDC_LOG)).empty(); }));
+    s.SetOption(IDC_STOP_ON_ERROR, true);
     const size_t before = s.Compiles(L"xe2");
     s.ClickCompile();
     ASSERT_TRUE(WaitUntil([&] { return s.Compiles(L"xe2") > before; }, 30000)) << "no compiler ran";
     ASSERT_TRUE(s.WaitIdle(60000));
-    EXPECT_EQ(MemoLines(app.Control(IDC_MEMO1)), (Lines{Header(L"xe2"), kErrorStop, errorLine}));
+    EXPECT_EQ(MemoLines(app.Control(IDC_LOG)), (Lines{Header(L"xe2"), kErrorStop, errorLine}));
     EXPECT_EQ(StatusLine(app), kErrorStop);
     EXPECT_TRUE(WaitUntil([] { return !DriveMapped(); })) << "w: is still mapped";
     EXPECT_TRUE(fx::FindProcesses(L"DCC32.exe").empty());

@@ -72,17 +72,17 @@ void AnswerRunningPrompt(App& app, int answer) {
 TEST(Discovery, OneIdeIsTickedAndSelected) {
     RegisterIde(L"xe3");
     auto app = StartKestrune();
-    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    CheckList list = app->List(IDC_VERSION_LIST);
     ASSERT_EQ(list.Items(), Names{L"xe3"});
     EXPECT_TRUE(list.Checked(0));
     EXPECT_EQ(list.Selected(), 0);
-    EXPECT_EQ(app->Status(IDC_STATUSBAR1).PanelText(0), kWelcome);
+    EXPECT_EQ(app->Status(IDC_STATUS_BAR).PanelText(0), kWelcome);
 }
 
 TEST(Discovery, SeveralIdesInTableOrderNoneTicked) {
     for (const wchar_t* v : {L"xe5", L"d7", L"xe", L"d2010", L"xe2"}) RegisterIde(v);
     auto app = StartKestrune();
-    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    CheckList list = app->List(IDC_VERSION_LIST);
     ASSERT_EQ(list.Items(), (Names{L"d7", L"d2010", L"xe", L"xe2", L"xe5"}));
     for (int i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.Checked(i)) << i;
     EXPECT_EQ(list.Selected(), -1);
@@ -100,7 +100,7 @@ TEST(Discovery, LocalMachineRegistrationsAreFound) {
     fx::WriteAppValue(L"xe5", fx::Hive::LocalMachine, L"C:\\kt\\nowhere\\bds.exe");
 
     auto app = StartKestrune();
-    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    CheckList list = app->List(IDC_VERSION_LIST);
     ASSERT_EQ(list.Items(), (Names{L"d2007", L"xe2", L"xe4", L"xe5"}));
     ASSERT_TRUE(list.DoubleClickItem(3));
     EXPECT_TRUE(WaitUntil([&] { return fx::ReadIdeTrace(userXe5).size() == 1; })) << "the user's IDE did not start";
@@ -116,7 +116,7 @@ TEST(Discovery, RegistrationsWithoutAnExecutableAreNotListed) {
     fx::WriteAppValue(L"d7", fx::Hive::CurrentUser, L"   ");
 
     auto app = StartKestrune();
-    EXPECT_EQ(app->List(IDC_CHECKLISTBOX1).Items(), Names{L"xe2"});
+    EXPECT_EQ(app->List(IDC_VERSION_LIST).Items(), Names{L"xe2"});
 }
 
 TEST(Discovery, TheEmptyTableEntryIsLookedUpToo) {
@@ -134,7 +134,7 @@ TEST(Discovery, TheEmptyTableEntryIsLookedUpToo) {
               ERROR_SUCCESS);
 
     auto kestrune = StartKestrune();
-    EXPECT_EQ(kestrune->List(IDC_CHECKLISTBOX1).Items(), (Names{L"", L"xe2"}));
+    EXPECT_EQ(kestrune->List(IDC_VERSION_LIST).Items(), (Names{L"", L"xe2"}));
 }
 
 TEST(Discovery, NoIdeFoundEndsTheProgram) {
@@ -175,7 +175,7 @@ TEST(Discovery, DamagedRegistrationIsReportedAndTheOthersListed) {
     ASSERT_TRUE(box->Answer(IDOK));
     ASSERT_TRUE(app.WaitMainWindow()) << "the window did not open after the report";
     EXPECT_TRUE(app.NoDialogFor(500)) << "reported more than once";
-    CheckList list = app.List(IDC_CHECKLISTBOX1);
+    CheckList list = app.List(IDC_VERSION_LIST);
     EXPECT_EQ(list.Items(), (Names{L"xe2", L"xe3"}));
 }
 
@@ -213,7 +213,7 @@ TEST(RunningIde, YesEndsIdesAndCompilersAndGoesOn) {
         << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe") << ", DCC32.exe "
         << Runs(L"DCC32.exe");
     EXPECT_TRUE(Runs(L"dcc64.exe"));
-    EXPECT_EQ(app.List(IDC_CHECKLISTBOX1).Items(), (Names{L"d7", L"xe2"}));
+    EXPECT_EQ(app.List(IDC_VERSION_LIST).Items(), (Names{L"d7", L"xe2"}));
     fx::EndProcesses(L"dcc64.exe");
 }
 
@@ -227,7 +227,7 @@ TEST(RunningIde, NoLeavesEverythingRunning) {
     App app(InWorkFolder());
     AnswerRunningPrompt(app, IDNO);
     ASSERT_TRUE(app.WaitMainWindow());
-    EXPECT_TRUE(app.List(IDC_CHECKLISTBOX1).Checked(0));
+    EXPECT_TRUE(app.List(IDC_VERSION_LIST).Checked(0));
     EXPECT_TRUE(Runs(L"delphi32.exe"));
     EXPECT_TRUE(Runs(L"DCC32.exe"));
     fx::EndProcesses(L"delphi32.exe");
@@ -267,7 +267,7 @@ TEST(IdeLaunch, DoubleClickStartsTheVersionsIdeMaximised) {
     fx::FakeIde d2007 = RegisterIde(L"d2007");
     fx::FakeIde xe2 = RegisterIde(L"xe2");
     auto app = StartKestrune();
-    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    CheckList list = app->List(IDC_VERSION_LIST);
     ASSERT_EQ(list.Items(), (Names{L"d2007", L"xe2"}));
 
     ASSERT_TRUE(list.DoubleClickItem(0));
@@ -300,7 +300,7 @@ TEST(IdeLaunch, NothingStartsWithoutTheProgramOrWithoutASelection) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
 
     auto app = StartKestrune();
-    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    CheckList list = app->List(IDC_VERSION_LIST);
     ASSERT_EQ(list.Items(), (Names{L"d2010", L"xe2"}));
 
     // Below the items: no item is selected, nothing to start.

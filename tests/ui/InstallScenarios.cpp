@@ -97,11 +97,11 @@ struct Operation {
     const wchar_t* successSuffix;
     const wchar_t* done;
 };
-const Operation kCompile{IDC_BTN_COMPILE, L"编译", L"终止编译", L"正在编译Dev的", L"版本已成功编译！！",
+const Operation kCompile{IDC_COMPILE, L"编译", L"终止编译", L"正在编译Dev的", L"版本已成功编译！！",
                          L"编译工作全部完成谢谢合作！"};
-const Operation kInstall{IDC_BTN_INSTALL, L"安装", L"终止安装", L"正在安装Dev的", L"版本已成功安装！！",
+const Operation kInstall{IDC_INSTALL, L"安装", L"终止安装", L"正在安装Dev的", L"版本已成功安装！！",
                          L"安装工作全部完成谢谢合作！"};
-const Operation kUnInstall{IDC_BTN_UNINSTALL, L"卸载", L"终止卸载", L"正在卸载Dev的", L"版本已成功卸载！！",
+const Operation kUnInstall{IDC_UNINSTALL, L"卸载", L"终止卸载", L"正在卸载Dev的", L"版本已成功卸载！！",
                            L"卸载工作全部完成谢谢合作！"};
 const Operation* const kOperations[] = {&kCompile, &kInstall, &kUnInstall};
 
@@ -117,8 +117,8 @@ Lines RunLines(const Operation& op, const Lines& versions) {
     return lines;
 }
 
-std::wstring StatusText(const App& app) { return app.Status(IDC_STATUSBAR1).PanelText(0); }
-Lines Log(const App& app) { return MemoLines(app.Control(IDC_MEMO1)); }
+std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
+Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);
     return start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
@@ -137,7 +137,7 @@ std::wstring ToolFile() { return TempFolder() + L"RegeditEx.exe"; }
 
 // Ticks exactly these versions.
 void Tick(const App& app, const Lines& versions) {
-    CheckList list = app.List(IDC_CHECKLISTBOX1);
+    CheckList list = app.List(IDC_VERSION_LIST);
     const Lines items = list.Items();
     for (int i = 0; i < (int)items.size(); ++i) {
         bool want = std::find(versions.begin(), versions.end(), items[i]) != versions.end();
@@ -188,7 +188,7 @@ testing::AssertionResult WaitIdle(const App& app, DWORD timeoutMs) {
                 Window b = app.Control(op->button);
                 if (b.Text() != op->idle || !b.Enabled()) return false;
             }
-            return !app.Status(IDC_STATUSBAR1).bar.Find(IDC_JOBPROGRESSBAR);
+            return !app.Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS);
         },
         timeoutMs, 50);
     if (!box.empty()) return testing::AssertionFailure() << "a message box came: " << box;
@@ -205,8 +205,8 @@ void ExpectRunning(const App& app, const Operation& op) {
         EXPECT_EQ(b.Text(), o == &op ? op.running : o->idle);
         EXPECT_EQ(b.Enabled(), o == &op) << b.Describe();
     }
-    EXPECT_FALSE(app.Control(IDC_CHECKLISTBOX1).Enabled());
-    EXPECT_FALSE(app.Control(IDC_GROUPBOX1).Enabled());
+    EXPECT_FALSE(app.Control(IDC_VERSION_LIST).Enabled());
+    EXPECT_FALSE(app.Control(IDC_OPTIONS_GROUP).Enabled());
     app.Close();
     ASSERT_TRUE(app.Settle());
     EXPECT_TRUE(app.NoDialogFor(300));
@@ -229,7 +229,7 @@ void Begin(const App& app, const Operation& op) {
 // reached, and whether the registry edit tool lay in the temporary folder.
 class JobWatch {
 public:
-    explicit JobWatch(const App& app) : bar_(app.Status(IDC_STATUSBAR1).bar), tool_(ToolFile()) {
+    explicit JobWatch(const App& app) : bar_(app.Status(IDC_STATUS_BAR).bar), tool_(ToolFile()) {
         thread_ = std::thread([this] { Loop(); });
     }
     ~JobWatch() { Stop(); }
@@ -248,7 +248,7 @@ private:
         HWND bar = nullptr;
         while (!done_) {
             if (!bar || !::IsWindow(bar)) {
-                bar = bar_.Find(IDC_JOBPROGRESSBAR).Handle();
+                bar = bar_.Find(IDC_JOB_PROGRESS).Handle();
                 if (bar) maxima_.push_back(0);
             }
             DWORD_PTR pos = 0;
@@ -446,7 +446,7 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
     }
     EXPECT_FALSE(FileExists(ToolFile())) << "the tool outlived the run";
     EXPECT_EQ(StatusText(*app), kInstall.done);
-    EXPECT_EQ(app->Focused().Id(), IDC_BTN_INSTALL);
+    EXPECT_EQ(app->Focused().Id(), IDC_INSTALL);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, versions));
     for (const auto& v : versions) ExpectInstalled(v, suite, user[v], 1);
     // d7 compiles its units into the DCP folder: it is searched twice more.
@@ -465,7 +465,7 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
     }
     EXPECT_FALSE(FileExists(ToolFile()));
     EXPECT_EQ(StatusText(*app), kUnInstall.done);
-    EXPECT_EQ(app->Focused().Id(), IDC_BTN_UNINSTALL);
+    EXPECT_EQ(app->Focused().Id(), IDC_UNINSTALL);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, versions));
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
 }
@@ -480,7 +480,7 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
 
     // Timed from the click to the completion message.
     const ULONGLONG start = ::GetTickCount64();
-    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 20));
     const ULONGLONG elapsed = ::GetTickCount64() - start;
     ASSERT_TRUE(WaitIdle(*app, 10000));
@@ -519,11 +519,11 @@ TEST(Install, NotCompiledWarnsOrAsks) {
         auto app = StartKestrune(suite);
         ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7"}));
         size_t logStart = Log(*app).size();
-        ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+        ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
         ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, {L"警告", notCompiled, BoxIcon::Information, {IDOK}}, IDOK));
         ASSERT_TRUE(WaitIdle(*app, 10000));
         EXPECT_EQ(StatusText(*app), kInstall.done);
-        EXPECT_EQ(app->Focused().Id(), IDC_BTN_INSTALL);
+        EXPECT_EQ(app->Focused().Id(), IDC_INSTALL);
         EXPECT_EQ(LogSince(*app, logStart), Lines{});
         for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
     }
@@ -532,14 +532,14 @@ TEST(Install, NotCompiledWarnsOrAsks) {
     ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
     const ExpectedBox question{L"警告", notCompiled + L"\n" + kSkipQuestion, BoxIcon::Warning, {IDYES, IDNO}, IDNO};
     size_t logStart = Log(*app).size();
-    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDNO));
     ASSERT_TRUE(WaitIdle(*app, 10000));
     EXPECT_EQ(StatusText(*app), kInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), Lines{});
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << "after No: " << Narrow(v);
 
-    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kInstall, L"xe2"); }));
     ASSERT_TRUE(WaitIdle(*app, 180000));
@@ -566,7 +566,7 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
         auto app = StartKestrune(suite);
         ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7"}));
         size_t logStart = Log(*app).size();
-        ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+        ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
         const ExpectedBox message{L"警告", first + L"\n" + uninstallHint + L"。\n" + otherHint, BoxIcon::Information,
                                   {IDOK}};
         ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, message, IDOK));
@@ -581,7 +581,7 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
     auto app = StartKestrune(suite);
     ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7", L"xe2"}));
     size_t logStart = Log(*app).size();
-    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     const ExpectedBox question{L"警告", first + L"\n" + uninstallHint + L"；" + otherHint + L"\n" + kSkipQuestion,
                                BoxIcon::Warning, {IDYES, IDNO}, IDNO};
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
@@ -615,7 +615,7 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     const Lines logBefore = Log(*app);
     const std::wstring statusBefore = StatusText(*app);
 
-    ASSERT_TRUE(app->Control(IDC_BTN_UNINSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_UNINSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, UnInstallConfirmation(), IDCANCEL));
     ASSERT_TRUE(app->Settle());
     EXPECT_TRUE(app->NoDialogFor(500));
@@ -633,7 +633,7 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
 
     // OK: d7 is not installed, said and skipped; xe2 goes on.
     size_t logStart = Log(*app).size();
-    ASSERT_TRUE(app->Control(IDC_BTN_UNINSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_UNINSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, UnInstallConfirmation(), IDOK));
     const ExpectedBox notInstalled{L"信息", kFound + std::wstring(L"d7版本未安装，无需卸载！！"), BoxIcon::Information,
                                    {IDOK}};
@@ -642,7 +642,7 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kUnInstall));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kUnInstall.done);
-    EXPECT_EQ(app->Focused().Id(), IDC_BTN_UNINSTALL);
+    EXPECT_EQ(app->Focused().Id(), IDC_UNINSTALL);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, {L"xe2"}));
     EXPECT_EQ(fx::KnownPackages(L"xe2"), Lines{});
     EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
@@ -683,7 +683,7 @@ TEST(Install, SuiteFolderWithAnAmpersandIsRefused) {
     fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
     const RegExport before = Export(L"xe2");
     auto app = StartKestrune(suite);
-    ASSERT_EQ(app->Control(IDC_EDT_DEVPATH).Text(), suite);
+    ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
 
     for (const Operation* op : {&kInstall, &kUnInstall}) {
         SCOPED_TRACE(Narrow(op->idle));
@@ -723,7 +723,7 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
     // d7's script is under way.
     ASSERT_TRUE(WaitUntil([] { return fx::KnownPackages(L"d7").size() >= 10; }, 60000));
 
-    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_TRUE(WaitIdle(*app, 10000)) << "no write-failure box, no waiting for the script";
     const size_t registered = fx::KnownPackages(L"d7").size();
     EXPECT_LT(registered, 111u) << "the script ran to its end";
@@ -756,10 +756,10 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             return StatusText(*app) == Header(kInstall, L"xe3") &&
-                   !app->Status(IDC_STATUSBAR1).bar.Find(IDC_JOBPROGRESSBAR);
+                   !app->Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS);
         },
         120000, 10));
-    ASSERT_TRUE(app->Control(IDC_BTN_INSTALL).Click());
+    ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
 
     // The waiting version still writes its script and logs its header, but
     // runs nothing.

@@ -65,8 +65,8 @@ protected:
     }
 
     ui::Window Control(int id) const { return app_->Control(id); }
-    Lines Memo() const { return ui::MemoLines(Control(IDC_MEMO1)); }
-    std::wstring FolderBox() const { return Control(IDC_EDT_DEVPATH).Text(); }
+    Lines Memo() const { return ui::MemoLines(Control(IDC_LOG)); }
+    std::wstring FolderBox() const { return Control(IDC_SUITE_FOLDER).Text(); }
 
     // The log lines written since start-up.
     Lines NewLines() const {
@@ -77,7 +77,7 @@ protected:
     // Presses the check button and waits for the check's last line.
     Lines RunCheck() {
         const size_t before = Memo().size();
-        EXPECT_TRUE(Control(IDC_BUTTON2).Click()) << "the check button cannot be pressed";
+        EXPECT_TRUE(Control(IDC_CHECK_SOURCES).Click()) << "the check button cannot be pressed";
         Lines added;
         bool done = ui::WaitUntil([&] {
             Lines all = Memo();
@@ -94,7 +94,7 @@ protected:
     // message box, answered; the log keeps what it had.
     void ExpectRefusedCheck() {
         const Lines before = Memo();
-        ASSERT_TRUE(Control(IDC_BUTTON2).Click());
+        ASSERT_TRUE(Control(IDC_CHECK_SOURCES).Click());
         auto box = app_->WaitMessageBox();
         ASSERT_TRUE(box) << "no message box";
         EXPECT_EQ(box->Caption(), L"信息");
@@ -106,20 +106,20 @@ protected:
         ASSERT_TRUE(app_->Settle());
 
         EXPECT_EQ(FolderBox(), kPrompt);
-        EXPECT_EQ(app_->Focused(), Control(IDC_BTN_CHOOSEDIR)) << app_->Focused().Describe();
+        EXPECT_EQ(app_->Focused(), Control(IDC_CHOOSE_FOLDER)) << app_->Focused().Describe();
         EXPECT_EQ(Memo(), before) << "the refused check wrote to the log";
         ExpectIdle();
     }
 
     void ExpectIdle() const {
-        for (int id : {IDC_GROUPBOX1, IDC_CHECKLISTBOX1, IDC_BTN_COMPILE, IDC_BTN_INSTALL, IDC_BTN_UNINSTALL,
-                       IDC_BUTTON2, IDC_BTN_CHOOSEDIR})
+        for (int id : {IDC_OPTIONS_GROUP, IDC_VERSION_LIST, IDC_COMPILE, IDC_INSTALL, IDC_UNINSTALL,
+                       IDC_CHECK_SOURCES, IDC_CHOOSE_FOLDER})
             EXPECT_TRUE(Control(id).Enabled()) << Control(id).Describe();
     }
 
     // Opens the folder dialog with the folder button.
     ui::FolderDialogWindow OpenFolderDialog() {
-        EXPECT_TRUE(Control(IDC_BTN_CHOOSEDIR).Click());
+        EXPECT_TRUE(Control(IDC_CHOOSE_FOLDER).Click());
         auto dialog = app_->WaitFolderDialog();
         if (!dialog) throw ui::DriverError("the folder dialog did not open");
         return *dialog;
@@ -283,11 +283,11 @@ TEST_F(SourceTree, ControlsAreDisabledWhileTheCheckRuns) {
     Start(root);
     ExpectIdle();
 
-    const ui::Window group = Control(IDC_GROUPBOX1);
-    const std::vector<ui::Window> others = {Control(IDC_CHECKLISTBOX1), Control(IDC_BTN_COMPILE),
-                                            Control(IDC_BTN_INSTALL), Control(IDC_BTN_UNINSTALL)};
-    const ui::Window check = Control(IDC_BUTTON2), chooser = Control(IDC_BTN_CHOOSEDIR);
-    const ui::Window log = Control(IDC_MEMO1);
+    const ui::Window group = Control(IDC_OPTIONS_GROUP);
+    const std::vector<ui::Window> others = {Control(IDC_VERSION_LIST), Control(IDC_COMPILE),
+                                            Control(IDC_INSTALL), Control(IDC_UNINSTALL)};
+    const ui::Window check = Control(IDC_CHECK_SOURCES), chooser = Control(IDC_CHOOSE_FOLDER);
+    const ui::Window log = Control(IDC_LOG);
 
     ASSERT_TRUE(check.Click());
     // Window styles are read without asking the busy program, so the state
@@ -323,8 +323,8 @@ TEST_F(SourceTree, CancelledFolderDialogChangesNothing) {
     auto dialog = OpenFolderDialog();
     EXPECT_EQ(dialog.Title(), kDialogTitle);
     // The window waits for the choice: no operation can start under the dialog.
-    EXPECT_FALSE(Control(IDC_BTN_COMPILE).Enabled());
-    EXPECT_FALSE(Control(IDC_BTN_COMPILE).Click());
+    EXPECT_FALSE(Control(IDC_COMPILE).Enabled());
+    EXPECT_FALSE(Control(IDC_COMPILE).Click());
     dialog.Cancel();
     ASSERT_TRUE(dialog.WaitClosed());
     ASSERT_TRUE(app_->Settle());

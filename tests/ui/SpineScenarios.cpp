@@ -31,11 +31,11 @@ std::unique_ptr<App> Start(const std::wstring& workDir = L"") {
 }
 
 // The window's controls whose enabled state the operation state decides.
-const int kStateControls[] = {IDC_CHECKLISTBOX1,      IDC_GROUPBOX1,   IDC_CHK_ISSTOPWHENERROR,
-                              IDC_CHK_ISONLYSHOWERROR, IDC_BTN_CLEAR,  IDC_BUTTON1,
-                              IDC_CHK_DELETEBEFORECOMPILE, IDC_EDT_DEVPATH, IDC_BTN_CHOOSEDIR,
-                              IDC_BUTTON2,            IDC_BTN_COMPILE, IDC_BTN_INSTALL,
-                              IDC_BTN_UNINSTALL,      IDC_MEMO1};
+const int kStateControls[] = {IDC_VERSION_LIST,      IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,
+                              IDC_ONLY_ERRORS, IDC_CLEAR_LOG,  IDC_SAVE_LOG,
+                              IDC_DELETE_OUTPUT, IDC_SUITE_FOLDER, IDC_CHOOSE_FOLDER,
+                              IDC_CHECK_SOURCES,            IDC_COMPILE, IDC_INSTALL,
+                              IDC_UNINSTALL,      IDC_LOG};
 
 std::map<int, bool> EnabledStates(const App& app) {
     std::map<int, bool> states;
@@ -45,7 +45,7 @@ std::map<int, bool> EnabledStates(const App& app) {
 
 // What the driver writes and reads in the save dialog.
 std::wstring SaveLog(const App& app, const std::wstring& fileName) {
-    if (!app.Control(IDC_BUTTON1).Click()) throw DriverError("Save cannot be clicked");
+    if (!app.Control(IDC_SAVE_LOG).Click()) throw DriverError("Save cannot be clicked");
     auto dialog = app.WaitSaveDialog();
     if (!dialog) throw DriverError("no save dialog");
     dialog->SetFileName(fileName);
@@ -93,25 +93,25 @@ TEST(Window, ControlTable) {
         const wchar_t* caption;  // nullptr: not compared here
     };
     const Row rows[] = {
-        {IDC_LABEL2, 0, Label, 15, 5, 60, 13, L"输出信息："},
-        {IDC_LABEL1, 0, Label, 439, 5, 60, 13, L"选择版本："},
-        {IDC_MEMO1, 0, Memo, 8, 24, 417, 162, nullptr},
-        {IDC_CHECKLISTBOX1, 0, List, 431, 24, 113, 162, nullptr},
-        {IDC_GROUPBOX1, 0, Group, 8, 192, 417, 88, L"选项"},
-        {IDC_CHK_ISSTOPWHENERROR, IDC_GROUPBOX1, Check, 11, 18, 164, 17, L"当出现错误时自动终止。"},
-        {IDC_CHK_ISONLYSHOWERROR, IDC_GROUPBOX1, Check, 168, 18, 144, 17, L"仅显示错误提示信息。"},
-        {IDC_BTN_CLEAR, IDC_GROUPBOX1, Push, 313, 14, 46, 25, L"清空"},
-        {IDC_BUTTON1, IDC_GROUPBOX1, Push, 362, 14, 46, 25, L"保存"},
-        {IDC_CHK_DELETEBEFORECOMPILE, IDC_GROUPBOX1, Check, 11, 39, 296, 17,
+        {IDC_LOG_LABEL, 0, Label, 15, 5, 60, 13, L"输出信息："},
+        {IDC_VERSIONS_LABEL, 0, Label, 439, 5, 60, 13, L"选择版本："},
+        {IDC_LOG, 0, Memo, 8, 24, 417, 162, nullptr},
+        {IDC_VERSION_LIST, 0, List, 431, 24, 113, 162, nullptr},
+        {IDC_OPTIONS_GROUP, 0, Group, 8, 192, 417, 88, L"选项"},
+        {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, Check, 11, 18, 164, 17, L"当出现错误时自动终止。"},
+        {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, Check, 168, 18, 144, 17, L"仅显示错误提示信息。"},
+        {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, Push, 313, 14, 46, 25, L"清空"},
+        {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, Push, 362, 14, 46, 25, L"保存"},
+        {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, Check, 11, 39, 296, 17,
          L"强制先删除原编译输出再重新编译。（慎重选择！）"},
-        {IDC_EDT_DEVPATH, IDC_GROUPBOX1, Edit, 9, 62, 321, 21, kDevPathPrompt},
-        {IDC_BTN_CHOOSEDIR, IDC_GROUPBOX1, Push, 335, 60, 25, 25, L"..."},
-        {IDC_BUTTON2, IDC_GROUPBOX1, Push, 363, 60, 45, 25, L"检查"},
-        {IDC_PANEL1, 0, Panel, 423, 192, 129, 88, nullptr},
-        {IDC_BTN_COMPILE, IDC_PANEL1, Push, 8, 5, 113, 25, L"编译"},
-        {IDC_BTN_INSTALL, IDC_PANEL1, Push, 8, 34, 113, 25, L"安装"},
-        {IDC_BTN_UNINSTALL, IDC_PANEL1, Push, 8, 63, 113, 25, L"卸载"},
-        {IDC_STATUSBAR1, 0, Status, 0, 285, 560, 19, nullptr},
+        {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, Edit, 9, 62, 321, 21, kDevPathPrompt},
+        {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, Push, 335, 60, 25, 25, L"..."},
+        {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, Push, 363, 60, 45, 25, L"检查"},
+        {IDC_OPERATIONS_PANEL, 0, Panel, 423, 192, 129, 88, nullptr},
+        {IDC_COMPILE, IDC_OPERATIONS_PANEL, Push, 8, 5, 113, 25, L"编译"},
+        {IDC_INSTALL, IDC_OPERATIONS_PANEL, Push, 8, 34, 113, 25, L"安装"},
+        {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, Push, 8, 63, 113, 25, L"卸载"},
+        {IDC_STATUS_BAR, 0, Status, 0, 285, 560, 19, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("control " + std::to_string(row.id));
@@ -164,18 +164,18 @@ TEST(Window, ControlTable) {
     }
 
     // Two panels: the status line 406 pixels wide, then the contact line.
-    StatusBar status = app->Status(IDC_STATUSBAR1);
+    StatusBar status = app->Status(IDC_STATUS_BAR);
     ASSERT_EQ(status.PanelCount(), 2);
     EXPECT_EQ(status.PanelRect(0).left, 0);
     EXPECT_EQ(status.PanelRect(0).right, 406);
     EXPECT_GE(status.PanelRect(1).left, 406);
     EXPECT_EQ(status.PanelText(0), L" 欢迎使用！如您在使用中发现问题请加入右侧的QQ群与我们联系。");
-    EXPECT_FALSE(app->Main().Find(IDC_JOBPROGRESSBAR)) << "no progress bar while idle";
+    EXPECT_FALSE(app->Main().Find(IDC_JOB_PROGRESS)) << "no progress bar while idle";
 }
 
 TEST(Window, FontIsTahoma11Pixels) {
     auto app = Start();
-    Window label = app->Control(IDC_LABEL2);
+    Window label = app->Control(IDC_LOG_LABEL);
     Pixels shown;
     // The label is drawn once the window is shown; wait until it has ink.
     ASSERT_TRUE(WaitUntil([&] {
@@ -198,18 +198,18 @@ TEST(Window, Hints) {
     std::map<int, std::wstring> hints;
     for (const auto& [tool, text] : TooltipTools(tooltip)) hints[Window(tool).Id()] = text;
     const std::map<int, std::wstring> expected = {
-        {IDC_MEMO1, L"鼠标双击清空信息。"},
-        {IDC_CHECKLISTBOX1, L"鼠标双击自动运行Delphi。"},
-        {IDC_BTN_CLEAR, L"清空输出信息"},
-        {IDC_BUTTON1, L"保存输出信息到文件。"},
-        {IDC_BUTTON2, L"检查Dev源代码组件的完整些。"},
+        {IDC_LOG, L"鼠标双击清空信息。"},
+        {IDC_VERSION_LIST, L"鼠标双击自动运行Delphi。"},
+        {IDC_CLEAR_LOG, L"清空输出信息"},
+        {IDC_SAVE_LOG, L"保存输出信息到文件。"},
+        {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整些。"},
     };
     EXPECT_EQ(hints, expected);
 }
 
 TEST(Window, InitialLog) {
     auto app = Start();
-    auto lines = MemoLines(app->Control(IDC_MEMO1));
+    auto lines = MemoLines(app->Control(IDC_LOG));
     ASSERT_EQ(lines.size(), 11u);
     auto blanks = [](const std::wstring& s) { return s.find_first_not_of(L' '); };
     EXPECT_EQ(blanks(lines[0]), 29u) << "the banner is preceded by 29 blanks";
@@ -234,18 +234,18 @@ TEST(Window, TabOrder) {
             if (std::find(want.begin(), want.end(), c.Id()) != want.end()) seen.push_back(c.Id());
         return seen == want;
     };
-    EXPECT_TRUE(order(form, {IDC_CHECKLISTBOX1, IDC_MEMO1, IDC_GROUPBOX1, IDC_PANEL1}));
-    EXPECT_TRUE(order(form.Control(IDC_GROUPBOX1),
-                      {IDC_BTN_CHOOSEDIR, IDC_CHK_ISSTOPWHENERROR, IDC_EDT_DEVPATH, IDC_CHK_ISONLYSHOWERROR,
-                       IDC_BTN_CLEAR, IDC_CHK_DELETEBEFORECOMPILE, IDC_BUTTON1, IDC_BUTTON2}));
-    EXPECT_TRUE(order(form.Control(IDC_PANEL1), {IDC_BTN_COMPILE, IDC_BTN_INSTALL, IDC_BTN_UNINSTALL}));
+    EXPECT_TRUE(order(form, {IDC_VERSION_LIST, IDC_LOG, IDC_OPTIONS_GROUP, IDC_OPERATIONS_PANEL}));
+    EXPECT_TRUE(order(form.Control(IDC_OPTIONS_GROUP),
+                      {IDC_CHOOSE_FOLDER, IDC_STOP_ON_ERROR, IDC_SUITE_FOLDER, IDC_ONLY_ERRORS,
+                       IDC_CLEAR_LOG, IDC_DELETE_OUTPUT, IDC_SAVE_LOG, IDC_CHECK_SOURCES}));
+    EXPECT_TRUE(order(form.Control(IDC_OPERATIONS_PANEL), {IDC_COMPILE, IDC_INSTALL, IDC_UNINSTALL}));
 
     // The Tab key walks it, passing over the log (no tab stop) and the
     // disabled option; it starts at the version list.
-    const int walk[] = {IDC_CHECKLISTBOX1, IDC_BTN_CHOOSEDIR,         IDC_CHK_ISSTOPWHENERROR,
-                        IDC_EDT_DEVPATH,   IDC_BTN_CLEAR,             IDC_CHK_DELETEBEFORECOMPILE,
-                        IDC_BUTTON1,       IDC_BUTTON2,               IDC_BTN_COMPILE,
-                        IDC_BTN_INSTALL,   IDC_BTN_UNINSTALL,         IDC_CHECKLISTBOX1};
+    const int walk[] = {IDC_VERSION_LIST, IDC_CHOOSE_FOLDER,         IDC_STOP_ON_ERROR,
+                        IDC_SUITE_FOLDER,   IDC_CLEAR_LOG,             IDC_DELETE_OUTPUT,
+                        IDC_SAVE_LOG,       IDC_CHECK_SOURCES,               IDC_COMPILE,
+                        IDC_INSTALL,   IDC_UNINSTALL,         IDC_VERSION_LIST};
     ASSERT_TRUE(WaitUntil([&] { return app->Focused().Id() == walk[0]; })) << app->Focused().Describe();
     for (size_t i = 1; i < std::size(walk); ++i) {
         Window from = app->Focused();
@@ -259,20 +259,20 @@ TEST(Window, TabOrder) {
 
 TEST(State, IdleOptionsAndControls) {
     auto app = Start();
-    EXPECT_FALSE(app->Control(IDC_CHK_ISSTOPWHENERROR).Checked());
-    EXPECT_FALSE(app->Control(IDC_CHK_DELETEBEFORECOMPILE).Checked());
+    EXPECT_FALSE(app->Control(IDC_STOP_ON_ERROR).Checked());
+    EXPECT_FALSE(app->Control(IDC_DELETE_OUTPUT).Checked());
     // Ticked, disabled, and out of the user's reach.
-    Window onlyErrors = app->Control(IDC_CHK_ISONLYSHOWERROR);
+    Window onlyErrors = app->Control(IDC_ONLY_ERRORS);
     EXPECT_TRUE(onlyErrors.Checked());
     EXPECT_FALSE(onlyErrors.OwnEnabled());
     EXPECT_FALSE(onlyErrors.Click());
 
     // Idle: everything can be used but that one option.
     for (const auto& [id, enabled] : EnabledStates(*app))
-        EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << app->Control(id).Describe();
+        EXPECT_EQ(enabled, id != IDC_ONLY_ERRORS) << app->Control(id).Describe();
 
     // The two free options tick and untick.
-    for (int id : {IDC_CHK_ISSTOPWHENERROR, IDC_CHK_DELETEBEFORECOMPILE}) {
+    for (int id : {IDC_STOP_ON_ERROR, IDC_DELETE_OUTPUT}) {
         Window box = app->Control(id);
         ASSERT_TRUE(box.Click());
         EXPECT_TRUE(WaitUntil([&] { return box.Checked(); })) << box.Describe();
@@ -313,18 +313,18 @@ TEST(Log, DoubleClickAndClearButtonEmptyIt) {
     for (bool byButton : {false, true}) {
         SCOPED_TRACE(byButton ? "btn_clear" : "double-click");
         auto app = Start();
-        Window memo = app->Control(IDC_MEMO1);
+        Window memo = app->Control(IDC_LOG);
         ASSERT_FALSE(MemoLines(memo).empty());
-        ASSERT_TRUE(byButton ? app->Control(IDC_BTN_CLEAR).Click() : memo.DoubleClick());
+        ASSERT_TRUE(byButton ? app->Control(IDC_CLEAR_LOG).Click() : memo.DoubleClick());
         EXPECT_TRUE(WaitUntil([&] { return MemoLines(memo).empty(); }));
     }
 }
 
 TEST(Log, SaveWithEmptyLogOpensNoDialog) {
     auto app = Start();
-    ASSERT_TRUE(app->Control(IDC_BTN_CLEAR).Click());
-    ASSERT_TRUE(WaitUntil([&] { return MemoLines(app->Control(IDC_MEMO1)).empty(); }));
-    ASSERT_TRUE(app->Control(IDC_BUTTON1).Click());
+    ASSERT_TRUE(app->Control(IDC_CLEAR_LOG).Click());
+    ASSERT_TRUE(WaitUntil([&] { return MemoLines(app->Control(IDC_LOG)).empty(); }));
+    ASSERT_TRUE(app->Control(IDC_SAVE_LOG).Click());
     ASSERT_TRUE(app->Settle());
     EXPECT_TRUE(app->NoDialogFor(1500));
 }
@@ -334,7 +334,7 @@ TEST(Log, SaveDialogCancelAndSaveInAnsi) {
     std::wstring out = MakeFolder(L"C:\\kt\\out");
 
     // The dialog as the program sets it up; cancelling it writes nothing.
-    ASSERT_TRUE(app->Control(IDC_BUTTON1).Click());
+    ASSERT_TRUE(app->Control(IDC_SAVE_LOG).Click());
     auto dialog = app->WaitSaveDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->Title(), L"输出信息保存到");
@@ -348,7 +348,7 @@ TEST(Log, SaveDialogCancelAndSaveInAnsi) {
     SaveLog(*app, out + L"log");
     EXPECT_TRUE(app->NoDialogFor(500));
     std::wstring text;
-    for (const auto& line : MemoLines(app->Control(IDC_MEMO1))) text += line + L"\r\n";
+    for (const auto& line : MemoLines(app->Control(IDC_LOG))) text += line + L"\r\n";
     std::string bytes = ReadBytes(out + L"log.txt");
     EXPECT_EQ(bytes, tk::FromWide(text, 936)) << "every line in code page 936, each ending in CR LF, no BOM";
     EXPECT_EQ(tk::ToWide(bytes, 936), text);
@@ -359,7 +359,7 @@ TEST(Log, SaveWithTextOutside936WritesUtf8) {
     std::wstring out = MakeFolder(L"C:\\kt\\out");
     // The log takes no typing; a line with Korean letters (no form in code
     // page 936) is put into the box directly.
-    Window memo = app->Control(IDC_MEMO1);
+    Window memo = app->Control(IDC_LOG);
     std::wstring text = L"编译 한국어 C:\\Dev\\日本\r\n第二行";
     memo.SetText(text);
     SaveLog(*app, out + L"log.txt");
@@ -373,7 +373,7 @@ TEST(Log, SaveErrorIsReportedAndTheLogStays) {
     // Held open without sharing, the file cannot be replaced.
     tk::UniqueFile lock(::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
-    auto before = MemoLines(app->Control(IDC_MEMO1));
+    auto before = MemoLines(app->Control(IDC_LOG));
     SaveLog(*app, file);
     auto box = app->WaitMessageBox();
     ASSERT_TRUE(box) << "no error box";
@@ -384,7 +384,7 @@ TEST(Log, SaveErrorIsReportedAndTheLogStays) {
     ASSERT_TRUE(box->WaitClosed());
     lock.reset();
     EXPECT_EQ(ReadBytes(file), "kept");
-    EXPECT_EQ(MemoLines(app->Control(IDC_MEMO1)), before);
+    EXPECT_EQ(MemoLines(app->Control(IDC_LOG)), before);
 }
 
 // ---- The suite folder box ------------------------------------------------------------
@@ -413,10 +413,10 @@ TEST(SuiteFolder, StartFolderDecidesTheBox) {
                 WriteBytes(made, "");
         }
         auto app = StartKestrune(folder);
-        EXPECT_EQ(app->Control(IDC_EDT_DEVPATH).Text(), c.shown);
+        EXPECT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), c.shown);
 
         // The check button tells whether the program holds the folder.
-        ASSERT_TRUE(app->Control(IDC_BUTTON2).Click());
+        ASSERT_TRUE(app->Control(IDC_CHECK_SOURCES).Click());
         if (std::wstring(c.shown) == kDevPathPrompt) {
             auto box = app->WaitMessageBox();
             ASSERT_TRUE(box) << "no folder to check, so a message is due";
@@ -424,7 +424,7 @@ TEST(SuiteFolder, StartFolderDecidesTheBox) {
             box->Answer(IDOK);
             ASSERT_TRUE(box->WaitClosed());
         } else {
-            Window memo = app->Control(IDC_MEMO1);
+            Window memo = app->Control(IDC_LOG);
             EXPECT_TRUE(WaitUntil([&] {
                 auto lines = MemoLines(memo);
                 return std::find(lines.begin(), lines.end(), L"正在进行Dev源代码完整性检查...") != lines.end();
@@ -440,15 +440,15 @@ TEST(State, SourceCheckDisablesTheOperations) {
     std::wstring deep = MakeFolder(suite + L"ExpressBars\\Sources\\deep");
     for (int i = 0; i < 2500; ++i) ::CreateDirectoryW((deep + std::to_wstring(i)).c_str(), nullptr);
     auto app = Start(suite);
-    Window group = app->Control(IDC_GROUPBOX1), list = app->Control(IDC_CHECKLISTBOX1);
-    Window ops[] = {app->Control(IDC_BTN_COMPILE), app->Control(IDC_BTN_INSTALL), app->Control(IDC_BTN_UNINSTALL)};
+    Window group = app->Control(IDC_OPTIONS_GROUP), list = app->Control(IDC_VERSION_LIST);
+    Window ops[] = {app->Control(IDC_COMPILE), app->Control(IDC_INSTALL), app->Control(IDC_UNINSTALL)};
     auto running = [&] {
         bool any = group.OwnEnabled() || list.OwnEnabled();
         for (const Window& b : ops) any = any || b.OwnEnabled();
         return !any;
     };
 
-    ASSERT_TRUE(app->Control(IDC_BUTTON2).Click());
+    ASSERT_TRUE(app->Control(IDC_CHECK_SOURCES).Click());
     std::map<int, bool> during;
     // A snapshot counts only when the check still ran once it was taken.
     ASSERT_TRUE(WaitUntil(
@@ -460,19 +460,19 @@ TEST(State, SourceCheckDisablesTheOperations) {
         20000, 1))
         << "the check was never seen running";
     for (const auto& [id, enabled] : during)
-        EXPECT_EQ(enabled, id == IDC_MEMO1) << "during the check: " << app->Control(id).Describe();
+        EXPECT_EQ(enabled, id == IDC_LOG) << "during the check: " << app->Control(id).Describe();
     // The group's controls show that they cannot be used (greyed), and the
     // one option that is never enabled stays so.
-    EXPECT_FALSE(app->Control(IDC_BTN_CLEAR).OwnEnabled());
-    EXPECT_FALSE(app->Control(IDC_CHK_ISONLYSHOWERROR).OwnEnabled());
+    EXPECT_FALSE(app->Control(IDC_CLEAR_LOG).OwnEnabled());
+    EXPECT_FALSE(app->Control(IDC_ONLY_ERRORS).OwnEnabled());
 
     ASSERT_TRUE(WaitUntil([&] { return ops[2].OwnEnabled(); }, 60000)) << "the check did not end";
     ASSERT_TRUE(app->Settle());
     for (const auto& [id, enabled] : EnabledStates(*app))
-        EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << "after the check: " << app->Control(id).Describe();
-    EXPECT_TRUE(app->Control(IDC_BTN_CLEAR).OwnEnabled());
-    EXPECT_FALSE(app->Control(IDC_CHK_ISONLYSHOWERROR).OwnEnabled());
-    auto lines = MemoLines(app->Control(IDC_MEMO1));
+        EXPECT_EQ(enabled, id != IDC_ONLY_ERRORS) << "after the check: " << app->Control(id).Describe();
+    EXPECT_TRUE(app->Control(IDC_CLEAR_LOG).OwnEnabled());
+    EXPECT_FALSE(app->Control(IDC_ONLY_ERRORS).OwnEnabled());
+    auto lines = MemoLines(app->Control(IDC_LOG));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"    您当前的Dev源代码很完整,请放心使用！。");
 }
@@ -486,9 +486,9 @@ struct Operation {
     const wchar_t* idle;
     const wchar_t* running;
 };
-const Operation kCompile{IDC_BTN_COMPILE, L"编译", L"终止编译"};
-const Operation kInstall{IDC_BTN_INSTALL, L"安装", L"终止安装"};
-const Operation kUnInstall{IDC_BTN_UNINSTALL, L"卸载", L"终止卸载"};
+const Operation kCompile{IDC_COMPILE, L"编译", L"终止编译"};
+const Operation kInstall{IDC_INSTALL, L"安装", L"终止安装"};
+const Operation kUnInstall{IDC_UNINSTALL, L"卸载", L"终止卸载"};
 
 // Closing is refused without a word: the window and the program stay.
 void ExpectCloseRefused(const App& app) {
@@ -511,10 +511,10 @@ TEST(State, EachOperationLeavesOnlyItsOwnButton) {
     auto app = Start(suite);
     for (const Operation& op : {kCompile, kInstall, kUnInstall}) {
         SCOPED_TRACE(Narrow(op.idle));
-        if (op.button == IDC_BTN_UNINSTALL) fx::MarkSuiteInstalled(ide.version);
+        if (op.button == IDC_UNINSTALL) fx::MarkSuiteInstalled(ide.version);
         Window button = app->Control(op.button);
         ASSERT_TRUE(button.Click());
-        if (op.button == IDC_BTN_UNINSTALL) {
+        if (op.button == IDC_UNINSTALL) {
             auto question = app->WaitMessageBox();
             ASSERT_TRUE(question) << "no confirmation question";
             ASSERT_TRUE(question->Answer(IDOK));
@@ -522,17 +522,17 @@ TEST(State, EachOperationLeavesOnlyItsOwnButton) {
         ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << "did not start: " << button.Describe();
 
         for (const auto& [id, enabled] : EnabledStates(*app))
-            EXPECT_EQ(enabled, id == op.button || id == IDC_MEMO1) << "running: " << app->Control(id).Describe();
-        EXPECT_FALSE(app->Control(IDC_BTN_CLEAR).Click()) << "the group is disabled";
+            EXPECT_EQ(enabled, id == op.button || id == IDC_LOG) << "running: " << app->Control(id).Describe();
+        EXPECT_FALSE(app->Control(IDC_CLEAR_LOG).Click()) << "the group is disabled";
         ExpectCloseRefused(*app);
 
         // The second click stops it; everything is idle again.
         ASSERT_TRUE(button.Click());
         ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.idle; }));
-        ASSERT_TRUE(WaitUntil([&] { return app->Control(IDC_BTN_UNINSTALL).Enabled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return app->Control(IDC_UNINSTALL).Enabled(); }));
         ASSERT_TRUE(app->Settle());
         for (const auto& [id, enabled] : EnabledStates(*app))
-            EXPECT_EQ(enabled, id != IDC_CHK_ISONLYSHOWERROR) << "stopped: " << app->Control(id).Describe();
+            EXPECT_EQ(enabled, id != IDC_ONLY_ERRORS) << "stopped: " << app->Control(id).Describe();
     }
     // The stopped operations still finish their pauses, nested in each
     // other's; a close meanwhile ends the program once they have returned.
@@ -547,15 +547,15 @@ TEST(State, ProgressBarAndLogDuringACompileJob) {
     fx::SetCompilerControls(ide.binDir, {.hang = true});  // the job runs until stopped
     std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
     auto app = Start(suite);
-    StatusBar status = app->Status(IDC_STATUSBAR1);
-    ASSERT_FALSE(status.bar.Find(IDC_JOBPROGRESSBAR));
-    Window button = app->Control(IDC_BTN_COMPILE);
+    StatusBar status = app->Status(IDC_STATUS_BAR);
+    ASSERT_FALSE(status.bar.Find(IDC_JOB_PROGRESS));
+    Window button = app->Control(IDC_COMPILE);
     ASSERT_TRUE(button.Click());
 
     // The bar lies over the first panel, from 0 to 100, at 0 while the
     // compiler hangs in its first package.
     Window bar;
-    ASSERT_TRUE(WaitUntil([&] { return (bar = status.bar.Find(IDC_JOBPROGRESSBAR)).Exists(); }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return (bar = status.bar.Find(IDC_JOB_PROGRESS)).Exists(); }, 30000))
         << "no progress bar";
     EXPECT_EQ(bar.Parent(), status.bar);
     EXPECT_EQ(Rect(bar.Rect()), Rect(status.PanelRect(0)));
@@ -565,7 +565,7 @@ TEST(State, ProgressBarAndLogDuringACompileJob) {
     ExpectCloseRefused(*app);
 
     // The log is never disabled: a double-click empties it meanwhile.
-    Window memo = app->Control(IDC_MEMO1);
+    Window memo = app->Control(IDC_LOG);
     ASSERT_FALSE(MemoLines(memo).empty());
     ASSERT_TRUE(memo.DoubleClick());
     EXPECT_TRUE(WaitUntil([&] { return MemoLines(memo).empty(); }));

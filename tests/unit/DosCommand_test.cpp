@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doscommand/DosCommand.h"
+#include "toolkit/Application.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -101,12 +102,19 @@ protected:
     std::function<void(const std::wstring&, TOutputType)> onLine;
 };
 
+std::vector<std::wstring> g_reported;  // what reached the application's error report
+void RecordReport(const std::wstring& message) noexcept { g_reported.push_back(message); }
+
 TEST_F(DosCommandTest, LineEndsNulBytesStandardErrorAndUnfinishedLastLine) {
+    g_reported.clear();
+    tk::Application::SetErrorReport(RecordReport);
+    tk::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
     NamedEvent sawD("d"), sawBeginning("par");
     onLine = [&](const std::wstring& line, TOutputType type) {
         if (line == L"d") sawD.Set();  // the read ended inside a CR LF pair
         if (line == L"par" && type == otBeginningOfLine) sawBeginning.Set();
-        // Errors of the handler are dropped; the lines after them still come.
+        // Errors of the handler reach the application's report (the silent
+        // abort excepted); the lines after them still come.
         if (line == L"b") throw std::runtime_error("handler failed");
         if (line == L"c") throw tk::Exception(L"handler failed");
         if (line == L"ef") throw tk::EAbort();
@@ -117,6 +125,7 @@ TEST_F(DosCommandTest, LineEndsNulBytesStandardErrorAndUnfinishedLastLine) {
     EXPECT_FALSE(cmd.IsRunning());
     EXPECT_EQ(got, (Pieces{E(L"a"), E(L"b"), E(L"c"), E(L"d"), E(L"ef"), E(L""), E(L"err"), B(L"par"),
                            E(L"partial"), B(L"last")}));
+    EXPECT_EQ(g_reported, (std::vector<std::wstring>{L"handler failed", L"handler failed"}));
 }
 
 TEST_F(DosCommandTest, ChineseTextSplitInsideACharacter) {

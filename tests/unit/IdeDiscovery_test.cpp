@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "environment/IdeDiscovery.h"
-#include "support/uCommon.h"
+#include "support/Processes.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 
@@ -67,7 +67,7 @@ public:
         std::wstring dir = std::wstring(tmp) + L"kst_ide_" + std::to_wstring(::GetCurrentProcessId());
         ::CreateDirectoryW(dir.c_str(), nullptr);
         std::wstring path = dir + L"\\" + exeName;
-        ::CopyFileW((TCommonFunctions::GetSelfPath() + L"sleeper.exe").c_str(), path.c_str(), FALSE);
+        ::CopyFileW((Processes::GetSelfPath() + L"sleeper.exe").c_str(), path.c_str(), FALSE);
         STARTUPINFOW si{sizeof(si)};
         PROCESS_INFORMATION pi{};
         std::wstring cmd = L"\"" + path + L"\"";
@@ -105,7 +105,7 @@ TEST(IdeProcessGuard, FindsAndEndsIdesAndCompilers) {
     EXPECT_FALSE(other.EndsWithin(200));
     bds.Release();
     d7.Release();
-    EXPECT_TRUE(TCommonFunctions::CheckProcess(L"dcc64.exe"));
+    EXPECT_TRUE(Processes::CheckProcess(L"dcc64.exe"));
     bool gone = false;
     for (int i = 0; i < 100 && !(gone = !IsDelphiRunning()); ++i) ::Sleep(20);
     EXPECT_TRUE(gone);

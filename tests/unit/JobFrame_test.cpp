@@ -1,14 +1,13 @@
-// The operation frame and the script job on a real window, with a profile
-// and a template of the tests' own (rc_TestJob).
+// The operation frame and the script job, run by the engine alone (no
+// window), with an operation row and a template of the tests' own
+// (rc_TestJob), watched through a recording events double.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "app/MainUnit.h"
-#include "jobs/OperationProfile.h"
-#include "support/DirectoryExUnit.h"
-#include "support/RegistryExUnit.h"
-#include "support/uCommon.h"
+#include "jobs/JobEngine.h"
+#include "support/DirectoryEx.h"
+#include "support/Processes.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
 
@@ -23,33 +22,58 @@ std::wstring SelfDir() {
 std::wstring g_command = L"rem";  // what the template runs in its middle
 std::wstring g_ranMarker;         // the file the template writes when it runs
 
-PreCheck PrepareTest(TForm1&, int, const std::wstring& v, ReplaceList& placeholders, ReplaceList&) {
-    std::wstring suite = DevPath;
-    DirectoryEx::NoBackSlash(suite);
-    placeholders = {{L"%1", v}, {L"%3", g_command}, {L"%4", suite}, {L"%5", g_ranMarker}};
+PreCheck PrepareTest(VersionJob& job) {
+    job.placeholders = {{L"%1", job.ide.version},
+                        {L"%3", g_command},
+                        {L"%4", job.suite.WithoutBackSlash()},
+                        {L"%5", g_ranMarker}};
     return PreCheck::GoOn;
 }
 
-const OperationProfile& TestProfile() {
-    static const OperationProfile profile{
-        .tag = 1,
-        .button = &TForm1::btn_Compile,
+const Operation& TestOperation() {
+    static const Operation operation{
+        .kind = OperationKind::Compile,
         .idleCaption = L"编译",
         .stopCaption = L"终止编译",
-        .stopFlag = &IsCompileStopped,
-        .stop = &TForm1::StopCompile,
         .userStopMessage = L"编译工作已被用户确认终止!!",
-        .scriptSlot = &CompileBatFile,
+        .errorStopMessage = L"编译中遇到错误按您的设置已自动退出！！！",
+        .errorPrefix = L"【编译错误】：",
         .resource = L"rc_TestJob",
         .headerPrefix = L"正在编译Dev的",
         .successSuffix = L"版本已成功编译！！",
         .completionMessage = L"编译工作全部完成谢谢合作！",
-        .focusAfter = &TForm1::btn_install,
+        .focusAfter = OperationKind::Install,
         .pathPlaceholders = {L"%3", L"%4", L"%5"},
         .prepare = PrepareTest,
     };
-    return profile;
+    return operation;
 }
+
+// What the engine told, in order.
+struct Recorder : JobEvents {
+    std::vector<std::wstring> log;
+    std::wstring status;
+    std::vector<int> versions;
+    int progressShown = 0;  // started minus ended
+    bool started = false, stopped = false, ended = false, completed = false;
+
+    void Log(const std::wstring& line) override { log.push_back(line); }
+    void Status(const std::wstring& text) override { status = text; }
+    void VersionStarted(int listIndex) override { versions.push_back(listIndex); }
+    void ProgressStarted() override { ++progressShown; }
+    void ProgressMoved(int) override {}
+    void ProgressEnded() override { --progressShown; }
+    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
+    int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
+    void OperationStarted(const Operation&) override { started = true; }
+    void OperationStopped(const Operation&) override { stopped = true; }
+    void OperationEnded(const Operation&, bool done) override {
+        ended = true;
+        completed = done;
+    }
+};
+
+std::wstring TempDir = DirectoryEx::TempFolder();
 
 std::wstring MakeSuite(const std::wstring& name) {
     std::wstring root = TempDir + name;
@@ -60,14 +84,15 @@ std::wstring MakeSuite(const std::wstring& name) {
 
 // Clicks the operation button after `ms`, as a user would while it runs.
 bool g_driveMappedAtClick = false;
+JobEngine* g_engine = nullptr;
 
 void CALLBACK ClickNow(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(hwnd, id);
     g_driveMappedAtClick = ::GetFileAttributesW(L"W:\\") != INVALID_FILE_ATTRIBUTES;
-    ::PostMessageW(Form1->btn_Compile.Handle(), BM_CLICK, 0, 0);
+    g_engine->StopByUser();
 }
 
-void ClickLater(int ms) { ::SetTimer(Form1->Handle(), 77, ms, ClickNow); }
+void ClickLater(int ms) { ::SetTimer(nullptr, 0, ms, ClickNow); }
 
 std::vector<std::wstring> BatFilesIn(const std::wstring& dir) {
     std::vector<std::wstring> out;
@@ -84,43 +109,45 @@ std::vector<std::wstring> BatFilesIn(const std::wstring& dir) {
 
 class JobFrameTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // Two IDEs, so two versions can be ticked; the test program stands
-        // in for their executables.
-        std::wstring self = SelfDir() + L"JobFrame_test.exe";
-        RegistryEx::SetRegStr(HKEY_CURRENT_USER_, L"Software\\Borland\\Delphi\\7.0", L"App", self);
-        RegistryEx::SetRegStr(HKEY_CURRENT_USER_, L"Software\\Embarcadero\\BDS\\9.0", L"App", self);
-        tk::Application::Initialize();
-        Form1 = new TForm1();
-        Form1->CreateForm();
-        Form1->Show();
-        Form1->btn_Compile.OnClick = [] { Form1->RunOperation(TestProfile()); };
-        ASSERT_EQ(Form1->CheckListBox1.Count(), 2);
-    }
     void SetUp() override {
-        DevPath = MakeSuite(L"kt suite");
+        suite = MakeSuite(L"kt suite");
         g_command = L"rem";
         g_ranMarker = TempDir + L"kt-ran.txt";
         ::DeleteFileW(g_ranMarker.c_str());
-        Form1->Memo1.Clear();
-        Form1->ShowMsg(L"");
-        for (int i = 0; i < Form1->CheckListBox1.Count(); ++i) Form1->CheckListBox1.SetChecked(i, i == 1);
+        engine = std::make_unique<JobEngine>(events, TempDir);
+        g_engine = engine.get();
+        // Two IDEs, the second one ticked; the test program stands in for their executables.
+        ides = {{0, {L"d7", SelfDir()}}, {1, {L"xe2", SelfDir()}}};
+        ticked = {false, true};
     }
-    static std::vector<std::wstring> Log() { return Form1->Memo1.Lines(); }
+    void Run() {
+        JobRequest request{SuiteFolder(suite), {}, {}};
+        for (size_t i = 0; i < ides.size(); ++i)
+            if (ticked[i]) request.ides.push_back(ides[i]);
+        engine->Run(TestOperation(), request);
+    }
+    std::vector<std::wstring> Log() const { return events.log; }
     void TearDown() override {
         if (HasFailure())
             for (const auto& line : Log()) std::printf("log: %s\n", tk::FromWide(line, CP_UTF8).c_str());
+        g_engine = nullptr;
     }
-    static std::wstring Status() { return Form1->StatusBar1.PanelText(0); }
+    std::wstring Status() const { return events.status; }
+
+    Recorder events;
+    std::unique_ptr<JobEngine> engine;
+    std::wstring suite;
+    std::vector<SelectedIde> ides;
+    std::vector<bool> ticked;
 };
 
 TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
-    Form1->CheckListBox1.SetChecked(0, true);
-    Form1->RunOperation(TestProfile());
+    ticked[0] = true;
+    Run();
     auto log = Log();
     ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
-    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(DevPath.substr(0, DevPath.size() - 1)));
+    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(suite.substr(0, suite.size() - 1)));
     EXPECT_EQ(log[3], L"Dev 的d7版本已成功编译！！");
     EXPECT_EQ(log[4], L"正在编译Dev的xe2版本,请稍候...");
     EXPECT_EQ(log[7], L"Dev 的xe2版本已成功编译！！");
@@ -130,24 +157,24 @@ TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作全部完成谢谢合作！");
-    EXPECT_EQ(Form1->btn_Compile.Text(), L"编译");
-    EXPECT_TRUE(Form1->GroupBox1.Enabled() && Form1->CheckListBox1.Enabled() && Form1->btn_install.Enabled());
-    EXPECT_EQ(JobProgressBar, nullptr);
+    EXPECT_EQ(events.versions, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(events.started && events.ended && events.completed && !events.stopped);
+    EXPECT_EQ(events.progressShown, 0);
+    EXPECT_EQ(engine->Running(), nullptr);
 }
 
 TEST_F(JobFrameTest, AStopDuringTheWaitWritesButNeverRunsTheScript) {
     ClickLater(500);
-    Form1->RunOperation(TestProfile());
+    Run();
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], L"编译工作已被用户确认终止!!");
     EXPECT_EQ(log[1], L"正在编译Dev的xe2版本,请稍候...");
     EXPECT_EQ(log.size(), 2u);  // no success line
     EXPECT_FALSE(tk::FileExists(g_ranMarker));
-    EXPECT_FALSE(tk::FileExists(CompileBatFile));
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
-    EXPECT_EQ(Form1->btn_Compile.Text(), L"编译");
-    EXPECT_TRUE(IsCompileStopped);
+    EXPECT_TRUE(events.stopped && events.ended && !events.completed);
 }
 
 TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
@@ -158,7 +185,7 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
     g_command = L"\"" + dcc + L"\" 20000";
     ClickLater(3500);
     auto started = std::chrono::steady_clock::now();
-    Form1->RunOperation(TestProfile());
+    Run();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 10.0);
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
@@ -170,14 +197,14 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
     EXPECT_EQ(log.back(), L"编译工作已被用户确认终止!!");
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
-    TCommonFunctions::Delay(500);
-    EXPECT_FALSE(TCommonFunctions::CheckProcess(L"DCC32.exe"));
+    tk::Application::Delay(500);
+    EXPECT_FALSE(Processes::CheckProcess(L"DCC32.exe"));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
 }
 
 TEST_F(JobFrameTest, ASuiteFolderWithPercentArrivesIntact) {
-    DevPath = MakeSuite(L"kt 100% %PATH% suite");
-    Form1->RunOperation(TestProfile());
+    suite = MakeSuite(L"kt 100% %PATH% suite");
+    Run();
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], L"【编译错误】：error version xe2 dev " + tk::LowerAscii(TempDir) + L"kt 100% %path% suite");
@@ -185,33 +212,31 @@ TEST_F(JobFrameTest, ASuiteFolderWithPercentArrivesIntact) {
 
 TEST_F(JobFrameTest, ASuiteFolderWithDcuAndWin32InItsPathIsNotRewritten) {
     ::CreateDirectoryW((TempDir + L"DCU").c_str(), nullptr);
-    DevPath = MakeSuite(L"DCU\\Win32 libs");
-    Form1->CheckListBox1.SetChecked(0, true);  // d7: both rewrites apply to the script
-    Form1->CheckListBox1.SetChecked(1, false);
-    Form1->RunOperation(TestProfile());
+    suite = MakeSuite(L"DCU\\Win32 libs");
+    ticked = {true, false};  // d7: both rewrites apply to the script
+    Run();
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(TempDir) + L"dcu\\win32 libs");
 }
 
 TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {
-    std::wstring saved = TempDir;
-    TempDir = saved + L"with blanks & more\\";
-    ::CreateDirectoryW(TempDir.c_str(), nullptr);
-    Form1->RunOperation(TestProfile());
-    TempDir = saved;
+    const std::wstring blanks = TempDir + L"with blanks & more\\";
+    ::CreateDirectoryW(blanks.c_str(), nullptr);
+    engine = std::make_unique<JobEngine>(events, blanks);
+    Run();
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
     EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
 }
 
 TEST_F(JobFrameTest, ASuiteFolderWithAnAmpersandIsRefusedBeforeAnyScript) {
-    DevPath = MakeSuite(L"kt a&b");
-    Form1->RunOperation(TestProfile());
+    suite = MakeSuite(L"kt a&b");
+    Run();
     auto log = Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(L"&"), std::wstring::npos);
     EXPECT_EQ(Status(), log[0]);
     EXPECT_FALSE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
-    EXPECT_EQ(Form1->btn_Compile.Text(), L"编译");
+    EXPECT_FALSE(events.started);
 }

@@ -1,10 +1,8 @@
-// How job output lines are read and what they do to the window.
+// How job output lines are read and what each one does.
 #include <gtest/gtest.h>
 
-#include "app/MainUnit.h"
 #include "jobs/OutputInterpreter.h"
-#include "support/RegistryExUnit.h"
-#include "toolkit/Application.h"
+#include "toolkit/Text.h"
 
 TEST(ReadConsoleLine, Table) {
     struct Case {
@@ -43,86 +41,37 @@ TEST(ReadConsoleLine, Table) {
     }
 }
 
-// The handler on a real window. The window needs one IDE to start: the
-// test program itself stands in for its executable.
-class DosCmdNewLineTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        wchar_t self[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        RegistryEx::SetRegStr(HKEY_CURRENT_USER_, L"Software\\Embarcadero\\BDS\\9.0", L"App", self);
-        tk::Application::Initialize();
-        Form1 = new TForm1();
-        Form1->CreateForm();
-    }
-    void SetUp() override {
-        Form1->Memo1.Clear();
-        IsStopWhenError = false;
-        IsCompileStopped = IsInstallStopped = IsUnInstallStopped = false;
-        Form1->CreateProgressBar();
-    }
-    void TearDown() override {
-        delete JobProgressBar;
-        JobProgressBar = nullptr;
-    }
-    static void Line(const std::wstring& s) { Form1->DosCmdNewLine(&Form1->DosCmd, s, otEntireLine); }
-    static std::vector<std::wstring> Log() { return Form1->Memo1.Lines(); }
-};
-
-TEST_F(DosCmdNewLineTest, MarkersMoveTheBarForwardOnlyAndNeverReachTheLog) {
-    Form1->SetTag(1);
-    Line(L"Position:15");
-    EXPECT_EQ(JobProgressBar->Position(), 15);
-    Line(L"Position:12");
-    EXPECT_EQ(JobProgressBar->Position(), 15);
-    Line(L"Position:20x");
-    EXPECT_EQ(JobProgressBar->Position(), 15);
-    Line(L"Position:150");
-    EXPECT_EQ(JobProgressBar->Position(), 100);
-    Line(L"");
-    Line(L"    ");
-    Line(L"Compiling cxGrid.pas");
-    EXPECT_TRUE(Log().empty());
-}
-
-TEST_F(DosCmdNewLineTest, ErrorLinesAreLoggedWithTheOperationsPrefixAndTheRunGoesOn) {
-    const std::pair<int, std::wstring> prefixes[] = {{1, L"【编译错误】："}, {2, L"【安装错误】："}, {3, L"【卸载错误】："}};
-    for (const auto& [tag, prefix] : prefixes) {
-        Form1->Memo1.Clear();
-        Form1->SetTag(tag);
-        Line(L"  Fatal: F1026 File not found: 'dxCoreRS16.dpk' Position:40 ");
-        ASSERT_EQ(Log().size(), 1u);
-        EXPECT_EQ(Log()[0], prefix + L"fatal: f1026 file not found: 'dxcorers16.dpk' position:40");
-        EXPECT_FALSE(IsCompileStopped || IsInstallStopped || IsUnInstallStopped);
-    }
-    // Without stop-on-error a marker in an error line still moves the bar.
-    EXPECT_EQ(JobProgressBar->Position(), 40);
-}
-
-TEST_F(DosCmdNewLineTest, StopOnErrorLogsTheStopMessageFirstAndIgnoresTheMarker) {
+TEST(InterpretLine, MarkersMoveTheBarForwardOnlyAndNeverReachTheLog) {
     const struct {
-        int tag;
-        bool* flag;
-        const wchar_t* message;
-        const wchar_t* prefix;
+        const wchar_t* line;
+        int progress;  // before
+        int expected;  // the new position, -1: it stays
     } cases[] = {
-        {1, &IsCompileStopped, L"编译中遇到错误按您的设置已自动退出！！！", L"【编译错误】："},
-        {2, &IsInstallStopped, L"安装中遇到错误按您的设置已自动退出！！！", L"【安装错误】："},
-        {3, &IsUnInstallStopped, L"卸载中遇到错误按您的设置已自动退出！！！", L"【卸载错误】："},
+        {L"Position:15", 0, 15},  {L"Position:12", 15, -1},  {L"Position:20x", 15, -1},
+        {L"Position:150", 15, 100}, {L"Position:40", -1, -1},  // no bar shown
+        {L"", 0, -1},             {L"    ", 0, -1},           {L"Compiling cxGrid.pas", 0, -1},
     };
     for (const auto& c : cases) {
-        Form1->Memo1.Clear();
-        Form1->CreateProgressBar();
-        Form1->SetTag(c.tag);
-        IsStopWhenError = true;
-        *c.flag = false;
-        Line(L"致命错误 Position:50");
-        EXPECT_TRUE(*c.flag);
-        auto log = Log();
-        ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[0], c.message);
-        EXPECT_EQ(log[1], std::wstring(c.prefix) + L"致命错误 position:50");
-        EXPECT_EQ(Form1->StatusBar1.PanelText(0), c.message);
-        EXPECT_EQ(JobProgressBar->Position(), 0);
+        LineAction a = InterpretLine(c.line, L"【编译错误】：", false, c.progress);
+        EXPECT_EQ(a.progress, c.expected) << tk::FromWide(c.line, CP_UTF8);
+        EXPECT_TRUE(a.logLine.empty());
+        EXPECT_FALSE(a.stop);
     }
+}
+
+TEST(InterpretLine, ErrorLinesAreLoggedWithThePrefixAndTheRunGoesOn) {
+    for (const wchar_t* prefix : {L"【编译错误】：", L"【安装错误】：", L"【卸载错误】："}) {
+        LineAction a = InterpretLine(L"  Fatal: F1026 File not found: 'dxCoreRS16.dpk' Position:40 ", prefix, false, 0);
+        EXPECT_EQ(a.logLine, prefix + std::wstring(L"fatal: f1026 file not found: 'dxcorers16.dpk' position:40"));
+        EXPECT_FALSE(a.stop);
+        // Without stop-on-error a marker in an error line still moves the bar.
+        EXPECT_EQ(a.progress, 40);
+    }
+}
+
+TEST(InterpretLine, StopOnErrorStopsLogsTheLineAndIgnoresTheMarker) {
+    LineAction a = InterpretLine(L"致命错误 Position:50", L"【安装错误】：", true, 0);
+    EXPECT_TRUE(a.stop);
+    EXPECT_EQ(a.logLine, L"【安装错误】：致命错误 position:50");
+    EXPECT_EQ(a.progress, -1);
 }

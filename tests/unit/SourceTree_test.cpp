@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/MainUnit.h"
 #include "sourcetree/SourceTree.h"
 #include "toolkit/Text.h"
 
@@ -15,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private suite root in the temporary folder, removed afterwards; DevPath
-// points at it (with its trailing backslash) unless a test says otherwise.
+// A private suite root in the temporary folder, removed afterwards; `suite`
+// is that folder unless a test says otherwise.
 class SuiteTree : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,10 +25,9 @@ protected:
                                  std::to_wstring(counter_++));
         fs::remove_all(root_);
         fs::create_directories(root_);
-        DevPath = Root();
+        suite.Set(Root());
     }
     void TearDown() override {
-        DevPath.clear();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -53,6 +51,7 @@ protected:
     }
 
     fs::path root_;
+    SuiteFolder suite;
     static inline int counter_ = 0;
 };
 
@@ -72,7 +71,7 @@ TEST(SuiteFolderTable, NamesAndOrder) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(SuiteFolders[i], expected[i]) << "entry " << i + 1;
 }
 
-TEST_F(SuiteTree, DevPathValidity) {
+TEST_F(SuiteTree, SuiteFolderValidity) {
     // Only ExpressLibrary counts; "ExpressLibrary" as a plain file does not.
     Dir(L"ExpressBars");
     File(L"filelib\\ExpressLibrary", "x");
@@ -92,42 +91,44 @@ TEST_F(SuiteTree, DevPathValidity) {
         {"valid root, no backslash", At(L"good"), true},
     };
     for (const auto& c : cases) {
-        DevPath = c.devPath;
-        EXPECT_EQ(IsDevPathValid(), c.valid) << c.what;
-        EXPECT_EQ(DevPath, c.devPath) << c.what << ": DevPath must stay as it was";
+        SuiteFolder folder(c.devPath);
+        EXPECT_EQ(folder.IsValid(), c.valid) << c.what;
+        // Set once, normalised once: one trailing backslash.
+        if (!c.devPath.empty()) EXPECT_EQ(folder.Path().back(), L'\\') << c.what;
+        EXPECT_EQ(folder.WithoutBackSlash().back() == L'\\', false) << c.what;
     }
 }
 
 TEST_F(SuiteTree, IncludeFileSearch) {
     // Nothing below the root.
-    EXPECT_EQ(FindCxVerInc(), L"");
+    EXPECT_EQ(FindVersionIncludeFile(suite), L"");
 
     // Other include files and a name that differs only in letter case are
     // not taken.
     File(L"ExpressLibrary\\Sources\\dxSkins.inc", "a");
     File(L"ExpressCore Library\\Sources\\cxvER.inc", "b");
     File(L"ExpressBars\\Sources\\cxVer.pas", "c");
-    EXPECT_EQ(FindCxVerInc(), L"");
+    EXPECT_EQ(FindVersionIncludeFile(suite), L"");
 
-    // Found in a component's Sources folder, with the root as DevPath given
+    // Found in a component's Sources folder, with the root given
     // with or without its trailing backslash.
     File(L"ExpressEditors Library\\Sources\\cxVer.inc", "d");
     const std::wstring inSources = At(L"ExpressEditors Library\\Sources\\cxVer.inc");
-    EXPECT_EQ(FindCxVerInc(), inSources);
-    DevPath = root_.wstring();
-    EXPECT_EQ(FindCxVerInc(), inSources);
+    EXPECT_EQ(FindVersionIncludeFile(suite), inSources);
+    suite.Set(root_.wstring());
+    EXPECT_EQ(FindVersionIncludeFile(suite), inSources);
 
     // A file directly in the root comes before any in a subfolder.
     File(L"cxVer.inc", "e");
-    EXPECT_EQ(FindCxVerInc(), At(L"cxVer.inc"));
+    EXPECT_EQ(FindVersionIncludeFile(suite), At(L"cxVer.inc"));
 }
 
 TEST_F(SuiteTree, IncludeFileSearchSkipsHiddenFolders) {
     File(L"Hidden\\cxVer.inc", "h");
     ASSERT_TRUE(::SetFileAttributesW(At(L"Hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(FindCxVerInc(), L"");
+    EXPECT_EQ(FindVersionIncludeFile(suite), L"");
     File(L"Visible\\Sub\\cxVer.inc", "v");
-    EXPECT_EQ(FindCxVerInc(), At(L"Visible\\Sub\\cxVer.inc"));
+    EXPECT_EQ(FindVersionIncludeFile(suite), At(L"Visible\\Sub\\cxVer.inc"));
 }
 
 TEST_F(SuiteTree, CopyIntoEverySourcesFolder) {
@@ -139,7 +140,7 @@ TEST_F(SuiteTree, CopyIntoEverySourcesFolder) {
     File(L"ExpressBars\\Sources\\cxVer.inc", "old");
     File(L"cxVer.inc", "{$DEFINE VER}");
 
-    EXPECT_TRUE(CopyToAllSources(At(L"cxVer.inc")));
+    EXPECT_TRUE(CopyToAllSources(suite, At(L"cxVer.inc")));
     for (const wchar_t* f : SuiteFolders) {
         const std::wstring name = f;
         if (name == L"ExpressGDI+ Library" || name == L"XP Theme Manager") {
@@ -158,8 +159,8 @@ TEST_F(SuiteTree, CopyFromOneSourcesFolderKeepsTheOriginal) {
     File(L"ExpressCore Library\\Sources\\cxVer.inc", text);
 
     // The copy onto itself is refused and must leave the file whole.
-    DevPath = root_.wstring();
-    EXPECT_TRUE(CopyToAllSources(At(L"ExpressCore Library\\Sources\\cxVer.inc")));
+    suite.Set(root_.wstring());
+    EXPECT_TRUE(CopyToAllSources(suite, At(L"ExpressCore Library\\Sources\\cxVer.inc")));
     for (const wchar_t* f : SuiteFolders)
         EXPECT_EQ(Content(std::wstring(f) + L"\\Sources\\cxVer.inc"), text) << f;
 }
@@ -168,54 +169,50 @@ TEST_F(SuiteTree, CopyKeepsTheSourceFileName) {
     Dir(L"ExpressBars\\Sources");
     Dir(L"ExpressNavBar\\Sources");
     File(L"Elsewhere\\Deep\\MycxVer.inc", "m");
-    EXPECT_TRUE(CopyToAllSources(At(L"Elsewhere\\Deep\\MycxVer.inc")));
+    EXPECT_TRUE(CopyToAllSources(suite, At(L"Elsewhere\\Deep\\MycxVer.inc")));
     EXPECT_EQ(Content(L"ExpressBars\\Sources\\MycxVer.inc"), "m");
     EXPECT_EQ(Content(L"ExpressNavBar\\Sources\\MycxVer.inc"), "m");
     EXPECT_FALSE(fs::exists(root_ / L"ExpressBars" / L"Sources" / L"cxVer.inc"));
 
     // A source that is gone: every copy is refused, which is no failure.
-    EXPECT_TRUE(CopyToAllSources(At(L"gone\\cxVer.inc")));
+    EXPECT_TRUE(CopyToAllSources(suite, At(L"gone\\cxVer.inc")));
     EXPECT_FALSE(fs::exists(root_ / L"ExpressBars" / L"Sources" / L"cxVer.inc"));
 }
 
-// The check writes to the window's log only: a bare window with its memo
-// is all it needs.
+// The check only reports lines.
 TEST_F(SuiteTree, CheckReportsMissingFoldersInTableOrder) {
-    TForm1 form;
-    form.tk::Form::Create(
-        {.className = L"SourceTreeTestForm", .caption = L"", .clientWidth = 200, .clientHeight = 100});
-    form.Memo1.Create({.parent = &form, .bounds = {0, 0, 200, 100}, .id = 1});
+    std::vector<std::wstring> lines;
+    auto log = [&](const std::wstring& line) { lines.push_back(line); };
 
     // Complete: only the folders count, not what they hold.
     AllComponents(false);
-    DevPath = root_.wstring();  // no trailing backslash
-    EXPECT_TRUE(form.CheckDevSourcePaths());
-    EXPECT_EQ(DevPath, Root());
-    EXPECT_EQ(form.Memo1.Lines(), std::vector<std::wstring>{L"    您当前的Dev源代码很完整,请放心使用！。"});
+    suite.Set(root_.wstring());  // no trailing backslash
+    EXPECT_TRUE(CheckComponentFolders(suite, log));
+    EXPECT_EQ(suite.Path(), Root());
+    EXPECT_EQ(lines, std::vector<std::wstring>{L"    您当前的Dev源代码很完整,请放心使用！。"});
 
     // Three gone, removed out of table order; a file of a folder's name is no folder.
-    form.Memo1.Clear();
+    lines.clear();
     fs::remove(root_ / L"XP Theme Manager");
     fs::remove(root_ / L"ExpressBars");
     fs::remove(root_ / L"ExpressGDI+ Library");
     File(L"ExpressBars", "not a folder");
-    DevPath = root_.wstring();
-    EXPECT_FALSE(form.CheckDevSourcePaths());
-    EXPECT_EQ(DevPath, Root());
+    suite.Set(root_.wstring());
+    EXPECT_FALSE(CheckComponentFolders(suite, log));
+    EXPECT_EQ(suite.Path(), Root());
     const std::vector<std::wstring> expected = {
         L"[缺少组件]：ExpressBars",
         L"[缺少组件]：ExpressGDI+ Library",
         L"[缺少组件]：XP Theme Manager",
         L"您当前的Dev源代码缺少3个组件，请检查！！。",
     };
-    EXPECT_EQ(form.Memo1.Lines(), expected);
+    EXPECT_EQ(lines, expected);
 
     // An empty root lacks all 28, ExpressLibrary among them.
-    form.Memo1.Clear();
-    DevPath = At(L"empty\\");
+    lines.clear();
+    suite.Set(At(L"empty\\"));
     Dir(L"empty");
-    EXPECT_FALSE(form.CheckDevSourcePaths());
-    auto lines = form.Memo1.Lines();
+    EXPECT_FALSE(CheckComponentFolders(suite, log));
     ASSERT_EQ(lines.size(), 29u);
     EXPECT_EQ(lines[11], L"[缺少组件]：ExpressLibrary");
     EXPECT_EQ(lines[28], L"您当前的Dev源代码缺少28个组件，请检查！！。");

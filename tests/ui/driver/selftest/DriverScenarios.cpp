@@ -49,12 +49,12 @@ TEST(MessageBoxes, LineBreaksDefaultButtonAndWarningIcon) {
 TEST(FolderDialog, OpensAtTheProgramFolderAndCancels) {
     RegisterIde();
     auto app = StartKestrune();
-    Window box = app->Control(IDC_EDT_DEVPATH);
+    Window box = app->Control(IDC_SUITE_FOLDER);
     std::wstring before = box.Text();
     std::wstring bin = BinDir();
     bin.pop_back();
     ListFoldersOnTheWay(bin);
-    ASSERT_TRUE(app->Control(IDC_BTN_CHOOSEDIR).Click());
+    ASSERT_TRUE(app->Control(IDC_CHOOSE_FOLDER).Click());
     auto dialog = app->WaitFolderDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->Title(), L"请选择要Dev的安装目录");
@@ -82,14 +82,14 @@ TEST(FolderDialog, ChoosesAFolderOrADriveRoot) {
     ListFoldersOnTheWay(suite);
     for (const auto& [folder, shown] : {std::pair{suite, suite}, std::pair{std::wstring(L"C:\\"), std::wstring(L"C:\\")}}) {
         SCOPED_TRACE(Narrow(folder));
-        ASSERT_TRUE(app->Control(IDC_BTN_CHOOSEDIR).Click());
+        ASSERT_TRUE(app->Control(IDC_CHOOSE_FOLDER).Click());
         auto dialog = app->WaitFolderDialog();
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(dialog->Select(folder)) << "the tree did not show " << Narrow(folder);
         dialog->Ok();
         ASSERT_TRUE(dialog->WaitClosed());
-        EXPECT_TRUE(WaitUntil([&] { return app->Control(IDC_EDT_DEVPATH).Text() == shown; }))
-            << Narrow(app->Control(IDC_EDT_DEVPATH).Text());
+        EXPECT_TRUE(WaitUntil([&] { return app->Control(IDC_SUITE_FOLDER).Text() == shown; }))
+            << Narrow(app->Control(IDC_SUITE_FOLDER).Text());
     }
 }
 
@@ -97,7 +97,7 @@ TEST(VersionList, TickUntickAndDoubleClick) {
     fx::FakeIde d7 = RegisterIde(L"d7");
     RegisterIde(L"xe2");
     auto app = StartKestrune();
-    CheckList list = app->List(IDC_CHECKLISTBOX1);
+    CheckList list = app->List(IDC_VERSION_LIST);
     ASSERT_EQ(list.Items(), (std::vector<std::wstring>{L"d7", L"xe2"}));
     EXPECT_FALSE(list.Checked(0));
     EXPECT_FALSE(list.Checked(1));

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "support/DirectoryExUnit.h"
+#include "support/DirectoryEx.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 

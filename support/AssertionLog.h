@@ -1,27 +1,9 @@
 #pragma once
-// Process, timing and diagnostics helpers.
+// The program's run-time assertion and its log, "Debug_Log.Log" beside the
+// executable.
 #include <windows.h>
 
 #include <string>
-
-class TCommonFunctions {
-public:
-    TCommonFunctions() = delete;
-    // True when a running process has that executable name (ASCII case ignored).
-    static bool CheckProcess(const std::wstring& psProcessName);
-    // Ends every process of that name except this one; true when at least
-    // one was opened for termination.
-    static bool KillProcess(const std::wstring& psProcessName);
-    // Pauses, dispatching window messages all the while; returns at once
-    // for 0 or less.
-    static void Delay(int msecs);
-    // Dispatches every message pending for this thread.
-    static void ProcessWindowsMessageQueue();
-    // The whole path of the program's executable, however long; "C:\" when
-    // the system gives none.
-    static std::wstring GetSelfFileName();
-    static std::wstring GetSelfPath();  // ends in "\"
-};
 
 // The failed-assertion handler: appends a record to "Debug_Log.Log" beside
 // the executable, then ends the operation with the silent abort (tk::EAbort).

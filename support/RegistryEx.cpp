@@ -1,4 +1,4 @@
-#include "support/RegistryExUnit.h"
+#include "support/RegistryEx.h"
 
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"

@@ -1,9 +1,9 @@
-#include "environment/DelphiVersionUnit.h"
+#include "environment/DelphiVersion.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/MainUnit.h"
+#include "toolkit/Exceptions.h"
 #include "toolkit/SystemDlls.h"
 #include "toolkit/Text.h"
 
@@ -46,7 +46,8 @@ void DelphiVersion::RunBds(const std::wstring& FileName) {
     if (!tk::FileExists(FileName)) return;
     try {
         tk::sys::ShellExecuteW(nullptr, L"open", FileName.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
-    } catch (...) {
+    } catch (const tk::Exception&) {
+        // A shell that cannot be loaded starts nothing, as a missing file does.
     }
 }
 

@@ -1,4 +1,4 @@
-#include "support/DirectoryExUnit.h"
+#include "support/DirectoryEx.h"
 
 #include <windows.h>
 
@@ -96,4 +96,18 @@ bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
         return ok;
     });
     return ::RemoveDirectoryW(mDirName.c_str()) != FALSE;
+}
+
+std::wstring DirectoryEx::TempFolder() {
+    wchar_t shortPath[MAX_PATH + 1] = {};
+    DWORD n = ::GetTempPathW(MAX_PATH + 1, shortPath);
+    std::wstring path(shortPath, n);
+    DWORD need = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (need) {
+        std::wstring longPath(need, L'\0');
+        DWORD got = ::GetLongPathNameW(path.c_str(), longPath.data(), need);
+        if (got && got < need) path = longPath.substr(0, got);
+    }
+    BackSlash(path);
+    return path;
 }

@@ -2,6 +2,12 @@
 // The supported Delphi versions and the rules derived from them.
 #include <string>
 
+// The command-line compiler every version's compile runs.
+inline const std::wstring DccExeName = L"DCC32.exe";
+// The platform the suite is built for, and the output root below the suite.
+inline const std::wstring PlatformName = L"Win32";
+inline const std::wstring LibraryDirName = L"Library";
+
 enum Enum_VersionName {
     null_,
     Ver_D7,

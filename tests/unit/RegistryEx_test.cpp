@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "support/RegistryExUnit.h"
+#include "support/RegistryEx.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "environment/DelphiVersionUnit.h"
-#include "support/uCommon.h"
+#include "environment/DelphiVersion.h"
+#include "support/Processes.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 
@@ -119,18 +119,18 @@ TEST(DelphiVersion, RunBdsOpensAnExistingExecutableOnly) {
     DelphiVersion::RunBds(dir);  // a folder is no executable
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
-    std::wstring self = TCommonFunctions::GetSelfPath();
+    std::wstring self = Processes::GetSelfPath();
     const std::wstring exe = dir + L"\\kst_fake_bds.exe";
     ASSERT_TRUE(::CopyFileW((self + L"sleeper.exe").c_str(), exe.c_str(), FALSE));
-    ASSERT_FALSE(TCommonFunctions::CheckProcess(L"kst_fake_bds.exe"));
+    ASSERT_FALSE(Processes::CheckProcess(L"kst_fake_bds.exe"));
     DelphiVersion::RunBds(exe);
     bool running = false;
     for (int i = 0; i < 250 && !running; ++i) {
-        running = TCommonFunctions::CheckProcess(L"kst_fake_bds.exe");
+        running = Processes::CheckProcess(L"kst_fake_bds.exe");
         if (!running) ::Sleep(20);
     }
     EXPECT_TRUE(running);
-    EXPECT_TRUE(TCommonFunctions::KillProcess(L"kst_fake_bds.exe"));
+    EXPECT_TRUE(Processes::KillProcess(L"kst_fake_bds.exe"));
 }
 
 }  // namespace

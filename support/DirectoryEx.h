@@ -21,4 +21,6 @@ public:
     // failure. A junction or symbolic link inside is removed as a link: what
     // it points to is never walked into or changed.
     static bool DeletePath(const std::wstring& mDirName);
+    // The user's temporary folder in its long form, ending in "\".
+    static std::wstring TempFolder();
 };

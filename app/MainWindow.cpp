@@ -1,0 +1,304 @@
+#include "app/MainWindow.h"
+
+#include "app/ControlIds.h"
+#include "environment/DelphiVersion.h"
+#include "support/DirectoryEx.h"
+#include "support/Processes.h"
+#include "toolkit/Application.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+const wchar_t kRunningPrompt[] =
+    L"已检测到有Delphi正在运行中,请您选择：\r\n"
+    L"是    - 系统自动结束Delphi进程后继续运行本程序。\r\n"
+    L"否    - 忽略此警告继续运行本程序。\r\n"
+    L"取消 - 退出系统。";
+const wchar_t kNoIdeFound[] = L"经检测发现您电脑中未安装有Delphi系统。系统将自动退出！";
+const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请加入右侧的QQ群与我们联系。";
+
+}  // namespace
+
+MainWindow::MainWindow() : engine_(*this, DirectoryEx::TempFolder()) {}
+
+// The window goes while everything its handlers use is still here.
+MainWindow::~MainWindow() { Destroy(); }
+
+bool MainWindow::Create() {
+    CreateControls();
+    bool goOn = true;
+    tk::Guarded([&] { goOn = LookAtMachine(); });
+    if (!goOn) return false;
+    // Only a window that was started clears job files when it goes.
+    OnDestroy = [this] { engine_.ClearJobFiles(); };
+    return true;
+}
+
+void MainWindow::CreateControls() {
+    tk::Form::Create({.className = KESTRUNE_FORM_CLASS, .caption = L"Kestrune V1.6", .clientWidth = 560, .clientHeight = 304});
+
+    // In tab order; the labels are no tab stops.
+    logLabel.Create({.parent = this, .text = L"输出信息：", .bounds = {15, 5, 60, 13}, .id = IDC_LOG_LABEL});
+    versionsLabel.Create({.parent = this, .text = L"选择版本：", .bounds = {439, 5, 60, 13}, .id = IDC_VERSIONS_LABEL});
+    versionList.Create({.parent = this, .bounds = {431, 24, 113, 162}, .id = IDC_VERSION_LIST,
+                          .hint = L"鼠标双击自动运行Delphi。"});
+    log.Create({.parent = this, .bounds = {8, 24, 417, 162}, .id = IDC_LOG, .hint = L"鼠标双击清空信息。",
+                  .tabStop = false});
+
+    optionsGroup.Create({.parent = this, .text = L"选项", .bounds = {8, 192, 417, 88}, .id = IDC_OPTIONS_GROUP});
+    chooseFolderButton.Create({.parent = &optionsGroup, .text = L"...", .bounds = {335, 60, 25, 25}, .id = IDC_CHOOSE_FOLDER});
+    stopOnErrorCheck.Create({.parent = &optionsGroup, .text = L"当出现错误时自动终止。", .bounds = {11, 18, 164, 17},
+                                .id = IDC_STOP_ON_ERROR});
+    suiteFolderEdit.Create({.parent = &optionsGroup, .text = SuiteFolderPrompt, .bounds = {9, 62, 321, 21}, .id = IDC_SUITE_FOLDER});
+    // Always ticked and never enabled: the log receives error lines only.
+    onlyErrorsCheck.Create({.parent = &optionsGroup, .text = L"仅显示错误提示信息。", .bounds = {168, 18, 144, 17},
+                                .id = IDC_ONLY_ERRORS, .enabled = false, .checked = true});
+    clearLogButton.Create({.parent = &optionsGroup, .text = L"清空", .bounds = {313, 14, 46, 25}, .id = IDC_CLEAR_LOG,
+                      .hint = L"清空输出信息"});
+    deleteOutputCheck.Create({.parent = &optionsGroup,
+                                    .text = L"强制先删除原编译输出再重新编译。（慎重选择！）",
+                                    .bounds = {11, 39, 296, 17},
+                                    .id = IDC_DELETE_OUTPUT});
+    saveLogButton.Create({.parent = &optionsGroup, .text = L"保存", .bounds = {362, 14, 46, 25}, .id = IDC_SAVE_LOG,
+                    .hint = L"保存输出信息到文件。"});
+    checkSourcesButton.Create({.parent = &optionsGroup, .text = L"检查", .bounds = {363, 60, 45, 25}, .id = IDC_CHECK_SOURCES,
+                    .hint = L"检查Dev源代码组件的完整些。"});
+
+    operationsPanel.Create({.parent = this, .bounds = {423, 192, 129, 88}, .id = IDC_OPERATIONS_PANEL});
+    compileButton.Create({.parent = &operationsPanel, .text = L"编译", .bounds = {8, 5, 113, 25}, .id = IDC_COMPILE});
+    installButton.Create({.parent = &operationsPanel, .text = L"安装", .bounds = {8, 34, 113, 25}, .id = IDC_INSTALL});
+    uninstallButton.Create({.parent = &operationsPanel, .text = L"卸载", .bounds = {8, 63, 113, 25}, .id = IDC_UNINSTALL});
+
+    statusBar.Create({.parent = this, .bounds = {0, 285, 560, 19}, .id = IDC_STATUS_BAR}, {406, 50});
+    statusBar.SetPanelText(1, L"Kestrune 开发组");
+
+    log.SetLines({
+        std::wstring(29, L' ') + L"Kestrune 开发组 出品",
+        L"",
+        L"     本工具为 Dev 汉化版的辅助编译安装工具。适用于 Delphi D7、D2007、",
+        L"D2010、DXE - DXE5 的 32 位版本。使用前请自行卸载原安装的 Dev 控件。",
+        L"     实现功能：",
+        L"       1）能自动识别电脑中已安装的 Delphi 各版本以便选择编译安装。",
+        L"       2）可同时单选或多选 Delphi 版本进行编译和安装。",
+        L"       3）目前仅支持 32 位版本...",
+        L"     感谢所有为 Dev 汉化版提供翻译、测试与反馈的朋友们，",
+        L"感谢你们的热心帮助与支持！",
+        std::wstring(62, L' '),
+    });
+
+    saveLogDialog.Title = L"输出信息保存到";
+    saveLogDialog.Filter = L"TXT文件|*.txt";
+    saveLogDialog.DefaultExt = L".txt";
+    saveLogDialog.FileName = L"Kestrune输出信息.txt";
+
+    log.OnDblClick = [this] { ClearLog(); };
+    clearLogButton.OnClick = [this] { ClearLog(); };
+    saveLogButton.OnClick = [this] { SaveLog(); };
+    stopOnErrorCheck.OnClick = [this] { OptionsChanged(); };
+    deleteOutputCheck.OnClick = [this] { OptionsChanged(); };
+    versionList.OnDblClick = [this] { LaunchSelectedIde(); };
+    chooseFolderButton.OnClick = [this] { ChooseSuiteFolder(); };
+    checkSourcesButton.OnClick = [this] { CheckSources(); };
+    compileButton.OnClick = [this] { OperationClicked(OperationKind::Compile); };
+    installButton.OnClick = [this] { OperationClicked(OperationKind::Install); };
+    uninstallButton.OnClick = [this] { OperationClicked(OperationKind::Uninstall); };
+    OnShow = [this] { SetText(L"Kestrune V1.6(专业版)"); };
+    OnCloseQuery = [this] { return engine_.Running() == nullptr; };
+}
+
+bool MainWindow::LookAtMachine() {
+    if (IsDelphiRunning()) {
+        int answer = tk::Application::MessageBox(kRunningPrompt, L"警告", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+        if (answer == IDYES)
+            KillDelphiProcesses();
+        else if (answer != IDNO)
+            return false;  // before the window is ever shown
+    }
+
+    InitOptionsAndSuiteFolder();
+    ShowStatus(kWelcome);
+
+    versionList.Clear();
+    std::wstring damaged;
+    ides_ = FindInstalledIdes(damaged);
+    for (const auto& ide : ides_) versionList.Add(ide.version);
+    // Reported once, after every version had its look: a damaged entry hides
+    // no IDE that is installed correctly.
+    if (!damaged.empty()) tk::Application::ShowError(damaged);
+
+    if (ides_.empty()) {
+        tk::Application::MessageBox(kNoIdeFound, L"信息", MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (ides_.size() == 1) {
+        versionList.SetItemIndex(0);
+        versionList.SetChecked(0, true);
+    }
+    return true;
+}
+
+void MainWindow::InitOptionsAndSuiteFolder() {
+    stopOnErrorCheck.SetChecked(false);
+    onlyErrorsCheck.SetChecked(true);
+    deleteOutputCheck.SetChecked(false);
+    OptionsChanged();
+
+    DWORD n = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring current(n, L'\0');
+    current.resize(::GetCurrentDirectoryW(n, current.data()));
+    SuiteFolder candidate(current);
+    if (candidate.IsValid()) {
+        suite_ = candidate;
+        suiteFolderEdit.SetText(suite_.Path());
+    } else {
+        suite_.Clear();
+        suiteFolderEdit.SetText(SuiteFolderPrompt);
+    }
+}
+
+void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0, text); }
+
+void MainWindow::SetControlsIdle(bool idle, const Operation* running) {
+    optionsGroup.SetEnabled(idle);
+    versionList.SetEnabled(idle);
+    for (OperationKind kind : {OperationKind::Compile, OperationKind::Install, OperationKind::Uninstall})
+        ButtonOf(kind).SetEnabled(idle || (running && running->kind == kind));
+}
+
+tk::Button& MainWindow::ButtonOf(OperationKind kind) {
+    switch (kind) {
+    case OperationKind::Compile: return compileButton;
+    case OperationKind::Install: return installButton;
+    case OperationKind::Uninstall: return uninstallButton;
+    }
+    return compileButton;
+}
+
+std::vector<SelectedIde> MainWindow::SelectedIdes() {
+    std::vector<SelectedIde> selected;
+    for (int i = 0; i < versionList.Count() && i < (int)ides_.size(); ++i)
+        if (versionList.Checked(i)) selected.push_back({i, {tk::Trim(versionList.Item(i)), ides_[i].folder}});
+    return selected;
+}
+
+bool MainWindow::EnsureSuiteFolderValid() {
+    if (suite_.IsValid()) return true;
+    tk::Application::MessageBox(L"请重新选择Dev的安装目录...", L"信息", MB_OK | MB_ICONINFORMATION);
+    suiteFolderEdit.SetText(SuiteFolderPrompt);
+    chooseFolderButton.SetFocus();
+    return false;
+}
+
+// ---- Handlers ----------------------------------------------------------------
+
+void MainWindow::ClearLog() { log.Clear(); }
+
+void MainWindow::SaveLog() {
+    if (log.Count() == 0) return;
+    if (!saveLogDialog.Execute(Handle())) return;
+    std::wstring text;
+    for (const auto& line : log.Lines()) text += line + L"\r\n";
+    // The ANSI code page when it can hold every character; otherwise UTF-8
+    // with a byte-order mark, so that nothing turns into question marks.
+    bool lossy = false;
+    std::string bytes = tk::FromWide(text, CP_ACP, &lossy);
+    if (lossy) bytes = "\xEF\xBB\xBF" + tk::FromWide(text, CP_UTF8);
+    tk::WriteFileBytes(saveLogDialog.FileName, bytes);
+}
+
+void MainWindow::OptionsChanged() {
+    options_.stopOnError = stopOnErrorCheck.Checked();
+    options_.deleteBeforeCompile = deleteOutputCheck.Checked();
+}
+
+void MainWindow::LaunchSelectedIde() {
+    int index = versionList.ItemIndex();
+    // A double-click beside the items selects nothing: there is no IDE to start.
+    if (index < 0 || index >= (int)ides_.size()) return;
+    DelphiVersion::RunBds(IdeExecutable({versionList.Item(index), ides_[index].folder}));
+}
+
+void MainWindow::CheckSources() {
+    if (!EnsureSuiteFolderValid()) return;
+    SetControlsIdle(false);
+    // An error on the way still gives the window back to the user.
+    tk::ScopeExit enableAgain([this] { SetControlsIdle(true); });
+    CheckSourceTree(suite_, [this](const std::wstring& line) { log.Add(line); });
+}
+
+void MainWindow::ChooseSuiteFolder() {
+    // Owned by this window, so that the window waits for the choice: an
+    // operation started meanwhile would have its job files cleared and its
+    // compiler ended by the choice that follows.
+    std::wstring chosen = tk::BrowseFolder(Handle(), L"请选择要Dev的安装目录", Processes::GetSelfPath());
+    if (chosen.empty()) return;
+    suite_.Set(chosen);
+    suiteFolderEdit.SetText(suite_.Path());
+    engine_.ClearJobFiles();
+}
+
+void MainWindow::OperationClicked(OperationKind kind) {
+    const Operation& operation = OperationFor(kind);
+    // While it runs, an operation's button is its stop button.
+    if (engine_.Running()) {
+        if (engine_.Running() == &operation) engine_.StopByUser();
+        return;
+    }
+    if (!EnsureSuiteFolderValid()) return;
+    JobRequest request{suite_, SelectedIdes(), options_};
+    if (request.ides.empty()) {
+        versionList.SetFocus();
+        return;
+    }
+    engine_.Run(operation, request);
+}
+
+// ---- What the engine reports ----------------------------------------------------
+
+void MainWindow::Log(const std::wstring& line) { log.Add(line); }
+
+void MainWindow::Status(const std::wstring& text) { ShowStatus(text); }
+
+void MainWindow::VersionStarted(int listIndex) { versionList.SetItemIndex(listIndex); }
+
+void MainWindow::ProgressStarted() {
+    if (!progressBar_) {
+        progressBar_ = std::make_unique<tk::ProgressBar>();
+        progressBar_->Create(statusBar.Handle(), {}, IDC_JOB_PROGRESS);
+    }
+    progressBar_->SetRange(0, 100);
+    progressBar_->SetStep(1);
+    progressBar_->SetPosition(0);
+    RECT r = statusBar.PanelRect(0);
+    progressBar_->SetBounds({r.left, r.top, r.right - r.left, r.bottom - r.top});
+}
+
+void MainWindow::ProgressMoved(int position) {
+    if (progressBar_) progressBar_->SetPosition(position);
+}
+
+void MainWindow::ProgressEnded() { progressBar_.reset(); }
+
+void MainWindow::Tell(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    tk::Application::MessageBox(text, caption, MB_OK | flags);
+}
+
+int MainWindow::Ask(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    return tk::Application::MessageBox(text, caption, flags);
+}
+
+void MainWindow::OperationStarted(const Operation& operation) {
+    ButtonOf(operation.kind).SetText(operation.stopCaption);
+    SetControlsIdle(false, &operation);
+}
+
+void MainWindow::OperationStopped(const Operation& operation) {
+    ButtonOf(operation.kind).SetText(operation.idleCaption);
+    SetControlsIdle(true);
+}
+
+void MainWindow::OperationEnded(const Operation& operation, bool completed) {
+    SetControlsIdle(true);
+    ButtonOf(operation.kind).SetText(operation.idleCaption);
+    if (completed) ButtonOf(operation.focusAfter).SetFocus();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The main window: the version list, the log, the options, the three
+// operation buttons and the status line. It owns the program's state (the
+// suite folder, the IDEs found, the options, the job engine) and shows what
+// the engine reports.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment/IdeDiscovery.h"
+#include "jobs/JobEngine.h"
+#include "sourcetree/SourceTree.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dialogs.h"
+
+// What the suite folder box shows while no suite folder is known.
+inline const std::wstring SuiteFolderPrompt = L"请选择Dev的安装目录...";
+
+class MainWindow : public tk::Form, public JobEvents {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // Creates the window and its controls, then looks at the machine: the
+    // running-IDE question, the options, the suite folder and the IDEs
+    // found. False when the program is to end before the window shows (no
+    // IDE found, or Cancel at the running-IDE question).
+    bool Create();
+
+    // Controls, in the window's tab order.
+    tk::Label logLabel, versionsLabel;
+    tk::CheckListBox versionList;
+    tk::Memo log;
+    tk::GroupBox optionsGroup;
+    tk::Button chooseFolderButton;
+    tk::CheckBox stopOnErrorCheck;
+    tk::Edit suiteFolderEdit;
+    tk::CheckBox onlyErrorsCheck;
+    tk::Button clearLogButton;
+    tk::CheckBox deleteOutputCheck;
+    tk::Button saveLogButton;
+    tk::Button checkSourcesButton;
+    tk::Panel operationsPanel;
+    tk::Button compileButton, installButton, uninstallButton;
+    tk::StatusBar statusBar;
+    tk::SaveDialog saveLogDialog;
+
+    // The status line's first panel.
+    void ShowStatus(const std::wstring& text);
+    // Idle: everything can be used. Busy: only the running operation's
+    // button (its stop), when one runs.
+    void SetControlsIdle(bool idle, const Operation* running = nullptr);
+
+    const SuiteFolder& Suite() const { return suite_; }
+    const JobOptions& Options() const { return options_; }
+    const std::vector<InstalledIde>& Ides() const { return ides_; }
+    JobEngine& Engine() { return engine_; }
+
+    // Handlers.
+    void ClearLog();
+    void SaveLog();
+    void OptionsChanged();
+    void LaunchSelectedIde();
+    void CheckSources();
+    void ChooseSuiteFolder();
+    void OperationClicked(OperationKind kind);
+
+    // JobEvents: what the engine tells and asks, shown in this window.
+    void Log(const std::wstring& line) override;
+    void Status(const std::wstring& text) override;
+    void VersionStarted(int listIndex) override;
+    void ProgressStarted() override;
+    void ProgressMoved(int position) override;
+    void ProgressEnded() override;
+    void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    void OperationStarted(const Operation& operation) override;
+    void OperationStopped(const Operation& operation) override;
+    void OperationEnded(const Operation& operation, bool completed) override;
+
+private:
+    void CreateControls();
+    bool LookAtMachine();
+    void InitOptionsAndSuiteFolder();
+    // True when the suite folder is valid; otherwise tells the user so, puts
+    // the prompt back into the folder box and focuses the folder button.
+    bool EnsureSuiteFolderValid();
+    tk::Button& ButtonOf(OperationKind kind);
+    std::vector<SelectedIde> SelectedIdes();
+
+    SuiteFolder suite_;
+    std::vector<InstalledIde> ides_;  // item i of the version list is ides_[i]
+    JobOptions options_;
+    JobEngine engine_;
+    std::unique_ptr<tk::ProgressBar> progressBar_;  // over the first status panel while a job runs
+};

@@ -1,0 +1,220 @@
+#include "jobs/JobEngine.h"
+
+#include "environment/DelphiVersion.h"
+#include "jobs/OutputInterpreter.h"
+#include "support/Processes.h"
+#include "toolkit/Application.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+const wchar_t kUnsafeDevPath[] =
+    L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
+const wchar_t kValueNotInCodePage[] =
+    L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
+
+// A job file may be in use for a moment after a stop: the registry edit
+// tool that the ended script had just started is still finishing its call
+// (which takes a few milliseconds, longer on a loaded machine).
+void DeleteJobFile(const std::wstring& file) {
+    for (int attempt = 0; attempt < 80; ++attempt) {
+        if (::DeleteFileW(file.c_str())) return;
+        DWORD e = ::GetLastError();
+        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) return;
+        ::Sleep(25);
+    }
+}
+
+}  // namespace
+
+JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder) : events_(events), tempFolder_(std::move(tempFolder)) {
+    console_.InputToOutput = true;
+    console_.MaxTimeAfterBeginning = 0;
+    console_.MaxTimeAfterLastOutput = 0;
+    console_.OnNewLine = [this](TDosCommand*, const std::wstring& line, TOutputType) { HandleLine(line); };
+}
+
+void JobEngine::ClearJobFiles() {
+    try {
+        for (const std::wstring* file : {&scriptFiles_[0], &scriptFiles_[1], &scriptFiles_[2], &registryTool_})
+            if (!file->empty() && tk::FileExists(*file)) DeleteJobFile(*file);
+        Processes::KillProcess(DccExeName);
+    } catch (...) {
+        // Clean-up runs on every way out, an error report among them: it
+        // must not raise an error of its own.
+    }
+}
+
+void JobEngine::Stop(const std::wstring& message) {
+    ActiveRun* run = active_;
+    if (run) run->stopped = true;
+    console_.Stop();
+    // A stopped compile leaves drive w: mapped.
+    console_.CommandLine = L"subst w: /d";
+    console_.Execute();
+    Processes::KillProcess(DccExeName);
+    events_.Status(message);
+    events_.Log(message);
+    ClearJobFiles();
+    if (run) {
+        active_ = nullptr;
+        events_.OperationStopped(*run->operation);
+    }
+}
+
+void JobEngine::StopByUser() {
+    if (!active_) return;
+    ClearJobFiles();
+    Stop(active_->operation->userStopMessage);
+}
+
+void JobEngine::HandleLine(const std::wstring& text) {
+    if (!lineOperation_) return;
+    const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
+    if (action.stop) Stop(lineOperation_->errorStopMessage);
+    if (!action.logLine.empty()) events_.Log(action.logLine);
+    if (action.progress >= 0) {
+        progress_ = action.progress;
+        events_.ProgressMoved(progress_);
+    }
+}
+
+// Writes the registry edit tool beside the scripts; false ends the click.
+bool JobEngine::WriteRegistryTool() {
+    const std::wstring file = tempFolder_ + L"RegeditEx.exe";
+    try {
+        tk::WriteFileBytes(file, LoadResourceBytes(L"rc_RegeditEx"));
+    } catch (const tk::Exception&) {
+        events_.Tell(L"释放RegeditEx.exe文件意外错误！！", L"信息", MB_ICONINFORMATION);
+        return false;
+    }
+    if (!tk::FileExists(file)) {
+        events_.Tell(L"安装必须的RegeditEx.exe文件未找到错误！！", L"信息", MB_ICONINFORMATION);
+        return false;
+    }
+    registryTool_ = file;
+    return true;
+}
+
+JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, const ReplaceList& placeholders,
+                                const ReplaceList& rewrites) {
+    const Operation& op = *run.operation;
+    const std::wstring& version = selected.ide.version;
+    const std::wstring header = std::wstring(op.headerPrefix) + version + L"版本,请稍候...";
+    const std::wstring success = L"Dev 的" + version + op.successSuffix;
+
+    events_.VersionStarted(selected.listIndex);
+    events_.Status(header);
+    tk::Application::Delay(2000);
+
+    std::wstring& slot = scriptFiles_[static_cast<int>(op.kind)];
+    slot = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
+    const std::wstring scriptPath = slot;
+
+    JobOutcome outcome = JobOutcome::Done;
+    {
+        tk::ScopeExit cleanUp([&] {
+            ::DeleteFileW(scriptPath.c_str());
+            if (progress_ >= 0) {
+                progress_ = -1;
+                events_.ProgressEnded();
+            }
+        });
+
+        tk::WriteFileBytes(scriptPath, LoadResourceBytes(op.resource));
+        std::string bytes;
+        if (!tk::ReadFileBytes(scriptPath, bytes)) throw tk::Exception(L"Cannot read file \"" + scriptPath + L"\".");
+        std::wstring text;
+        for (const auto& line : tk::SplitLines(tk::ToWide(bytes, CP_ACP))) text += line + L"\r\n";
+        text = FillScript(text, version, placeholders, rewrites, op.pathPlaceholders);
+        tk::WriteFileBytes(scriptPath, tk::FromWide(text, CP_ACP));
+
+        // The scripts find the registry edit tool in their working folder.
+        console_.WorkingDirectory = tempFolder_;
+        // Quoted: a bare path with blanks would let Windows start another program.
+        const std::wstring commandLine = L"\"" + scriptPath + L"\"";
+        events_.Log(header);
+        progress_ = 0;
+        events_.ProgressStarted();
+
+        if (run.stopped) {
+            outcome = JobOutcome::StoppedBeforeRun;
+        } else {
+            console_.CommandLine = commandLine;
+            console_.Execute2();
+            console_.Stop();
+            if (run.stopped) {
+                outcome = JobOutcome::StoppedDuringRun;
+            } else {
+                events_.Log(success);
+            }
+        }
+    }
+    return outcome;
+}
+
+void JobEngine::Run(const Operation& op, const JobRequest& request) {
+    if (active_) return;
+    if (HasUnsafeBatchChars(request.suite.Path())) {
+        events_.Status(kUnsafeDevPath);
+        events_.Log(kUnsafeDevPath);
+        return;
+    }
+    if (op.confirmText &&
+        events_.Ask(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+        return;
+    ClearJobFiles();
+    if (op.needsRegistryTool && !WriteRegistryTool()) return;
+
+    ActiveRun run{&op};
+    active_ = &run;
+    lineOperation_ = &op;
+    lineOptions_ = request.options;
+    events_.OperationStarted(op);
+
+    auto finish = [&] {
+        console_.Stop();
+        if (active_ == &run) active_ = nullptr;
+        if (!run.stopped) events_.Status(op.completionMessage);
+        events_.OperationEnded(op, !run.stopped);
+        ClearJobFiles();
+    };
+
+    try {
+        for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+            const SelectedIde& selected = request.ides[pos];
+            VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}};
+            const PreCheck check = op.prepare(job);
+            if (check == PreCheck::Skip) continue;
+            if (check == PreCheck::EndLoop) break;
+            if (check == PreCheck::Refuse) {
+                run.stopped = true;
+                break;
+            }
+            // Every value must reach the script's commands as exactly its text.
+            bool refused = false;
+            for (auto& [from, value] : job.placeholders) {
+                std::wstring scriptValue;
+                if (!ToScriptValue(value, CP_ACP, scriptValue)) {
+                    // Refused before anything is written; the operation then
+                    // ends as a stop does.
+                    run.stopped = true;
+                    const std::wstring message = kValueNotInCodePage + value;
+                    events_.Status(message);
+                    events_.Log(message);
+                    refused = true;
+                    break;
+                }
+                value = scriptValue;
+            }
+            if (refused) break;
+            if (RunScript(run, selected, job.placeholders, job.rewrites) != JobOutcome::Done) break;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}

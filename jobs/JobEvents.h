@@ -1,0 +1,40 @@
+#pragma once
+// What an operation tells and asks while it runs. The main window
+// implements it over its controls; a front end without a window implements
+// it over the console; tests implement it to watch.
+#include <windows.h>
+
+#include <string>
+
+struct Operation;
+
+class JobEvents {
+public:
+    virtual ~JobEvents() = default;
+
+    // A line for the log.
+    virtual void Log(const std::wstring& line) = 0;
+    // The status text (the status line's first panel).
+    virtual void Status(const std::wstring& text) = 0;
+    // The job of the version at `listIndex` (of the version list) begins.
+    virtual void VersionStarted(int listIndex) = 0;
+    // A job's progress: shown at 0 of 100, moved forward, taken away.
+    virtual void ProgressStarted() = 0;
+    virtual void ProgressMoved(int position) = 0;
+    virtual void ProgressEnded() = 0;
+
+    // A message to be acknowledged: a message box's text, caption and
+    // MB_ICON* flags, with OK as its only button.
+    virtual void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) = 0;
+    // A question, with MB_* flags for its buttons, icon and default button;
+    // the answer is a message box's (IDOK, IDCANCEL, IDYES, IDNO).
+    virtual int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) = 0;
+
+    // The operation runs from now on: only its own button (its stop) works.
+    virtual void OperationStarted(const Operation& operation) = 0;
+    // The operation was stopped (by the user or at an error); it winds down.
+    virtual void OperationStopped(const Operation& operation) = 0;
+    // The operation has ended; `completed` when it was neither stopped nor
+    // refused, and its completion text is the status.
+    virtual void OperationEnded(const Operation& operation, bool completed) = 0;
+};

@@ -1,0 +1,66 @@
+#include "support/Processes.h"
+
+#include <tlhelp32.h>
+
+#include "toolkit/Application.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+// Walks the whole process snapshot; false when the system gives none.
+template <typename F>
+bool ForEachProcess(F&& f) {
+    tk::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
+        f(entry);
+    return true;
+}
+
+}  // namespace
+
+bool Processes::CheckProcess(const std::wstring& psProcessName) {
+    const std::wstring wanted = tk::UpperAscii(psProcessName);
+    bool found = false;
+    ForEachProcess([&](const PROCESSENTRY32W& e) {
+        if (tk::UpperAscii(tk::ExtractFileName(e.szExeFile)) == wanted || tk::UpperAscii(e.szExeFile) == wanted)
+            found = true;
+    });
+    return found;
+}
+
+bool Processes::KillProcess(const std::wstring& psProcessName) {
+    const std::wstring wanted = tk::UpperAscii(psProcessName);
+    const DWORD self = ::GetCurrentProcessId();
+    bool killed = false;
+    ForEachProcess([&](const PROCESSENTRY32W& e) {
+        if (e.th32ProcessID == self || tk::UpperAscii(e.szExeFile) != wanted) return;
+        tk::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, e.th32ProcessID));
+        if (!process) return;  // gone already, or not ours to end
+        ::TerminateProcess(process.get(), 0);
+        killed = true;
+    });
+    return killed;
+}
+
+std::wstring Processes::GetSelfFileName() {
+    // Grown until the whole path fits: a cut path names another file.
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = ::GetModuleFileNameW(tk::Application::Instance(), buf.data(), (DWORD)buf.size());
+        if (n == 0) return L"C:\\";
+        if (n < buf.size()) {
+            buf.resize(n);
+            return buf;
+        }
+        if (buf.size() >= 32768) return L"C:\\";
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::wstring Processes::GetSelfPath() { return tk::ExtractFilePath(GetSelfFileName()); }
+

@@ -1,0 +1,19 @@
+#pragma once
+// Processes by executable name, and the program's own file.
+#include <windows.h>
+
+#include <string>
+
+class Processes {
+public:
+    Processes() = delete;
+    // True when a running process has that executable name (ASCII case ignored).
+    static bool CheckProcess(const std::wstring& psProcessName);
+    // Ends every process of that name except this one; true when at least
+    // one was opened for termination.
+    static bool KillProcess(const std::wstring& psProcessName);
+    // The whole path of the program's executable, however long; "C:\" when
+    // the system gives none.
+    static std::wstring GetSelfFileName();
+    static std::wstring GetSelfPath();  // ends in "\"
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <chrono>
+#include <thread>
+
+#include "support/Processes.h"
+#include "toolkit/Application.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::wstring TempRoot() {
+    wchar_t tmp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, tmp);
+    return std::wstring(tmp);
+}
+
+// A copy of the sleeper helper under a name of the test's choice, running.
+class Stray {
+public:
+    Stray(const std::wstring& folder, const std::wstring& exeName) {
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        path_ = folder + L"\\" + exeName;
+        ::CopyFileW((Processes::GetSelfPath() + L"sleeper.exe").c_str(), path_.c_str(), FALSE);
+        STARTUPINFOW si{sizeof(si)};
+        PROCESS_INFORMATION pi{};
+        std::wstring cmd = L"\"" + path_ + L"\"";
+        if (::CreateProcessW(path_.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &si, &pi)) {
+            process_.reset(pi.hProcess);
+            tk::UniqueHandle thread(pi.hThread);
+        }
+    }
+    ~Stray() {
+        if (process_ && Running()) ::TerminateProcess(process_.get(), 1);
+    }
+    bool Started() const { return (bool)process_; }
+    bool Running() const { return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+    // True when it ended within the time, with the exit code it was ended with.
+    bool EndsWithin(DWORD ms, DWORD* exitCode = nullptr) const {
+        if (::WaitForSingleObject(process_.get(), ms) != WAIT_OBJECT_0) return false;
+        if (exitCode) ::GetExitCodeProcess(process_.get(), exitCode);
+        return true;
+    }
+
+private:
+    std::wstring path_;
+    tk::UniqueHandle process_;
+};
+
+std::wstring ScratchFolder(const wchar_t* tag) {
+    return TempRoot() + L"kst_ucommon_" + tag + L"_" + std::to_wstring(::GetCurrentProcessId());
+}
+
+TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
+    Stray ide(ScratchFolder(L"check"), L"kstside.exe");
+    ASSERT_TRUE(ide.Started());
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"kstside.exe", true},
+        {L"KSTSIDE.EXE", true},
+        {L"KstSide.Exe", true},
+        {L"K\u017FTSIDE.EXE", false},  // a long s is an "S" only to a full case mapping
+        {L"kstside", false},
+        {L"kstsid", false},
+        {L"kstside.exe ", false},
+        {L"*.exe", false},
+        {L"kst_no_such_program.exe", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(Processes::CheckProcess(name), expected) << tk::FromWide(name, CP_UTF8);
+
+    // A letter outside a to z keeps its case, where the file system can hold the name.
+    Stray accented(ScratchFolder(L"check"), L"kstidé.exe");
+    if (!accented.Started()) {
+        std::cout << "note: no program named kstidé.exe can be made here; that case is left out\n";
+        return;
+    }
+    EXPECT_TRUE(Processes::CheckProcess(L"KSTIDé.EXE"));
+    EXPECT_FALSE(Processes::CheckProcess(L"KSTIDÉ.EXE"));
+}
+
+TEST(Processes, KillProcessEndsEveryProcessOfTheName) {
+    const std::wstring folder = ScratchFolder(L"kill");
+    Stray a(folder + L"a", L"kstbds.exe"), b(folder + L"b", L"kstbds.exe"), other(folder + L"c", L"kstother.exe");
+    ASSERT_TRUE(a.Started() && b.Started() && other.Started());
+
+    EXPECT_FALSE(Processes::KillProcess(L"kstbds"));  // no prefix match
+    EXPECT_FALSE(Processes::KillProcess(L"kst_no_such_program.exe"));
+    EXPECT_TRUE(a.Running() && b.Running() && other.Running());
+
+    EXPECT_TRUE(Processes::KillProcess(L"KSTBDS.exe"));
+    DWORD codeA = 99, codeB = 99;
+    EXPECT_TRUE(a.EndsWithin(5000, &codeA));
+    EXPECT_TRUE(b.EndsWithin(5000, &codeB));
+    EXPECT_EQ(codeA, 0u);
+    EXPECT_EQ(codeB, 0u);
+    EXPECT_TRUE(other.Running());
+}
+
+TEST(Processes, KillProcessNeverEndsTheCaller) {
+    const std::wstring self = Processes::GetSelfFileName();
+    const std::wstring ownName = tk::ExtractFileName(self);
+    {
+        Stray twin(ScratchFolder(L"twin"), ownName);
+        ASSERT_TRUE(twin.Started());
+        EXPECT_TRUE(Processes::KillProcess(tk::UpperAscii(ownName)));
+        EXPECT_TRUE(twin.EndsWithin(5000));
+    }
+    // Still here; and with only the caller left, nothing is ended.
+    EXPECT_FALSE(Processes::KillProcess(ownName));
+    EXPECT_TRUE(Processes::CheckProcess(ownName));
+}
+
+// ---- Own file name -----------------------------------------------------------------
+
+TEST(Processes, SelfFileNameAndPath) {
+    wchar_t buf[MAX_PATH * 4] = {};
+    ::GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+    EXPECT_EQ(Processes::GetSelfFileName(), buf);
+    const std::wstring path = Processes::GetSelfPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back(), L'\\');
+    EXPECT_EQ(path + tk::ExtractFileName(buf), buf);
+}
+
+TEST(Processes, SelfFileNameIsWholeBeyond256Characters) {
+    // A folder chosen so that the program's full path is 258 characters: past
+    // the old 256-character buffer, inside what any Windows can start.
+    std::wstring dir = TempRoot() + L"kst_long";
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    const std::wstring exeName = L"selfname.exe";
+    const size_t want = 258 - 1 - exeName.size();
+    while (dir.size() + 1 < want) {
+        size_t n = std::min<size_t>(60, want - dir.size() - 1);
+        dir += L"\\" + std::wstring(n, L'd');
+        ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring exe = dir + L"\\" + exeName;
+    ASSERT_EQ(exe.size(), 258u);
+    ASSERT_TRUE(::CopyFileW((Processes::GetSelfPath() + exeName).c_str(), exe.c_str(), FALSE));
+    const std::wstring out = TempRoot() + L"kst_selfname.txt";
+    ::DeleteFileW(out.c_str());
+
+    std::wstring cmd = L"\"" + exe + L"\" \"" + out + L"\"";
+    STARTUPINFOW si{sizeof(si)};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &si, &pi));
+    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+    std::string bytes;
+    ASSERT_TRUE(tk::ReadFileBytes(out, bytes));
+    EXPECT_EQ(tk::ToWide(bytes, CP_UTF8), exe);
+}
+
+}  // namespace
+
