@@ -55,7 +55,9 @@ std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // Reads a value of any type; text values come back without their final NUL.
-LONG QueryValue(HKEY key, const std::wstring& name, DWORD& type, std::wstring& text) {
+// `embeddedNul` tells whether text goes on after a NUL: such a value is not
+// one text, and rewriting it from its first part would lose the rest.
+LONG QueryValue(HKEY key, const std::wstring& name, DWORD& type, std::wstring& text, bool* embeddedNul = nullptr) {
     std::vector<BYTE> buf;
     DWORD size = 0;
     for (;;) {
@@ -70,7 +72,14 @@ LONG QueryValue(HKEY key, const std::wstring& name, DWORD& type, std::wstring& t
     }
     if (IsText(type)) {
         const wchar_t* p = reinterpret_cast<const wchar_t*>(buf.data());
-        text.assign(p, ::wcsnlen(p, size / sizeof(wchar_t)));
+        const size_t chars = size / sizeof(wchar_t);
+        text.assign(p, ::wcsnlen(p, chars));
+        if (embeddedNul) {
+            // Trailing NULs are terminators; anything else after one is data.
+            *embeddedNul = false;
+            for (size_t i = text.size(); i < chars; ++i)
+                if (p[i] != L'\0') *embeddedNul = true;
+        }
     }
     return ERROR_SUCCESS;
 }
@@ -80,7 +89,78 @@ LONG WriteText(HKEY key, const std::wstring& name, DWORD type, const std::wstrin
                             (DWORD)((text.size() + 1) * sizeof(wchar_t)));
 }
 
+Outcome RootFail(const std::wstring& keyPath) {
+    return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+}
+
+// A list item cannot hold the separator: the item would become two, and no
+// remove could take it out again as one.
+bool HoldsSeparator(const std::wstring& item) { return item.find(L';') != std::wstring::npos; }
+
+Outcome SeparatorFail(const std::wstring& item) {
+    return Fail(Exit_Item, L"the item " + Quoted(item) + L" contains \";\", which separates the items of a list");
+}
+
+Outcome NotTextFail(const std::wstring& keyPath, const std::wstring& valueName, bool embeddedNul) {
+    return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) +
+                                   (embeddedNul ? L" holds a NUL character inside its text" : L" is not text"));
+}
+
+// Holds the value's named mutex for the length of one read-modify-write, so
+// that scripts running at the same time add and remove items without losing
+// each other's. A holder that died leaves the mutex abandoned: the registry
+// wrote its value whole or not at all, so the next caller goes on.
+class ValueLock {
+public:
+    ValueLock(const std::wstring& subKey, const std::wstring& valueName)
+        : mutex_(::CreateMutexW(nullptr, FALSE, LockName(subKey, valueName).c_str())) {
+        if (!mutex_) return;
+        DWORD w = ::WaitForSingleObject(mutex_.get(), kLockTimeoutMs);
+        held_ = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+    }
+    ~ValueLock() {
+        if (held_) ::ReleaseMutex(mutex_.get());
+    }
+    ValueLock(const ValueLock&) = delete;
+    ValueLock& operator=(const ValueLock&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    static constexpr DWORD kLockTimeoutMs = 30000;
+    tk::UniqueHandle mutex_;
+    bool held_ = false;
+};
+
+Outcome LockFail(const std::wstring& keyPath, const std::wstring& valueName) {
+    return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) +
+                                   L" is being changed by another call that did not finish");
+}
+
+std::wstring UpperText(std::wstring s) {
+    if (!s.empty()) ::CharUpperBuffW(s.data(), (DWORD)s.size());
+    return s;
+}
+
 }  // namespace
+
+std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName) {
+    // Key and value names are compared without regard to case, and a key
+    // path may carry stray backslashes at its ends.
+    std::wstring key = subKey;
+    while (!key.empty() && key.back() == L'\\') key.pop_back();
+    while (!key.empty() && key.front() == L'\\') key.erase(0, 1);
+    const std::wstring text = UpperText(key) + L'\0' + UpperText(valueName);
+    // FNV-1a, 64 bits, over the UTF-16 code units.
+    unsigned long long hash = 14695981039346656037ull;
+    for (wchar_t c : text) {
+        hash ^= (unsigned short)c;
+        hash *= 1099511628211ull;
+    }
+    wchar_t hex[17];
+    for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = L"0123456789abcdef"[hash & 15];
+    hex[16] = L'\0';
+    return std::wstring(L"Local\\Kestrune.RegeditEx.") + hex;
+}
 
 std::vector<std::wstring> SplitArguments(const std::wstring& commandLine) {
     std::vector<std::wstring> args;
@@ -154,8 +234,10 @@ bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
 
 Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
     std::wstring subKey;
-    if (!ParseKeyPath(keyPath, subKey))
-        return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+    if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
+    if (HoldsSeparator(data)) return SeparatorFail(data);
+    ValueLock lock(subKey, valueName);
+    if (!lock.Held()) return LockFail(keyPath, valueName);
     tk::UniqueKey key;
     LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
                                 nullptr, key.put(), nullptr);
@@ -163,15 +245,16 @@ Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, con
 
     DWORD type = REG_SZ;
     std::wstring text;
-    rc = QueryValue(key.get(), valueName, type, text);
+    bool embeddedNul = false;
+    rc = QueryValue(key.get(), valueName, type, text, &embeddedNul);
     if (rc == ERROR_FILE_NOT_FOUND) {
         type = REG_SZ;
         text = data;
     } else if (rc != ERROR_SUCCESS) {
         return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    } else if (!IsText(type)) {
+    } else if (!IsText(type) || embeddedNul) {
         // Overwriting would lose data that is not ours.
-        return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) + L" is not text");
+        return NotTextFail(keyPath, valueName, embeddedNul);
     } else {
         text = AddListItem(text, data);
     }
@@ -183,8 +266,10 @@ Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, con
 
 Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName) {
     std::wstring subKey;
-    if (!ParseKeyPath(keyPath, subKey))
-        return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+    if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
+    // Not between another call's read and its write: the value would come back.
+    ValueLock lock(subKey, valueName);
+    if (!lock.Held()) return LockFail(keyPath, valueName);
     tk::UniqueKey key;
     LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_SET_VALUE, key.put());
     if (rc == ERROR_FILE_NOT_FOUND) return {};
@@ -198,8 +283,10 @@ Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName) 
 
 Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
     std::wstring subKey;
-    if (!ParseKeyPath(keyPath, subKey))
-        return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
+    if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
+    if (HoldsSeparator(data)) return SeparatorFail(data);
+    ValueLock lock(subKey, valueName);
+    if (!lock.Held()) return LockFail(keyPath, valueName);
     tk::UniqueKey key;
     LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
     if (rc == ERROR_FILE_NOT_FOUND) return {};
@@ -207,12 +294,12 @@ Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueNa
 
     DWORD type = REG_SZ;
     std::wstring text;
-    rc = QueryValue(key.get(), valueName, type, text);
+    bool embeddedNul = false;
+    rc = QueryValue(key.get(), valueName, type, text, &embeddedNul);
     if (rc == ERROR_FILE_NOT_FOUND) return {};
     if (rc != ERROR_SUCCESS)
         return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    if (!IsText(type))
-        return Fail(Exit_Registry, L"value " + Quoted(valueName) + L" of " + Quoted(keyPath) + L" is not text");
+    if (!IsText(type) || embeddedNul) return NotTextFail(keyPath, valueName, embeddedNul);
     if (!RemoveListItem(text, data)) return {};
     rc = WriteText(key.get(), valueName, type, text);
     if (rc != ERROR_SUCCESS)

@@ -46,7 +46,8 @@ enum ExitCode : int {
     Exit_Ok = 0,
     Exit_Usage = 1,     // wrong operand count or unknown flag
     Exit_Root = 2,      // a root other than the current user's
-    Exit_Registry = 3,  // a registry call failed, or the value is no text
+    Exit_Registry = 3,  // a registry call failed, or the value is no single text
+    Exit_Item = 4,      // the item to add or remove contains ";"
 };
 
 // The current user's root from a key path ("HKEY_CURRENT_USER\..." or
@@ -54,9 +55,17 @@ enum ExitCode : int {
 // any other root.
 bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey);
 
-// The registry operation behind each form, on HKEY_CURRENT_USER.
+// The name of the mutex that every call on one value holds while it changes
+// that value: "Local\Kestrune.RegeditEx." and a hash of the subkey path and
+// the value name, both taken without regard to case.
+std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName);
+
+// The registry operation behind each form, on HKEY_CURRENT_USER. Each holds
+// the value's mutex (LockName) from its read to its write. A text value with
+// a NUL inside counts as no text: it is refused, not rewritten.
 // Add: creates the key path and a REG_SZ value holding `data`, or appends
-// `data` as an item to the existing text (keeping REG_EXPAND_SZ).
+// `data` as an item to the existing text (keeping REG_EXPAND_SZ). Data that
+// contains ";" is refused (Exit_Item), as it is by Remove item.
 Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data);
 // Delete: removes the value; a missing key or value is no error.
 Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName);

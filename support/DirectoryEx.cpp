@@ -43,7 +43,27 @@ void ClearLinkAttributes(const std::wstring& path) {
     ::SetFileInformationByHandle(link.get(), FileBasicInfo, &info, sizeof(info));
 }
 
+// The reparse tag of an entry: the enumeration carries it, and where it does
+// not (0 is no tag), the entry itself is asked.
+DWORD ReparseTag(const std::wstring& path, const WIN32_FIND_DATAW& fd) {
+    if (fd.dwReserved0) return fd.dwReserved0;
+    tk::UniqueFile entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (entry && ::GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &info, sizeof(info)))
+        return info.ReparseTag;
+    return 0;
+}
+
 }  // namespace
+
+bool DirectoryEx::IsLinkToLeave(unsigned long attributes, unsigned long reparseTag) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    // A tag that cannot be read counts as a link: the walk never goes where
+    // it cannot tell.
+    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
+}
 
 void DirectoryEx::BackSlash(std::wstring& FileSpec) {
     if (IsBlank(FileSpec)) return;
@@ -81,7 +101,8 @@ bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
         if (std::wcsstr(L"..", fd.cFileName)) return true;
         std::wstring path = mDirName + L"\\" + fd.cFileName;
         bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            IsLinkToLeave(fd.dwFileAttributes, ReparseTag(path, fd))) {
             // A junction or symbolic link: remove the link, never what it points to.
             if (fd.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
                 ClearLinkAttributes(path);

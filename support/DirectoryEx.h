@@ -19,8 +19,14 @@ public:
     // in it, read-only, hidden and system entries included; true when the
     // folder itself was removed. The walk of a folder stops at its first
     // failure. A junction or symbolic link inside is removed as a link: what
-    // it points to is never walked into or changed.
+    // it points to is never walked into or changed. Other reparse points (a
+    // cloud file's placeholder folder, say) hold their own entries and are
+    // emptied and removed like any folder or file.
     static bool DeletePath(const std::wstring& mDirName);
     // The user's temporary folder in its long form, ending in "\".
     static std::wstring TempFolder();
+    // Whether an entry with these attributes and this reparse tag is a link
+    // that DeletePath removes as such: a reparse point whose tag is a name
+    // surrogate, or whose tag is unknown (0).
+    static bool IsLinkToLeave(unsigned long attributes, unsigned long reparseTag);
 };

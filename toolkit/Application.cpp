@@ -106,10 +106,31 @@ void Application::HandleException() noexcept {
     }
 }
 
+int Application::CautiousAnswer(UINT flags) {
+    switch (flags & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNO:
+        return IDNO;
+    default:  // every other kind has a Cancel button
+        return IDCANCEL;
+    }
+}
+
 int Application::MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    // Once the program is ending nobody is there to answer.
+    if (terminated_) return CautiousAnswer(flags);
     HWND owner = ::GetActiveWindow();
     if (!owner) owner = MainWindow();
-    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    int answer = ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    // A box ended by a quit (the main window closed while it was open, or a
+    // quit posted to the thread) was not answered, whatever it returns. Its
+    // loop leaves the quit queued for the main loop.
+    MSG quit;
+    if (answer == 0 || ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return CautiousAnswer(flags);
+    return answer;
 }
 
 }  // namespace tk

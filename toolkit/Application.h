@@ -38,7 +38,12 @@ public:
     static void ShowError(const std::wstring& message) noexcept;
     static void SetErrorReport(void (*report)(const std::wstring& message) noexcept);
     // A message box owned by the main window (or by nobody before it exists).
+    // A box ended by a quit, and every box once the program is ending, gives
+    // the cautious answer instead of the one the box reports.
     static int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+    // The answer that changes nothing for a box of these MB_* flags: Cancel,
+    // No for a Yes/No box, Abort, or OK for a box that has only OK.
+    static int CautiousAnswer(UINT flags);
 
     // Lets one pumping wait dispatch a message as the main loop would. A quit
     // taken by such a wait is kept: the main loop ends once the handler that

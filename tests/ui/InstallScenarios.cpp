@@ -650,6 +650,61 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_OBJECT_0);
 }
 
+// An "end task" sends WM_CLOSE; a quit can reach the thread too. A question
+// ended that way is not answered yes.
+TEST(UnInstall, ConfirmationEndedByACloseOrQuitUninstallsNothing) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    RegisterIde(L"xe2");
+    fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
+    const RegExport before = Export(L"xe2");
+    const std::vector<std::wstring> tempBefore = fx::ListFiles(TempFolder(), false);
+    auto nothingHappened = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+        EXPECT_EQ(fx::ListFiles(TempFolder(), false), tempBefore) << "files were written or deleted";
+    };
+    auto confirmation = [](const App& app) {
+        EXPECT_TRUE(app.Control(IDC_BTN_UNINSTALL).Click());
+        auto box = app.WaitMessageBox();
+        EXPECT_TRUE(box && box->Text() == UnInstallConfirmation().text);
+        return box;
+    };
+
+    {
+        // The box itself closed: Cancel; the program goes on, idle.
+        auto app = StartKestrune(suite);
+        auto box = confirmation(*app);
+        ASSERT_TRUE(box);
+        box->window.PostClose();
+        ASSERT_TRUE(box->WaitClosed());
+        ASSERT_TRUE(app->Settle());
+        EXPECT_TRUE(app->NoDialogFor(500));
+        EXPECT_EQ(app->Control(IDC_BTN_UNINSTALL).Text(), kUnInstall.idle);
+        EXPECT_TRUE(app->Running());
+        nothingHappened("the box closed");
+
+        // The main window closed while the box is open: no operation runs, so
+        // the program ends, and the box counts as cancelled.
+        box = confirmation(*app);
+        ASSERT_TRUE(box);
+        app->Close();
+        auto code = app->WaitExit(20000);
+        ASSERT_TRUE(code) << "the program goes on after the close";
+        EXPECT_EQ(*code, 0u);
+        nothingHappened("the main window closed");
+    }
+    {
+        // A quit posted to the program's thread.
+        auto app = StartKestrune(suite);
+        auto box = confirmation(*app);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(::PostThreadMessageW(app->Main().ThreadId(), WM_QUIT, 0, 0));
+        auto code = app->WaitExit(20000);
+        ASSERT_TRUE(code) << "the program goes on after the quit";
+        nothingHappened("a quit");
+    }
+}
+
 // ---- Suite folders with odd characters -------------------------------------------
 
 TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {

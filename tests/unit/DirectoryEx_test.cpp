@@ -232,6 +232,28 @@ bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target) {
     return IsLink(link);
 }
 
+TEST(DirectoryEx, OnlyNameSurrogatesAreLinksToLeave) {
+    constexpr DWORD kDir = FILE_ATTRIBUTE_DIRECTORY, kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    constexpr DWORD kCloudFolder = 0x9000701A;  // a cloud files placeholder (IO_REPARSE_TAG_CLOUD_6)
+    const struct {
+        DWORD attributes, tag;
+        bool link;
+    } cases[] = {
+        {kDir | kReparse, IO_REPARSE_TAG_MOUNT_POINT, true},  // junction
+        {kDir | kReparse, IO_REPARSE_TAG_SYMLINK, true},      // directory symbolic link
+        {kReparse, IO_REPARSE_TAG_SYMLINK, true},             // file symbolic link
+        {kDir | kReparse, 0xA0000027, true},                  // any other surrogate (a WSL symlink)
+        {kDir | kReparse, kCloudFolder, false},
+        {kDir | kReparse, IO_REPARSE_TAG_DEDUP, false},       // a deduplicated file's data
+        {kReparse, IO_REPARSE_TAG_HSM, false},
+        {kDir | kReparse, 0, true},                           // tag unknown: not walked into
+        {kDir, IO_REPARSE_TAG_SYMLINK, false},                // no reparse point: a folder
+        {FILE_ATTRIBUTE_NORMAL, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DirectoryEx::IsLinkToLeave(c.attributes, c.tag), c.link) << std::hex << c.attributes << " " << c.tag;
+}
+
 TEST_F(DirectoryExTest, DeletePathRemovesDirectoryLinksButNotTheirTargets) {
     Dir(L"target");
     File(L"target\\keep.dcu", FILE_ATTRIBUTE_READONLY);

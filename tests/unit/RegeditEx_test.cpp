@@ -340,6 +340,74 @@ TEST_F(Registry, WrongUsageIsAnErrorAndChangesNothing) {
     EXPECT_EQ(Snapshot().size(), 0u);
 }
 
+// A text with a NUL inside, stored with its own byte count.
+void SetRawText(const std::wstring& sub, const std::wstring& name, const std::wstring& chars) {
+    tk::UniqueKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
+                                nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, (const BYTE*)chars.data(),
+                               (DWORD)(chars.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+std::wstring RawText(const std::wstring& sub, const std::wstring& name) {
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return L"<none>";
+    wchar_t buf[256] = {};
+    DWORD size = sizeof buf;
+    if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, (BYTE*)buf, &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return std::wstring(buf, size / sizeof(wchar_t));
+}
+
+TEST_F(Registry, AnItemWithASemicolonIsRefused) {
+    SetValue(sub, L"Search Path", L"C:\\R;D\\Suite;C:\\x");
+    const Args calls[] = {
+        {path, L"Search Path", L"C:\\R;D\\Suite"},
+        {path, L"New", L"a;b"},
+        {path, L"New", L";"},
+        {L"-uc", path, L"Search Path", L"C:\\R;D\\Suite"},
+        {L"-uc", path, L"Search Path", L"x;"},
+    };
+    for (const Args& a : calls) {
+        Outcome o = regeditex::Run(a);
+        ExpectError(o, Exit_Item);
+        EXPECT_NE(o.message.find(L"\";\""), std::wstring::npos) << o.message;
+    }
+    EXPECT_EQ(GetValue(sub, L"Search Path").text, L"C:\\R;D\\Suite;C:\\x");
+    EXPECT_EQ(GetValue(sub, L"New").type, (DWORD)REG_NONE);
+    // The delete form takes no item: its data is ignored, whatever it holds.
+    ExpectOk(regeditex::Run({L"-ud", path, L"Search Path", L"C:\\Temp;x"}));
+    EXPECT_EQ(GetValue(sub, L"Search Path").type, (DWORD)REG_NONE);
+}
+
+TEST_F(Registry, TextWithANulInsideIsRefusedAsNoText) {
+    const std::wstring held(L"x\0y\0", 4);
+    SetRawText(sub, L"Path", held);
+    ExpectError(AddValue(path, L"Path", L"z"), Exit_Registry);
+    ExpectError(RemoveValueItem(path, L"Path", L"x"), Exit_Registry);
+    EXPECT_EQ(RawText(sub, L"Path"), held);
+
+    // NULs only at the end are terminators, not data.
+    SetRawText(sub, L"Ends", std::wstring(L"x\0\0\0", 4));
+    ExpectOk(AddValue(path, L"Ends", L"z"));
+    EXPECT_EQ(GetValue(sub, L"Ends"), (Value{REG_SZ, L"x;z"}));
+    SetRawText(sub, L"Bare", L"x");  // no terminator at all
+    ExpectOk(RemoveValueItem(path, L"Bare", L"x"));
+    EXPECT_EQ(GetValue(sub, L"Bare"), (Value{REG_SZ, L""}));
+}
+
+TEST(Lock, OneNamePerValueWhateverTheSpelling) {
+    const std::wstring name = LockName(L"Software\\Embarcadero\\BDS\\9.0\\Library\\Win32", L"Search Path");
+    EXPECT_EQ(name.rfind(L"Local\\Kestrune.RegeditEx.", 0), 0u) << name;
+    EXPECT_EQ(LockName(L"SOFTWARE\\embarcadero\\BDS\\9.0\\library\\WIN32\\", L"search path"), name);
+    EXPECT_NE(LockName(L"Software\\Embarcadero\\BDS\\9.0\\Library\\Win32", L"Browsing Path"), name);
+    EXPECT_NE(LockName(L"Software\\Embarcadero\\BDS\\10.0\\Library\\Win32", L"Search Path"), name);
+    // The boundary between key and value name counts.
+    EXPECT_NE(LockName(L"a\\b", L"c"), LockName(L"a", L"b\\c"));
+}
+
 TEST_F(Registry, RunDispatchesTheForms) {
     ExpectOk(regeditex::Run({path, L"Search Path", L"a"}));
     ExpectOk(regeditex::Run({path, L"Search Path", L"b"}));
@@ -377,7 +445,8 @@ protected:
             << "RegeditEx.exe beside the test program";
     }
     void TearDown() override {
-        for (const wchar_t* f : {L"RegeditEx.exe", L"install.bat", L"uninstall.bat", L"edge.bat"})
+        for (const wchar_t* f :
+             {L"RegeditEx.exe", L"install.bat", L"uninstall.bat", L"edge.bat", L"add0.bat", L"add1.bat", L"add2.bat"})
             ::DeleteFileW((dir + f).c_str());
         ::RemoveDirectoryW(dir.c_str());
         Registry::TearDown();
@@ -540,6 +609,68 @@ TEST_P(SuiteScripts, InstallThenUninstallLeavesTheRegistryAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Suites, SuiteScripts,
                          ::testing::Values(SuiteCase{L"C:\\Suite", L"DCU"}, SuiteCase{L"C:\\My Suite", L"DCU"},
                                            SuiteCase{L"D:\\中文 套件", L"DCP"}));
+
+TEST_F(Scripts, ConcurrentScriptsLoseNoItem) {
+    // Three scripts add 40 items each to one value, all at once.
+    const std::wstring key = L"\"HKEY_CURRENT_USER\\Software\\KestruneTest\\Shared\\Library\"";
+    constexpr int kScripts = 3, kItems = 40;
+    std::vector<ScriptRun> runs(kScripts);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kScripts; ++s) {
+        std::vector<std::wstring> lines = {L"@echo off"};
+        for (int i = 0; i < kItems; ++i)
+            lines.push_back(L"RegeditEx " + key + L" \"Search Path\" \"C:\\s" + std::to_wstring(s) + L"\\" +
+                            std::to_wstring(i) + L"\"");
+        lines.push_back(L"echo done");
+        threads.emplace_back([this, s, lines, &runs] { runs[s] = RunScript(L"add" + std::to_wstring(s) + L".bat", lines); });
+    }
+    for (auto& t : threads) t.join();
+    for (const ScriptRun& r : runs) EXPECT_EQ(r.lines, (std::vector<std::wstring>{L"done"}));
+
+    const std::vector<std::wstring> items = SplitList(GetValue(kTestRoot + L"\\Shared\\Library", L"Search Path").text);
+    EXPECT_EQ(items.size(), (size_t)(kScripts * kItems));
+    // Each script's items are all there, in the order it added them.
+    for (int s = 0; s < kScripts; ++s) {
+        const std::wstring prefix = L"C:\\s" + std::to_wstring(s) + L"\\";
+        std::vector<std::wstring> own;
+        for (const auto& item : items)
+            if (item.rfind(prefix, 0) == 0) own.push_back(item.substr(prefix.size()));
+        std::vector<std::wstring> expected;
+        for (int i = 0; i < kItems; ++i) expected.push_back(std::to_wstring(i));
+        EXPECT_EQ(own, expected) << "script " << s;
+    }
+}
+
+TEST_F(Scripts, ACallWaitsWhileTheValueIsHeldElsewhere) {
+    const std::wstring lib = kTestRoot + L"\\Held\\Library";
+    SetValue(lib, L"Search Path", L"a");
+    tk::UniqueHandle mutex(::CreateMutexW(nullptr, TRUE, LockName(lib, L"Search Path").c_str()));
+    ASSERT_TRUE(mutex);
+    std::wstring line = L"\"" + dir + L"RegeditEx.exe\" \"HKCU\\" + lib + L"\" \"Search Path\" z";
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, dir.c_str(),
+                                 &si, &pi));
+    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    // It cannot finish while we hold the value; a call takes some milliseconds.
+    EXPECT_EQ(::WaitForSingleObject(process.get(), 2000), (DWORD)WAIT_TIMEOUT) << "the call did not wait";
+    SetValue(lib, L"Search Path", L"a;b");  // our own change, made under the lock
+    ASSERT_TRUE(::ReleaseMutex(mutex.get()));
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), (DWORD)WAIT_OBJECT_0);
+    DWORD code = 99;
+    ::GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(GetValue(lib, L"Search Path").text, L"a;b;z");
+}
+
+TEST_F(Registry, AHolderThatDiedDoesNotBlock) {
+    std::thread([&] {
+        // Taken and never released: the mutex is abandoned when the thread ends.
+        ::CreateMutexW(nullptr, TRUE, LockName(sub, L"Search Path").c_str());
+    }).join();
+    ExpectOk(AddValue(path, L"Search Path", L"x"));
+    EXPECT_EQ(GetValue(sub, L"Search Path").text, L"x");
+}
 
 TEST_F(Scripts, ErrorsAndMisses) {
     const std::wstring key = L"\"HKEY_CURRENT_USER\\Software\\KestruneTest\\Edge\"";

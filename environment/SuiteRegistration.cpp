@@ -1,0 +1,245 @@
+#include "environment/SuiteRegistration.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "environment/DelphiVersion.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+const wchar_t kEnvironment[] = L"Environment Variables";
+const wchar_t kOrnDev[] = L"OrnDEV";
+// Names inside the note.
+const wchar_t kAbsentKeys[] = L"Absent Keys";
+const wchar_t kAbsentValues[] = L"Absent Values";
+const wchar_t kSuite[] = L"Suite";
+
+struct Raw {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+bool ReadRaw(const std::wstring& key, const std::wstring& name, Raw& out) {
+    tk::UniqueKey k;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) return false;
+    for (;;) {
+        DWORD size = 0;
+        if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, nullptr, &size) != ERROR_SUCCESS)
+            return false;
+        out.data.resize(size);
+        LONG rc = ::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, out.data.data(), &size);
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) return false;
+        out.data.resize(size);
+        return true;
+    }
+}
+
+LONG WriteRaw(const std::wstring& key, const std::wstring& name, const Raw& value) {
+    tk::UniqueKey k;
+    LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    return ::RegSetValueExW(k.get(), name.c_str(), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
+                            (DWORD)value.data.size());
+}
+
+Raw TextValue(DWORD type, const std::wstring& text) {
+    Raw r{type, {}};
+    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
+    r.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
+    return r;
+}
+
+Raw ListValue(const std::vector<std::wstring>& items) {
+    std::wstring chars;
+    for (const auto& i : items) chars += i + L'\0';
+    chars += L'\0';
+    Raw r{REG_MULTI_SZ, {}};
+    const BYTE* p = reinterpret_cast<const BYTE*>(chars.data());
+    r.data.assign(p, p + chars.size() * sizeof(wchar_t));
+    return r;
+}
+
+std::wstring Text(const Raw& r) {
+    std::wstring s(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
+    while (!s.empty() && s.back() == L'\0') s.pop_back();
+    return s;
+}
+
+std::vector<std::wstring> Items(const Raw& r) {
+    std::vector<std::wstring> items;
+    std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(L'\0', start);
+        if (end == std::wstring::npos) end = all.size();
+        if (end > start) items.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+bool KeyExists(const std::wstring& key) {
+    tk::UniqueKey k;
+    return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
+}
+
+bool KeyIsEmpty(const std::wstring& key) {
+    tk::UniqueKey k;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return false;
+    DWORD subKeys = 1, values = 1;
+    if (::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                           nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    return subKeys == 0 && values == 0;
+}
+
+// The keys and values the scripts touch, relative to the version's base key.
+struct Watched {
+    std::vector<std::wstring> keys;                              // parents before children
+    std::vector<std::pair<std::wstring, std::wstring>> values;  // key, value name
+};
+
+Watched WatchedFor(const std::wstring& version) {
+    const bool platform = DelphiVersion::HasPlatformLevel(version);
+    const std::wstring library = platform ? L"Library\\Win32" : L"Library";
+    Watched w;
+    w.keys = {L"Known Packages", kEnvironment, L"Library"};
+    if (platform) w.keys.push_back(library);
+    w.values = {{kEnvironment, L"Path"}, {library, L"Search Path"}, {library, L"Browsing Path"}};
+    return w;
+}
+
+std::wstring Base(const std::wstring& version) { return DelphiVersion::RegistryBaseKey(version) + L"\\"; }
+
+std::wstring Folder(std::wstring suite) {
+    if (!suite.empty() && suite.back() == L'\\') suite.pop_back();
+    return suite;
+}
+
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
+}
+
+bool Failed(LONG rc, const std::wstring& what, std::wstring& error) {
+    if (rc == ERROR_SUCCESS) return false;
+    error = what + L"：" + tk::SystemErrorText((DWORD)rc);
+    return true;
+}
+
+// Text that holds no item: empty, or nothing but separators and blanks.
+bool HoldsNothing(const Raw& r) {
+    if (r.type != REG_SZ && r.type != REG_EXPAND_SZ) return false;
+    for (wchar_t c : Text(r))
+        if (c != L';' && c != L' ') return false;
+    return true;
+}
+
+}  // namespace
+
+std::wstring SuiteRegistration::RecordKey(const std::wstring& version) {
+    return L"Software\\Kestrune\\Installed\\" + version;
+}
+
+std::vector<std::wstring> SuiteRegistration::TouchedKeys(const std::wstring& version) {
+    const std::wstring base = Base(version);
+    return {base + L"Known Packages", base + kEnvironment, base + L"Library"};
+}
+
+bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error) {
+    error.clear();
+    const std::wstring record = RecordKey(version), base = Base(version);
+    Raw suite, ornDev;
+    if (ReadRaw(record, kSuite, suite) && ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
+        (ornDev.type == REG_SZ || ornDev.type == REG_EXPAND_SZ) && SameFolder(Text(ornDev), Text(suite)))
+        return true;  // our install is still in place: its note holds the user's state
+
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    const Watched w = WatchedFor(version);
+    std::vector<std::wstring> absentKeys, absentValues;
+    for (const auto& k : w.keys)
+        if (!KeyExists(base + k)) absentKeys.push_back(k);
+    for (const auto& [k, name] : w.values) {
+        Raw r;
+        if (!ReadRaw(base + k, name, r)) absentValues.push_back(k + L"|" + name);
+    }
+    if (Failed(WriteRaw(record, kAbsentKeys, ListValue(absentKeys)), L"无法记录安装前的注册表状态", error) ||
+        Failed(WriteRaw(record, kAbsentValues, ListValue(absentValues)), L"无法记录安装前的注册表状态", error))
+        return false;
+    if (ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
+        Failed(WriteRaw(record, kOrnDev, ornDev), L"无法记录安装前的 OrnDEV", error))
+        return false;
+    return true;
+}
+
+bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder,
+                                     std::wstring& error) {
+    error.clear();
+    const std::wstring folder = Folder(suiteFolder);
+    if (Failed(WriteRaw(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
+        return false;
+    return !Failed(WriteRaw(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error);
+}
+
+bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
+                                       std::wstring& error) {
+    error.clear();
+    given = Given::NoRecord;
+    const std::wstring record = RecordKey(version), base = Base(version);
+    if (!KeyExists(record)) return true;
+
+    Raw suite;
+    if (ReadRaw(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
+        // This uninstall took nothing of that install, but its script deleted
+        // the variable that install's paths are written with.
+        given = Given::OtherSuite;
+        return !Failed(WriteRaw(base + kEnvironment, kOrnDev, TextValue(REG_SZ, Text(suite))), L"无法恢复 OrnDEV",
+                       error);
+    }
+
+    Raw ornDev;
+    if (ReadRaw(record, kOrnDev, ornDev)) {
+        if (Failed(WriteRaw(base + kEnvironment, kOrnDev, ornDev), L"无法恢复用户原有的 OrnDEV", error)) return false;
+    } else {
+        tk::UniqueKey env;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, (base + kEnvironment).c_str(), 0, KEY_SET_VALUE, env.put()) ==
+            ERROR_SUCCESS) {
+            LONG rc = ::RegDeleteValueW(env.get(), kOrnDev);
+            if (rc != ERROR_FILE_NOT_FOUND && Failed(rc, L"无法删除 OrnDEV", error)) return false;
+        }
+    }
+
+    Raw list;
+    if (ReadRaw(record, kAbsentValues, list)) {
+        for (const auto& entry : Items(list)) {
+            size_t bar = entry.find(L'|');
+            if (bar == std::wstring::npos) continue;
+            const std::wstring key = base + entry.substr(0, bar), name = entry.substr(bar + 1);
+            Raw now;
+            if (!ReadRaw(key, name, now) || !HoldsNothing(now)) continue;
+            tk::UniqueKey k;
+            LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, k.put());
+            if (rc == ERROR_SUCCESS) rc = ::RegDeleteValueW(k.get(), name.c_str());
+            if (Failed(rc, L"无法删除安装时建立的值 " + name, error)) return false;
+        }
+    }
+    if (ReadRaw(record, kAbsentKeys, list)) {
+        std::vector<std::wstring> keys = Items(list);
+        // Children before their parents.
+        std::sort(keys.begin(), keys.end(), [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+        for (const auto& k : keys) {
+            if (!KeyIsEmpty(base + k)) continue;
+            if (Failed(::RegDeleteKeyW(HKEY_CURRENT_USER, (base + k).c_str()), L"无法删除安装时建立的键 " + k, error))
+                return false;
+        }
+    }
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    given = Given::Back;
+    return true;
+}

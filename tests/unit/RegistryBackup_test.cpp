@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+
+#include "support/DirectoryEx.h"
+#include "support/RegistryBackup.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+const std::wstring kBase = L"Software\\KestruneTest\\BDS\\9.0";
+const std::vector<std::wstring> kKeys = {kBase + L"\\Known Packages", kBase + L"\\Environment Variables",
+                                         kBase + L"\\Library", kBase + L"\\Library\\Win32"};
+
+std::vector<BYTE> Bytes(const std::wstring& chars) {
+    return std::vector<BYTE>(reinterpret_cast<const BYTE*>(chars.data()),
+                             reinterpret_cast<const BYTE*>(chars.data()) + chars.size() * sizeof(wchar_t));
+}
+std::vector<BYTE> Text(const std::wstring& s) { return Bytes(s + L'\0'); }
+
+void Put(const std::wstring& key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
+                                nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(k.get(), name.empty() ? nullptr : name.c_str(), 0, type,
+                               data.empty() ? nullptr : data.data(), (DWORD)data.size()),
+              ERROR_SUCCESS);
+}
+void PutText(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+    Put(key, name, REG_SZ, Text(text));
+}
+
+// Every key and value below the test root, types and bytes exact.
+using Snapshot = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
+void Take(const std::wstring& path, Snapshot& out) {
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    out[L"[" + tk::UpperAscii(path) + L"]"] = {};
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[512];
+        BYTE data[8192];
+        DWORD len = 512, size = sizeof data, type = 0;
+        if (::RegEnumValueW(key.get(), i, name, &len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+        out[tk::UpperAscii(path) + L"|" + name] = {type, std::vector<BYTE>(data, data + size)};
+    }
+    std::vector<std::wstring> children;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD len = 256;
+        if (::RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.push_back(name);
+    }
+    for (const auto& c : children) Take(path + L"\\" + c, out);
+}
+Snapshot Take() {
+    Snapshot s;
+    Take(L"Software\\KestruneTest", s);
+    return s;
+}
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestruneTest");
+        wchar_t tmp[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH + 1, tmp);
+        folder = std::wstring(tmp) + L"kst_backup_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    }
+    void TearDown() override {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestruneTest");
+        std::wstring f = folder;
+        DirectoryEx::NoBackSlash(f);
+        DirectoryEx::DeletePath(f);
+    }
+
+    // What an IDE and its user hold, in every form a value can take.
+    void PutSettings() {
+        PutText(kBase, L"App", L"C:\\bds.exe");  // beside the covered keys: never touched
+        PutText(kKeys[0], L"$(BDS)\\bin\\dclstd160.bpl", L"Embarcadero Standard Components");
+        PutText(kKeys[0], L"C:\\My \"Quoted\" Suite\\x.bpl", L"back\\slash \"and\" quotes; 中文");
+        PutText(kKeys[1], L"", L"the default value");
+        Put(kKeys[1], L"Path", REG_EXPAND_SZ, Text(L"%SystemRoot%;C:\\kt\\tools"));
+        Put(kKeys[1], L"Lines", REG_MULTI_SZ, Bytes(std::wstring(L"one\0two\0\0", 9)));
+        Put(kKeys[1], L"Empty", REG_SZ, {});
+        Put(kKeys[1], L"NoTerminator", REG_SZ, Bytes(L"abc"));
+        Put(kKeys[1], L"NulInside", REG_SZ, Bytes(std::wstring(L"x\0y\0", 4)));
+        PutText(kKeys[1], L"Break", L"line one\r\nline two");
+        std::vector<BYTE> blob(300);
+        for (size_t i = 0; i < blob.size(); ++i) blob[i] = (BYTE)(i * 7);
+        Put(kKeys[2], L"Blob", REG_BINARY, blob);
+        DWORD d = 0xDEADBEEF;
+        Put(kKeys[2], L"Number", REG_DWORD, std::vector<BYTE>((BYTE*)&d, (BYTE*)&d + 4));
+        unsigned long long q = 0x0123456789ABCDEFull;
+        Put(kKeys[2], L"Big", REG_QWORD, std::vector<BYTE>((BYTE*)&q, (BYTE*)&q + 8));
+        Put(kKeys[2], L"Nothing", REG_NONE, {});
+        PutText(kKeys[3], L"Search Path", L"$(BDSLIB)\\$(Platform)\\release");
+        PutText(kKeys[3], L"Browsing Path", L"$(BDS)\\SOURCE\\VCL");
+        PutText(kBase + L"\\Library\\Win64", L"Search Path", L"$(BDSLIB)\\Win64");
+        PutText(kBase + L"\\Library\\Win64\\Deeper", L"x", L"y");
+    }
+
+    // Changes of every kind an install makes, and some it does not.
+    void ChangeEverything() {
+        PutText(kKeys[0], L"C:\\Suite\\BPL\\dclcxLibraryRS16.bpl", L"Express Cross Platform Library");
+        PutText(kKeys[1], L"OrnDEV", L"C:\\Suite");
+        PutText(kKeys[1], L"Path", L"changed");
+        PutText(kKeys[1], L"", L"changed default");
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKeys[1].c_str(), L"Lines");
+        PutText(kKeys[3], L"Search Path", L"$(BDSLIB)\\$(Platform)\\release;C:\\Suite\\BPL");
+        PutText(kKeys[3] + L"\\Made Since", L"v", L"w");
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, (kBase + L"\\Library\\Win64").c_str());
+        PutText(kBase, L"App", L"C:\\bds.exe");
+    }
+
+    std::wstring MakeBackup(const std::vector<std::wstring>& keys = kKeys) {
+        std::wstring error;
+        std::wstring file = RegistryBackup::Backup(L"xe2", keys, folder, error);
+        EXPECT_FALSE(file.empty()) << tk::FromWide(error, CP_UTF8);
+        return file;
+    }
+
+    std::wstring folder;
+};
+
+std::wstring ReadText(const std::wstring& file) {
+    std::string bytes;
+    EXPECT_TRUE(tk::ReadFileBytes(file, bytes));
+    EXPECT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "no UTF-16 LE byte-order mark";
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
+TEST_F(Backup, RestorePutsTheKeysBackExactly) {
+    PutSettings();
+    const Snapshot before = Take();
+    const std::wstring file = MakeBackup();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(tk::ExtractFilePath(file), folder);
+    EXPECT_EQ(tk::ExtractFileName(file).rfind(L"xe2-", 0), 0u);
+
+    ChangeEverything();
+    ASSERT_NE(Take(), before);
+    std::wstring version, error;
+    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error, CP_UTF8);
+    EXPECT_EQ(version, L"xe2");
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(Backup, AKeyThatWasNotThereGoesAgain) {
+    PutText(kBase, L"App", L"C:\\bds.exe");
+    const Snapshot before = Take();
+    const std::wstring file = MakeBackup();
+    PutText(kKeys[0], L"C:\\Suite\\x.bpl", L"x");
+    PutText(kKeys[3], L"Search Path", L"C:\\Suite\\BPL");
+    std::wstring version, error;
+    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error, CP_UTF8);
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(Backup, TheFileIsWhatTheRegistryEditorImports) {
+    PutSettings();
+    const std::wstring file = MakeBackup();
+    const std::wstring text = ReadText(file);
+    EXPECT_EQ(text.rfind(L"Windows Registry Editor Version 5.00\r\n", 0), 0u);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == L'\r') << "a line end without CR at " << i;
+        }
+        if (text[i] == L'\r') {
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == L'\n') << "a lone CR at " << i;
+        }
+    }
+    const std::wstring base = L"HKEY_CURRENT_USER\\" + kBase;
+    for (const std::wstring& line : {
+             L"[-" + base + L"\\Known Packages]",
+             L"[" + base + L"\\Known Packages]",
+             std::wstring(L"\"C:\\\\My \\\"Quoted\\\" Suite\\\\x.bpl\"=\"back\\\\slash \\\"and\\\" quotes; 中文\""),
+             std::wstring(L"@=\"the default value\""),
+             std::wstring(L"\"Path\"=hex(2):25,00,53,00,79,00,73,00,74,00,65,00,6d,00,52,00,6f,00,6f,00,74,\\"),
+             std::wstring(L"\"Lines\"=hex(7):6f,00,6e,00,65,00,00,00,74,00,77,00,6f,00,00,00,00,00"),
+             std::wstring(L"\"Number\"=dword:deadbeef"),
+             std::wstring(L"\"Big\"=hex(b):ef,cd,ab,89,67,45,23,01"),
+             std::wstring(L"\"Nothing\"=hex(0):"),
+             std::wstring(L"\"Empty\"=hex(1):"),
+             std::wstring(L"\"Blob\"=hex:00,07,0e,15,1c,23,2a,31,38,3f,46,4d,54,5b,62,69,70,77,7e,85,8c,93,\\"),
+             L"[" + base + L"\\Library\\Win64\\Deeper]",
+         }) {
+        EXPECT_NE(text.find(L"\r\n" + line + L"\r\n"), std::wstring::npos) << tk::FromWide(line, CP_UTF8);
+    }
+    // Library\Win32 is part of Library's backup: it is removed and written once.
+    EXPECT_EQ(text.find(L"[-" + base + L"\\Library\\Win32]"), std::wstring::npos);
+    size_t win32 = text.find(L"[" + base + L"\\Library\\Win32]");
+    ASSERT_NE(win32, std::wstring::npos);
+    EXPECT_EQ(text.find(L"[" + base + L"\\Library\\Win32]", win32 + 1), std::wstring::npos);
+    // Nothing outside the covered keys.
+    EXPECT_EQ(text.find(L"\"App\""), std::wstring::npos);
+    for (const auto& line : tk::SplitLines(text)) EXPECT_LE(line.size(), 80u) << tk::FromWide(line, CP_UTF8);
+}
+
+// The system's registry editor, given the file, makes the keys as they were.
+TEST_F(Backup, TheRegistryEditorImportsIt) {
+    PutSettings();
+    // Wine's registry editor adds a terminator to hex(1) data that lacks one;
+    // our own restore keeps such a value exact (above).
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKeys[1].c_str(), L"NoTerminator");
+    const Snapshot before = Take();
+    const std::wstring file = MakeBackup();
+    ChangeEverything();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (kBase + L"\\Environment Variables").c_str());
+    wchar_t windows[MAX_PATH];
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(windows) + L"\\regedit.exe\" /s \"" + file + L"\"";
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 60000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(Backup, WhatIsNoBackupOfOursIsRefusedAndChangesNothing) {
+    PutSettings();
+    const std::wstring good = ReadText(MakeBackup());
+    const std::wstring header = L"Windows Registry Editor Version 5.00\r\n\r\n";
+    const std::wstring ours = L"; Kestrune registry backup\r\n; version: xe2\r\n; key: HKEY_CURRENT_USER\\" + kKeys[0] +
+                              L"\r\n\r\n";
+    const std::wstring known = L"HKEY_CURRENT_USER\\" + kKeys[0];
+    auto utf16 = [](const std::wstring& t) {
+        return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a registry editor's own export", utf16(header + L"[-" + known + L"]\r\n")},
+        {"not UTF-16", tk::FromWide(good, CP_UTF8)},
+        {"no header", utf16(ours + L"[-" + known + L"]\r\n")},
+        {"a key outside what it covers",
+         utf16(header + ours + L"[-" + known + L"]\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n")},
+        {"another root", utf16(header + L"; Kestrune registry backup\r\n; version: xe2\r\n; key: HKEY_LOCAL_MACHINE\\" +
+                               kKeys[0] + L"\r\n\r\n[-HKEY_LOCAL_MACHINE\\" + kKeys[0] + L"]\r\n")},
+        {"broken data after good lines",
+         utf16(header + ours + L"[-" + known + L"]\r\n\r\n[" + known + L"]\r\n\"a\"=\"b\"\r\n\"c\"=hex:zz\r\n")},
+    };
+    const Snapshot before = Take();
+    const std::wstring file = folder + L"foreign.reg";
+    for (const auto& c : cases) {
+        tk::WriteFileBytes(file, c.bytes);
+        std::wstring version, error;
+        EXPECT_FALSE(RegistryBackup::Restore(file, version, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(Take(), before) << c.what;
+    }
+    std::wstring version, error;
+    EXPECT_FALSE(RegistryBackup::Restore(folder + L"missing.reg", version, error));
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(Backup, TheNewestFiftyAreKept) {
+    PutSettings();
+    const std::wstring first = MakeBackup();
+    const std::string marked = [&] {
+        std::string b;
+        tk::ReadFileBytes(first, b);
+        return b;
+    }();
+    ::DeleteFileW(first.c_str());
+    // 55 older backups, a day apart, and a file of somebody else's.
+    SYSTEMTIME st{2020, 1, 0, 1, 12, 0, 0, 0};
+    FILETIME t;
+    ::SystemTimeToFileTime(&st, &t);
+    auto name = [&](int i) { return folder + L"xe2-old-" + std::to_wstring(i) + L".reg"; };
+    for (int i = 0; i < 55; ++i) {
+        tk::WriteFileBytes(name(i), marked);
+        ULARGE_INTEGER u{{t.dwLowDateTime, t.dwHighDateTime}};
+        u.QuadPart += (ULONGLONG)i * 24 * 3600 * 10000000ull;
+        FILETIME when{u.LowPart, u.HighPart};
+        tk::UniqueFile f(::CreateFileW(name(i).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(::SetFileTime(f.get(), nullptr, nullptr, &when));
+    }
+    tk::WriteFileBytes(folder + L"mine.reg", "not ours");
+
+    const std::wstring newest = MakeBackup();
+    EXPECT_TRUE(tk::FileExists(newest));
+    EXPECT_TRUE(tk::FileExists(folder + L"mine.reg"));
+    for (int i = 0; i < 55; ++i) EXPECT_EQ(tk::FileExists(name(i)), i >= 6) << i;
+}
+
+TEST_F(Backup, AFailedBackupSaysWhyAndLeavesNoFile) {
+    std::wstring error;
+    EXPECT_EQ(RegistryBackup::Backup(L"xe2", kKeys, L"", error), L"");
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(RegistryBackup::Backup(L"..\\x", kKeys, folder, error), L"");
+    EXPECT_FALSE(error.empty());
+    // A file where the folder should be.
+    tk::WriteFileBytes(folder.substr(0, folder.size() - 1), "x");
+    EXPECT_EQ(RegistryBackup::Backup(L"xe2", kKeys, folder, error), L"");
+    EXPECT_FALSE(error.empty());
+    ::DeleteFileW(folder.substr(0, folder.size() - 1).c_str());
+}
+
+}  // namespace

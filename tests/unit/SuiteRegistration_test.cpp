@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+
+#include "environment/DelphiVersion.h"
+#include "environment/SuiteRegistration.h"
+#include "fixtures/lib/Fixtures.h"
+#include "regeditex/RegeditExCore.h"
+#include "support/DirectoryEx.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+using Given = SuiteRegistration::Given;
+const std::wstring kSuite = L"C:\\kt\\Suite";
+
+std::wstring Base(const std::wstring& v) { return DelphiVersion::RegistryBaseKey(v); }
+std::wstring Env(const std::wstring& v) { return Base(v) + L"\\Environment Variables"; }
+std::wstring Lib(const std::wstring& v) {
+    return Base(v) + (DelphiVersion::HasPlatformLevel(v) ? L"\\Library\\Win32" : L"\\Library");
+}
+std::wstring Hkcu(const std::wstring& key) { return L"HKEY_CURRENT_USER\\" + key; }
+
+void PutText(const std::wstring& key, const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
+                                nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, type, (const BYTE*)text.c_str(),
+                               (DWORD)((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// A value's type and text; "<missing>" when it or its key is not there.
+std::wstring Value(const std::wstring& key, const std::wstring& name) {
+    tk::UniqueKey k;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return L"<missing>";
+    wchar_t buf[4096] = {};
+    DWORD size = sizeof buf - 2, type = 0;
+    if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, (BYTE*)buf, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return std::to_wstring(type) + L":" + buf;
+}
+
+bool KeyExists(const std::wstring& key) {
+    tk::UniqueKey k;
+    return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
+}
+
+// Every key and value below a key, with types and bytes, as an export shows them.
+using Export = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
+void Take(const std::wstring& path, Export& out) {
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    out[L"[" + tk::UpperAscii(path) + L"]"] = {};
+    for (DWORD i = 0;; ++i) {
+        static wchar_t name[16384];
+        static BYTE data[65536];
+        DWORD len = 16384, size = sizeof data, type = 0;
+        if (::RegEnumValueW(key.get(), i, name, &len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+        out[tk::UpperAscii(path) + L"|" + name] = {type, std::vector<BYTE>(data, data + size)};
+    }
+    std::vector<std::wstring> children;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD len = 256;
+        if (::RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.push_back(name);
+    }
+    for (const auto& c : children) Take(path + L"\\" + c, out);
+}
+Export Take(const std::wstring& path) {
+    Export e;
+    Take(path, e);
+    return e;
+}
+
+std::string Describe(const Export& a, const Export& b) {
+    std::string out;
+    for (const auto& [k, v] : a)
+        if (!b.count(k) || b.at(k) != v) out += "\n  before: " + tk::FromWide(k, CP_UTF8);
+    for (const auto& [k, v] : b)
+        if (!a.count(k) || a.at(k) != v) out += "\n  after:  " + tk::FromWide(k, CP_UTF8);
+    return out;
+}
+
+// ---- The real install and uninstall scripts, filled as the program fills them
+
+std::string Template(const wchar_t* name) {
+    wchar_t self[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring exe = tk::ExtractFilePath(std::wstring(self, n)) + L"Kestrune.exe";
+    HMODULE module = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return {};
+    HRSRC res = ::FindResourceW(module, name, RT_RCDATA);
+    HGLOBAL data = res ? ::LoadResource(module, res) : nullptr;
+    const char* bytes = data ? static_cast<const char*>(::LockResource(data)) : nullptr;
+    std::string out = bytes ? std::string(bytes, ::SizeofResource(module, res)) : std::string();
+    ::FreeLibrary(module);
+    return out;
+}
+
+class Scripts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t tmp[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH + 1, tmp);
+        dir = std::wstring(tmp) + L"kst_suitereg_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        ::CreateDirectoryW(dir.c_str(), nullptr);
+        wchar_t self[MAX_PATH];
+        DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        ASSERT_TRUE(::CopyFileW((tk::ExtractFilePath(std::wstring(self, n)) + L"RegeditEx.exe").c_str(),
+                                (dir + L"RegeditEx.exe").c_str(), FALSE));
+    }
+    void TearDown() override {
+        std::wstring d = dir;
+        DirectoryEx::NoBackSlash(d);
+        DirectoryEx::DeletePath(d);
+    }
+
+    void RunTemplate(const wchar_t* resource, const std::wstring& v, const std::wstring& suite) {
+        std::wstring text = tk::ToWide(Template(resource), 936);
+        ASSERT_FALSE(text.empty()) << "no template " << tk::FromWide(resource, CP_UTF8);
+        const Enum_VersionName e = DelphiVersion::GetVersionNameEnum(v);
+        text = tk::ReplaceAll(text, L"%1", DelphiVersion::PackageSuffix(v));
+        text = tk::ReplaceAll(text, L"%2", DelphiVersion::GetRADStudioNum(e));
+        text = tk::ReplaceAll(text, L"%3", suite);
+        text = tk::ReplaceAll(text, L"%4", L"Win32");
+        text = tk::ReplaceAll(text, L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\",
+                              DelphiVersion::ScriptRegistryRoot(v));
+        text = DelphiVersion::ApplyVersionRewrites(v, text);
+        tk::WriteFileBytes(dir + L"job.bat", tk::FromWide(text, 936));
+        fx::RunResult r = fx::Run(L"cmd.exe /c job.bat", 180000, dir);
+        ASSERT_FALSE(r.timedOut);
+        for (const auto& line : r.lines)
+            EXPECT_EQ(tk::LowerAscii(line).find(L"error"), std::wstring::npos) << tk::FromWide(line, CP_UTF8);
+    }
+
+    void Install(const std::wstring& v, const std::wstring& suite = kSuite) {
+        std::wstring error;
+        ASSERT_TRUE(SuiteRegistration::Record(v, error)) << tk::FromWide(error, CP_UTF8);
+        ASSERT_NO_FATAL_FAILURE(RunTemplate(L"rc_Install", v, suite));
+        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, suite, error)) << tk::FromWide(error, CP_UTF8);
+    }
+    Given Uninstall(const std::wstring& v, const std::wstring& suite = kSuite) {
+        RunTemplate(L"rc_UnInstall", v, suite);
+        Given given = Given::NoRecord;
+        std::wstring error;
+        EXPECT_TRUE(SuiteRegistration::AfterUninstall(v, suite, given, error)) << tk::FromWide(error, CP_UTF8);
+        return given;
+    }
+
+    std::wstring dir;
+};
+
+struct IdeCase {
+    const wchar_t* version;
+    bool userSettings;  // false: the IDE's key holds its "App" value and nothing else
+    const wchar_t* userOrnDev;
+};
+void PrintTo(const IdeCase& c, std::ostream* os) {
+    *os << tk::FromWide(c.version, CP_UTF8) << (c.userSettings ? " with settings" : " bare")
+        << (c.userOrnDev ? " and an OrnDEV of its own" : "");
+}
+
+class RoundTrip : public Scripts, public ::testing::WithParamInterface<IdeCase> {};
+
+TEST_P(RoundTrip, InstallThenUninstallGivesBackTheKeysExactly) {
+    const std::wstring v = GetParam().version;
+    PutText(Base(v), L"App", L"C:\\kt\\ide\\bin\\bds.exe");
+    if (GetParam().userSettings) {
+        PutText(Base(v) + L"\\Known Packages", L"C:\\kt\\mine\\Mine.bpl", L"My components");
+        PutText(Env(v), L"Path", L"C:\\kt\\tools", REG_EXPAND_SZ);
+        PutText(Lib(v), L"Search Path", L"$(BDSLIB)\\release");
+        PutText(Lib(v), L"Browsing Path", L"$(BDS)\\source");
+    }
+    if (GetParam().userOrnDev) PutText(Env(v), L"OrnDEV", GetParam().userOrnDev, REG_EXPAND_SZ);
+    const Export before = Take(Base(v));
+
+    ASSERT_NO_FATAL_FAILURE(Install(v));
+    EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:" + kSuite);
+    EXPECT_EQ(fx::ReadRegStrings(fx::Hive::CurrentUser, Base(v) + L"\\Known Packages").size(),
+              111u + (GetParam().userSettings ? 1 : 0));
+
+    EXPECT_EQ(Uninstall(v), Given::Back);
+    const Export after = Take(Base(v));
+    EXPECT_EQ(after, before) << Describe(before, after);
+    EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ides, RoundTrip,
+                         ::testing::Values(IdeCase{L"d7", false, nullptr},
+                                           IdeCase{L"xe", false, nullptr},
+                                           IdeCase{L"xe2", true, L"C:\\Old Suite"}));
+
+// The script's own OrnDEV, Path and list lines, for the tests that need
+// only those.
+void ScriptInstall(const std::wstring& v, const std::wstring& suite) {
+    EXPECT_EQ(regeditex::AddValue(Hkcu(Env(v)), L"OrnDEV", suite).exitCode, 0);
+    EXPECT_EQ(regeditex::AddValue(Hkcu(Env(v)), L"Path", suite + L"\\BPL").exitCode, 0);
+}
+void ScriptUninstall(const std::wstring& v, const std::wstring& suite) {
+    EXPECT_EQ(regeditex::DeleteValue(Hkcu(Env(v)), L"OrnDEV").exitCode, 0);
+    EXPECT_EQ(regeditex::RemoveValueItem(Hkcu(Env(v)), L"Path", suite + L"\\BPL").exitCode, 0);
+}
+
+TEST(SuiteRegistration, ASecondInstallKeepsTheFirstNote) {
+    const std::wstring v = L"xe3";
+    PutText(Env(v), L"OrnDEV", L"C:\\Theirs");
+    std::wstring error;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(SuiteRegistration::Record(v, error));
+        ScriptInstall(v, kSuite);
+        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite + L"\\", error));
+        EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:" + kSuite);
+    }
+    ScriptUninstall(v, kSuite);
+    ScriptUninstall(v, kSuite);
+    Given given;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
+    EXPECT_EQ(given, Given::Back);
+    EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:C:\\Theirs");
+    EXPECT_EQ(Value(Env(v), L"Path"), L"<missing>");
+}
+
+TEST(SuiteRegistration, AStaleNoteIsReplaced) {
+    // A note whose install is gone (OrnDEV no longer the suite's).
+    const std::wstring v = L"xe4";
+    std::wstring error;
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    PutText(Env(v), L"OrnDEV", L"C:\\Changed By The User");
+    PutText(Env(v), L"Path", L"C:\\x");
+
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ScriptInstall(v, kSuite);
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    ScriptUninstall(v, kSuite);
+    Given given;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
+    EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:C:\\Changed By The User");
+    EXPECT_EQ(Value(Env(v), L"Path"), L"1:C:\\x");
+}
+
+TEST(SuiteRegistration, WhatTheUserAddedSinceStays) {
+    const std::wstring v = L"xe5";
+    PutText(Base(v), L"App", L"bds.exe");
+    std::wstring error;
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ScriptInstall(v, kSuite);
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    EXPECT_EQ(regeditex::AddValue(Hkcu(Env(v)), L"Path", L"C:\\mine").exitCode, 0);
+    ScriptUninstall(v, kSuite);
+    Given given;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
+    EXPECT_EQ(given, Given::Back);
+    EXPECT_EQ(Value(Env(v), L"Path"), L"1:C:\\mine");
+    EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"<missing>");
+}
+
+TEST(SuiteRegistration, AnUninstallOfAnotherFolderLeavesThatInstallWhole) {
+    const std::wstring v = L"d2007";
+    PutText(Env(v), L"OrnDEV", L"C:\\Theirs");
+    std::wstring error;
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ScriptInstall(v, kSuite);
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+
+    ScriptUninstall(v, L"D:\\Elsewhere");
+    Given given;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, L"D:\\Elsewhere\\", given, error));
+    EXPECT_EQ(given, Given::OtherSuite);
+    EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:" + kSuite);
+    EXPECT_TRUE(KeyExists(SuiteRegistration::RecordKey(v)));
+
+    // The right folder later gives everything back.
+    ScriptUninstall(v, kSuite);
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
+    EXPECT_EQ(given, Given::Back);
+    EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:C:\\Theirs");
+}
+
+TEST(SuiteRegistration, WithoutANoteNothingChanges) {
+    const std::wstring v = L"d7";
+    PutText(Env(v), L"Path", L"");
+    const Export before = Take(Base(v));
+    Given given = Given::Back;
+    std::wstring error;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
+    EXPECT_EQ(given, Given::NoRecord);
+    EXPECT_EQ(Take(Base(v)), before);
+}
+
+TEST(SuiteRegistration, TheKeysABackupCovers) {
+    EXPECT_EQ(SuiteRegistration::TouchedKeys(L"xe2"),
+              (std::vector<std::wstring>{L"Software\\Embarcadero\\BDS\\9.0\\Known Packages",
+                                         L"Software\\Embarcadero\\BDS\\9.0\\Environment Variables",
+                                         L"Software\\Embarcadero\\BDS\\9.0\\Library"}));
+    EXPECT_EQ(SuiteRegistration::TouchedKeys(L"d7")[2], L"SOFTWARE\\Borland\\Delphi\\7.0\\Library");
+}
+
+}  // namespace
