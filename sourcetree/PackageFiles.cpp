@@ -14,7 +14,16 @@ bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <=
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsBlank(wchar_t c) { return c <= L' '; }
 
-bool SameWord(std::wstring_view a, std::wstring_view b) { return tk::LowerAscii(a) == tk::LowerAscii(b); }
+wchar_t LowerChar(wchar_t c) { return c >= L'A' && c <= L'Z' ? (wchar_t)(c - L'A' + L'a') : c; }
+
+// ASCII letters compared without regard to case, without copying: the
+// reader meets every word of every package file.
+bool SameWord(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+    return true;
+}
 
 bool StartsWithNoCase(std::wstring_view s, std::wstring_view prefix) {
     return s.size() >= prefix.size() && SameWord(s.substr(0, prefix.size()), prefix);
@@ -213,10 +222,21 @@ SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstrin
             release.packages.push_back(std::move(p));
         } while (::FindNextFileW(find.get(), &fd));
     }
-    std::stable_sort(release.packages.begin(), release.packages.end(), [](const PackageFile& a, const PackageFile& b) {
-        if (a.folderIndex != b.folderIndex) return a.folderIndex < b.folderIndex;
-        return Lower(a.name) < Lower(b.name);
+    // Each folder's files are already together, in folder order.
+    std::vector<std::wstring> keys;
+    for (const auto& p : release.packages) keys.push_back(Lower(p.name));
+    std::vector<size_t> index(release.packages.size());
+    for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+        const auto& pa = release.packages[a];
+        const auto& pb = release.packages[b];
+        if (pa.folderIndex != pb.folderIndex) return pa.folderIndex < pb.folderIndex;
+        return keys[a] < keys[b];
     });
+    std::vector<PackageFile> sorted;
+    sorted.reserve(index.size());
+    for (size_t i : index) sorted.push_back(std::move(release.packages[i]));
+    release.packages = std::move(sorted);
     std::sort(release.knownBaseNames.begin(), release.knownBaseNames.end());
     release.knownBaseNames.erase(std::unique(release.knownBaseNames.begin(), release.knownBaseNames.end()),
                                  release.knownBaseNames.end());
