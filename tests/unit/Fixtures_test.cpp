@@ -216,6 +216,80 @@ TEST(FakeCompiler, BuildsAPackageAsTheScriptStartsItAndFailsOnAMissingOne) {
     fx::RemoveTree(work);
 }
 
+TEST(FakeCompiler, StrictWhereTheRealOneIs) {
+    const std::wstring work = fx::NewTempFolder(L"strict");
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
+    ASSERT_TRUE(tk::FileExists(ide.dcc64Exe));
+    fx::ClearTraces(ide);
+    const std::wstring pkg = work + L"pkg\\", dcp = work + L"dcp", bpl = work + L"bpl", other = work + L"other";
+    fx::CreateFolders(pkg);
+    auto write = [&](const std::wstring& name, const std::wstring& text) { fx::WriteFile936(pkg + name + L".dpk", text); };
+    write(L"dxBaseRS29", L"package dxBaseRS29;\r\n{$RUNONLY}\r\nrequires\r\n  rtl,\r\n  vcl;\r\nend.\r\n");
+    write(L"dxTopRS29", L"package dxTopRS29;\r\n{$RUNONLY}\r\n{$LIBSUFFIX AUTO}\r\nrequires\r\n  rtl, { dxNotThis, }\r\n"
+                        L"  dxBaseRS29,\r\n  dxOtherRS29;\r\nend.\r\n");
+    write(L"dclTopRS29", L"package dclTopRS29;\r\n{$DESIGNONLY}\r\nrequires\r\n  designide,\r\n  dxTopRS29;\r\nend.\r\n");
+    fx::CreateFolders(other);
+    auto build = [&](const std::wstring& exe, const std::wstring& name) {
+        return fx::Run(L"\"" + exe + L"\" \"" + pkg + name + L".dpk\" -B -LE\"" + bpl + L"\" -LN\"" + dcp + L"\" -U\"" +
+                           other + L"\"",
+                       30000);
+    };
+    struct Step {
+        bool win64;
+        const wchar_t* package;
+        DWORD exitCode;
+        const wchar_t* lastLine;  // null: a summary line, no error
+    };
+    const Step steps[] = {
+        // Nothing of dxBase built yet: the real compiler's fatal error, with the line of the clause.
+        {false, L"dxTopRS29", 1, L"dxTopRS29.dpk(6) Fatal: E2202 Required package 'dxBaseRS29' not found"},
+        {false, L"dxBaseRS29", 0, nullptr},
+        // dxOther is not built either; its .dcp in a -U folder counts as found.
+        {false, L"dxTopRS29", 1, L"dxTopRS29.dpk(7) Fatal: E2202 Required package 'dxOtherRS29' not found"},
+        {false, L"dclTopRS29", 1, L"dclTopRS29.dpk(5) Fatal: E2202 Required package 'dxTopRS29' not found"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.package);
+        const fx::RunResult r = build(st.win64 ? ide.dcc64Exe : ide.dccExe, st.package);
+        EXPECT_EQ(r.exitCode, st.exitCode) << r.text;
+        ASSERT_FALSE(r.lines.empty());
+        if (st.lastLine) {
+            EXPECT_EQ(r.lines.back(), pkg + st.lastLine);
+            EXPECT_FALSE(tk::FileExists(bpl + L"\\" + st.package + L".bpl"));
+        } else {
+            EXPECT_FALSE(AnyErrorWord(r.text)) << r.text;
+        }
+    }
+    tk::WriteFileBytes(other + L"\\dxOtherRS29.dcp", "dcp");
+    EXPECT_EQ(build(ide.dccExe, L"dxTopRS29").exitCode, 0u);
+    EXPECT_TRUE(tk::FileExists(bpl + L"\\dxTopRS29290.bpl"));  // {$LIBSUFFIX AUTO}: the package version
+    EXPECT_TRUE(tk::FileExists(dcp + L"\\dxTopRS29.dcp"));
+    EXPECT_EQ(build(ide.dccExe, L"dclTopRS29").exitCode, 0u);
+
+    // As dcc64: the Win64 banner, its own trace, and no designide.
+    const fx::RunResult r64 = build(ide.dcc64Exe, L"dclTopRS29");
+    EXPECT_EQ(r64.exitCode, 1u);
+    EXPECT_TRUE(Contains(r64.lines, L"Embarcadero Delphi for Win64 compiler version 36.0")) << r64.text;
+    EXPECT_EQ(r64.lines.back(), pkg + L"dclTopRS29.dpk(4) Fatal: E2202 Required package 'designide' not found");
+    EXPECT_EQ(build(ide.dcc64Exe, L"dxBaseRS29").exitCode, 0u);
+    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), 2u);
+    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), 6u);
+
+    // An edition without a command-line compiler.
+    fx::UnregisterFakeIde(ide, true);
+    fx::FakeIdeOptions none;
+    none.hive = fx::Hive::LocalMachine;
+    none.withCompiler = false;
+    const fx::FakeIde bare = fx::RegisterFakeIde(L"d13", none);
+    std::wstring app;
+    EXPECT_TRUE(fx::ReadRegString(fx::Hive::LocalMachine, L"Software\\Embarcadero\\BDS\\37.0", L"App", app));
+    EXPECT_TRUE(tk::FileExists(bare.ideExe));
+    EXPECT_FALSE(tk::FileExists(bare.dccExe));
+    EXPECT_FALSE(tk::FileExists(bare.dcc64Exe));
+    fx::UnregisterFakeIde(bare, true);
+    fx::RemoveTree(work);
+}
+
 TEST(FakeCompiler, DelayAndHangControls) {
     const std::wstring work = fx::NewTempFolder(L"controls");
     fx::SuiteOptions o;

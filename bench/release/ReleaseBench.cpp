@@ -1,0 +1,81 @@
+// What planning a version from its package files costs: read every package
+// file of one suffix in a generated current release (28 component folders,
+// 250 packages, files for every suffix from RS20 to RS37 as a release
+// carries them), derive the build order and write the three scripts with
+// Win64, against listing the same folder tree alone. Prints the ratio.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "fixtures/lib/Fixtures.h"
+#include "scripts/ScriptGenerator.h"
+#include "sourcetree/BuildOrder.h"
+#include "sourcetree/PackageFiles.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+size_t ListTree(const std::wstring& dir) {
+    size_t n = 0;
+    WIN32_FIND_DATAW fd;
+    tk::UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &fd));
+    if (!find) return 0;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        ++n;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) n += ListTree(dir + name + L"\\");
+    } while (::FindNextFileW(find.get(), &fd));
+    return n;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    options.currentSuffixes = fx::CurrentSuffixes();
+    const std::wstring root = fx::MakeSuiteTree(fx::NewTempFolder(L"bench") + L"Dev Suite", options);
+
+    size_t entries = 0, packages = 0, scriptChars = 0;
+    auto list = [&] { entries = ListTree(root); };
+    auto plan = [&] {
+        const SuiteRelease release = ReadSuiteRelease(root, L"RS29");
+        const BuildPlan p = PlanBuild(release);
+        ScriptRequest q{L"RS29", L"290", L"Software\\Embarcadero\\BDS\\23.0", root.substr(0, root.size() - 1),
+                        L"C:\\IDE\\bin\\dcc32.exe", L"C:\\IDE\\bin\\dcc64.exe", true, true};
+        scriptChars = GenerateCompileScript(release, p, q).size() + GenerateInstallScript(release, p, q).size() +
+                      GenerateUnInstallScript(release, p, q).size();
+        packages = p.Ok() ? p.order.size() : 0;
+    };
+    list();
+    plan();  // warm both once
+    std::vector<double> listing, planning;
+    for (int i = 0; i < 15; ++i) {
+        listing.push_back(Seconds(list));
+        planning.push_back(Seconds(plan));
+    }
+    const double l = Median(listing), p = Median(planning);
+    std::printf("release: %zu entries in the tree, %zu packages for RS29, %zu characters of scripts\n", entries,
+                packages, scriptChars);
+    std::printf("listing the tree:            %.2f ms (median of 15)\n", l * 1000);
+    std::printf("reading, ordering, scripts:  %.2f ms (median of 15)\n", p * 1000);
+    std::printf("ratio: %.2f (aim: at most 2)\n", p / l);
+    fx::RemoveTree(root);
+    return packages == 250 ? 0 : 1;
+}

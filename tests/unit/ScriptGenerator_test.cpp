@@ -1,0 +1,431 @@
+// Scripts written from a suite release: their console protocol, their
+// quoting, and what they do when cmd.exe runs them against a generated
+// release with the strict fake compiler and the real registry edit tool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "fixtures/lib/Fixtures.h"
+#include "scripts/ScriptGenerator.h"
+#include "sourcetree/BuildOrder.h"
+#include "sourcetree/PackageFiles.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+
+bool StartsWith(const std::wstring& s, std::wstring_view p) { return s.compare(0, p.size(), p) == 0; }
+bool Has(const std::wstring& s, std::wstring_view p) { return s.find(p) != std::wstring::npos; }
+
+// What the console output interpreter counts as an error line.
+bool IsErrorLine(const std::wstring& line) {
+    const std::wstring l = tk::LowerAscii(line);
+    return Has(l, L"error") || Has(l, L"fatal:") || Has(l, L"错误") || Has(l, L"致命");
+}
+
+std::vector<int> Markers(const Lines& lines, const wchar_t* prefix) {
+    std::vector<int> m;
+    for (const auto& l : lines)
+        if (StartsWith(l, prefix)) m.push_back(std::stoi(l.substr(wcslen(prefix))));
+    return m;
+}
+
+void ExpectProtocol(const Lines& scriptLines, const std::wstring& closing) {
+    const std::vector<int> m = Markers(scriptLines, L"echo Position:");
+    ASSERT_FALSE(m.empty());
+    EXPECT_TRUE(std::is_sorted(m.begin(), m.end()) && std::adjacent_find(m.begin(), m.end()) == m.end());
+    EXPECT_GT(m.front(), 0);
+    EXPECT_EQ(m.back(), 100);
+    EXPECT_EQ(scriptLines.back(), closing);
+    for (const auto& l : scriptLines) {
+        EXPECT_FALSE(IsErrorLine(l)) << U8(l);
+        // Nothing depends on a mapped drive.
+        EXPECT_FALSE(Has(tk::LowerAscii(l), L"subst") || Has(tk::LowerAscii(l), L"w:\\")) << U8(l);
+    }
+}
+
+struct Release {
+    std::wstring root;  // with a trailing backslash
+    SuiteRelease release;
+    BuildPlan plan;
+};
+
+Release MakeRelease(const std::wstring& folderName, const fx::SuiteOptions& options, const std::wstring& suffix) {
+    Release r;
+    r.root = fx::MakeSuiteTree(fx::NewTempFolder(L"gen") + folderName, options);
+    r.release = ReadSuiteRelease(r.root, suffix);
+    r.plan = PlanBuild(r.release);
+    return r;
+}
+
+std::wstring NoSlash(std::wstring p) {
+    while (!p.empty() && p.back() == L'\\') p.pop_back();
+    return p;
+}
+
+ScriptRequest RequestFor(const fx::IdeVersion& v, const std::wstring& suite, const fx::FakeIde* ide, bool win64) {
+    ScriptRequest q;
+    q.suffix = v.suffix;
+    q.packageVersion = v.packageVersion;
+    q.ideKey = v.baseKey;
+    q.suiteFolder = NoSlash(suite);
+    q.dcc32 = ide ? ide->dccExe : L"C:\\IDE\\bin\\dcc32.exe";
+    q.dcc64 = ide ? ide->dcc64Exe : L"C:\\IDE\\bin\\dcc64.exe";
+    q.win64 = win64;
+    return q;
+}
+
+// The small releases the runs use: a few folders whose packages need only
+// each other.
+const fx::SuiteOptions& SmallOptions(std::vector<std::wstring> currentSuffixes, std::vector<std::wstring> suffixes) {
+    static fx::SuiteOptions o;
+    o = {};
+    o.suffixes = std::move(suffixes);
+    o.currentSuffixes = std::move(currentSuffixes);
+    const std::set<std::wstring> keep = {L"ExpressCore Library", L"ExpressGDI+ Library", L"XP Theme Manager",
+                                         L"ExpressCommon Library", L"ExpressLibrary", L"ExpressExport Library"};
+    for (const wchar_t* f : fx::ComponentFolders())
+        if (!keep.count(f)) o.omit.push_back(f);
+    return o;
+}
+
+// ---- Registry, for checks: every value below a key, in the 32-bit view ------
+
+using RegDump = std::map<std::wstring, std::wstring>;  // "subkey|name" -> data
+
+void DumpKey(HKEY root, const std::wstring& key, const std::wstring& rel, RegDump& out) {
+    tk::UniqueKey k;
+    if (::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, k.put()) != ERROR_SUCCESS) return;
+    out[rel + L"|"] = L"<key>";
+    for (auto& [name, data] : fx::ReadRegStrings(fx::Hive::CurrentUser, key)) out[rel + L"|" + name] = data;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD n = 256;
+        if (::RegEnumKeyExW(k.get(), i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        DumpKey(root, key + L"\\" + name, rel + L"\\" + name, out);
+    }
+}
+
+RegDump Dump(const std::wstring& key) {
+    RegDump d;
+    DumpKey(HKEY_CURRENT_USER, key, L"", d);
+    return d;
+}
+
+void PutValue(const std::wstring& key, const std::wstring& name, const std::wstring& data) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                nullptr, k.put(), nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     (DWORD)((data.size() + 1) * sizeof(wchar_t)));
+}
+
+// The user's own settings of an IDE, which install must keep and uninstall
+// give back exactly.
+void SeedIdeSettings(const std::wstring& base) {
+    PutValue(base + L"\\Known Packages", L"C:\\Mine\\MyPackage.bpl", L"My own package");
+    PutValue(base + L"\\Environment Variables", L"Path", L"C:\\Mine\\Bpl");
+    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+        const std::wstring lib = base + L"\\Library\\" + platform;
+        PutValue(lib, L"Search Path", std::wstring(L"$(BDSLIB)\\$(Platform)\\release;C:\\Mine\\") + platform);
+        PutValue(lib, L"Browsing Path", L"$(BDS)\\source\\rtl\\common;C:\\Mine\\src");
+        PutValue(lib, L"Debug DCU Path", L"$(BDSLIB)\\$(Platform)\\debug");
+    }
+}
+
+// ---- Running a script as the job runner does ----------------------------------
+
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = fx::NewTempFolder(L"job");
+        ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"RegeditEx.exe").c_str(), (work + L"RegeditEx.exe").c_str(),
+                                FALSE));
+    }
+    void TearDown() override { fx::RemoveTree(work); }
+
+    // Written in code page 936 and run by cmd.exe in the work folder, where
+    // the registry edit tool lies.
+    fx::RunResult RunScript(const std::wstring& text, DWORD timeoutMs = 240000) {
+        const std::wstring bat = work + L"k3Jd9aQz.X1b.bat";
+        fx::WriteFile936(bat, text);
+        fx::RunResult r = fx::Run(L"cmd /c \"" + bat + L"\"", timeoutMs, work);
+        EXPECT_FALSE(r.timedOut);
+        return r;
+    }
+
+    std::wstring work;
+};
+
+Lines ErrorLines(const fx::RunResult& r) {
+    Lines out;
+    for (const auto& l : r.lines)
+        if (IsErrorLine(l)) out.push_back(l);
+    return out;
+}
+
+std::set<std::wstring> FilesBelow(const std::wstring& folder) {
+    std::set<std::wstring> s;
+    for (const auto& rel : fx::ListFiles(folder)) s.insert(fx::Lower(folder + rel));
+    return s;
+}
+
+std::set<std::wstring> LowerSet(const std::vector<std::wstring>& v) {
+    std::set<std::wstring> s;
+    for (const auto& x : v) s.insert(fx::Lower(x));
+    return s;
+}
+
+}  // namespace
+
+// ---- The scripts' text ------------------------------------------------------------
+
+TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
+    // A suite folder that a batch line must carry as it is.
+    const Release r = MakeRelease(L"Dev 100%! Suite", {.suffixes = {}, .currentSuffixes = {L"RS29"}}, L"RS29");
+    ASSERT_TRUE(r.plan.Ok());
+    const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, nullptr, true);
+    const Lines compile = tk::SplitLines(GenerateCompileScript(r.release, r.plan, q));
+    const Lines install = tk::SplitLines(GenerateInstallScript(r.release, r.plan, q));
+    const Lines uninstall = tk::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
+    {
+        SCOPED_TRACE("compile");
+        ExpectProtocol(compile, L"echo 编译完成！感谢使用！--Kestrune");
+    }
+    {
+        SCOPED_TRACE("install");
+        ExpectProtocol(install, L"echo 安装完毕，享受吧！。");
+    }
+    {
+        SCOPED_TRACE("uninstall");
+        ExpectProtocol(uninstall, L"echo 卸载完毕！。");
+    }
+    const std::wstring suite = NoSlash(r.root);
+    const std::wstring doubled = tk::ReplaceAll(suite, L"%", L"%%");
+    EXPECT_NE(std::find(compile.begin(), compile.end(), L"set \"DevPath=" + doubled + L"\""), compile.end());
+
+    // Compile: each package once per platform, in plan order, quoted; Win64
+    // with dcc64 and for runtime packages only.
+    Lines built32, built64;
+    for (const auto& l : compile) {
+        if (StartsWith(l, L"\"%dcc32%\" ") || StartsWith(l, L"\"%dcc64%\" ")) {
+            const size_t start = l.find(L"\\Packages\\") + 10, end = l.find(L".dpk\"");
+            (StartsWith(l, L"\"%dcc32%\"") ? built32 : built64).push_back(l.substr(start, end - start));
+            EXPECT_TRUE(Has(l, StartsWith(l, L"\"%dcc32%\"") ? L" %CompilerOptions%" : L" %CompilerOptions64%"));
+        }
+    }
+    Lines order, order64;
+    for (size_t i : r.plan.order) {
+        order.push_back(r.release.packages[i].name);
+        if (r.plan.win64[i]) order64.push_back(r.release.packages[i].name);
+    }
+    EXPECT_EQ(built32, order);
+    EXPECT_EQ(built64, order64);
+    EXPECT_LT(order64.size(), order.size());
+    for (const auto& l : compile)
+        if (StartsWith(l, L"xcopy ")) {
+            EXPECT_TRUE(Has(l, L" \"%SearchPath%\"") || Has(l, L" \"%SearchPath64%\""));
+        }
+    EXPECT_EQ(std::count_if(compile.begin(), compile.end(), [](auto& l) { return StartsWith(l, L"xcopy "); }),
+              2 * (1 + 26 + 28));
+
+    // Install and uninstall: the same entries line for line, delete and remove flags.
+    ASSERT_EQ(install.size(), uninstall.size());
+    size_t known = 0;
+    for (size_t i = 0; i < install.size(); ++i) {
+        const std::wstring& in = install[i];
+        if (!StartsWith(in, L"RegeditEx ")) continue;
+        const bool single = Has(in, L"\\Known Packages\"") || Has(in, L"\"OrnDEV\"");
+        known += Has(in, L"\\Known Packages\"");
+        EXPECT_EQ(uninstall[i], L"RegeditEx " + std::wstring(single ? L"-ud " : L"-uc ") + in.substr(10));
+        EXPECT_TRUE(Has(in, L"\"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0\\")) << U8(in);
+    }
+    size_t registered = 0;
+    for (const auto& p : r.release.packages) registered += p.IsRegistered();
+    EXPECT_EQ(known, registered);
+    // The description's own quote characters are Pascal's, not the script's.
+    EXPECT_NE(std::find_if(install.begin(), install.end(),
+                           [](auto& l) { return Has(l, L"\"ExpressSpellChecker 2 ('Hunspell' dictionaries) by"); }),
+              install.end());
+    fx::RemoveTree(r.root);
+}
+
+TEST(GeneratedScripts, PathAdditionsAndTheLengthLimit) {
+    ScriptRequest q = RequestFor(fx::Version(L"d12"), L"C:\\Suite", nullptr, true);
+    const std::wstring lib32 = L"Software\\Embarcadero\\BDS\\23.0\\Library\\Win32";
+    const std::wstring lib64 = L"Software\\Embarcadero\\BDS\\23.0\\Library\\Win64";
+    auto additions = InstallPathAdditions(q);
+    ASSERT_EQ(additions.size(), 5u);
+    EXPECT_EQ(additions[0].key, L"Software\\Embarcadero\\BDS\\23.0\\Environment Variables");
+    EXPECT_EQ(additions[0].items, Lines{L"C:\\Suite\\Library\\RS29\\Win32\\BPL"});
+    EXPECT_EQ(additions[1].key, lib32);
+    EXPECT_EQ(additions[1].valueName, L"Search Path");
+    EXPECT_EQ(additions[1].items, (Lines{L"C:\\Suite\\Library\\RS29\\Win32\\BPL", L"C:\\Suite\\Library\\RS29\\Win32\\DCP",
+                                         L"C:\\Suite\\Library\\RS29\\Win32\\DCU"}));
+    EXPECT_EQ(additions[2].valueName, L"Browsing Path");
+    EXPECT_EQ(additions[2].items.size(), 28u);
+    EXPECT_EQ(additions[2].items[9], L"$(OrnDev)\\ExpressGDI+ Library\\Sources\\");
+    EXPECT_EQ(additions[3].key, lib64);
+    EXPECT_EQ(additions[3].items[2], L"C:\\Suite\\Library\\RS29\\Win64\\DCU");
+    EXPECT_EQ(additions[4].key, lib64);
+    q.win32 = false;  // beside a template: Win64 only
+    ASSERT_EQ(InstallPathAdditions(q).size(), 2u);
+    EXPECT_EQ(InstallPathAdditions(q)[0].key, lib64);
+
+    // The value the tool would leave: existing text, ";", each item.
+    q.win32 = true;
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;
+    auto read = [&](const std::wstring& key, const std::wstring& name) { return values[{key, name}]; };
+    PathLimitBreach breach;
+    EXPECT_FALSE(FindPathLimitBreach(additions, read, breach));
+    size_t adds = 0;
+    for (const auto& item : additions[3].items) adds += 1 + item.size();
+    values[{lib64, L"Search Path"}] = std::wstring(kPathValueLimit - 1 - adds, L'x');  // one below
+    EXPECT_FALSE(FindPathLimitBreach(additions, read, breach));
+    values[{lib64, L"Search Path"}] += L'x';  // reaches 32,000
+    ASSERT_TRUE(FindPathLimitBreach(additions, read, breach));
+    EXPECT_EQ(breach.key, lib64);
+    EXPECT_EQ(breach.valueName, L"Search Path");
+    EXPECT_EQ(breach.length, kPathValueLimit);
+    EXPECT_EQ(PathLimitMessage(L"d12", breach),
+              L"Dev的d12版本安装后，Software\\Embarcadero\\BDS\\23.0\\Library\\Win64中的\"Search Path\"将有32000个字符，"
+              L"超出了32000个字符的限制，此版本未安装！！");
+}
+
+// ---- The scripts run ----------------------------------------------------------------
+
+TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
+    const fx::IdeVersion& v = fx::Version(L"d12");
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
+    const fx::SuiteOptions options{.suffixes = {L"RS16"}, .currentSuffixes = {L"RS29", L"RS37"}};
+    // Wine's cmd.exe expands a "%" inside an expanded variable once more
+    // (Windows does not), so the folder that runs here carries no "%";
+    // ProtocolQuotingAndWhatEachPlatformGets checks that one is doubled.
+    const Release r = MakeRelease(L"Dev Suite! 新版", options, L"RS29");
+    ASSERT_TRUE(r.plan.Ok());
+    const ScriptRequest q = RequestFor(v, r.root, &ide, true);
+
+    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q), 600000);
+    EXPECT_EQ(ErrorLines(compile), Lines{});
+    ASSERT_FALSE(compile.lines.empty());
+    EXPECT_EQ(FilesBelow(r.root + L"Library\\"), LowerSet(fx::ExpectedGeneratedFiles(r.root, L"RS29", options, true, true)));
+    const std::vector<int> m = Markers(compile.lines, L"Position:");
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back(), 100);
+    EXPECT_EQ(compile.lines.back(), L"编译完成！感谢使用！--Kestrune");
+    size_t win64 = std::count(r.plan.win64.begin(), r.plan.win64.end(), true);
+    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), r.release.packages.size());
+    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), win64);
+
+    const std::wstring base = v.baseKey;
+    SeedIdeSettings(base);
+    const RegDump before = Dump(base);
+    const fx::RunResult install = RunScript(GenerateInstallScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(install), Lines{});
+    EXPECT_EQ(install.lines.back(), L"安装完毕，享受吧！。");
+    const RegDump installed = Dump(base);
+    const std::wstring bpl32 = r.root + L"Library\\RS29\\Win32\\BPL\\";
+    size_t registered = 0;
+    for (const auto& c : fx::CurrentPackages()) {
+        auto it = installed.find(L"\\Known Packages|" + bpl32 + fx::CurrentBplName(c, L"RS29"));
+        EXPECT_EQ(it != installed.end(), c.Registered()) << U8(c.base);
+        if (it != installed.end()) {
+            EXPECT_EQ(it->second, c.description);
+            EXPECT_TRUE(tk::FileExists(it->first.substr(it->first.find(L'|') + 1))) << U8(it->first);
+            ++registered;
+        }
+    }
+    EXPECT_GT(registered, 100u);
+    EXPECT_EQ(installed.at(L"\\Environment Variables|OrnDEV"), NoSlash(r.root));
+    EXPECT_EQ(installed.at(L"\\Environment Variables|Path"), L"C:\\Mine\\Bpl;" + NoSlash(bpl32));
+    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+        SCOPED_TRACE(U8(platform));
+        const std::wstring out = r.root + L"Library\\RS29\\" + platform;
+        EXPECT_EQ(installed.at(L"\\Library\\" + std::wstring(platform) + L"|Search Path"),
+                  L"$(BDSLIB)\\$(Platform)\\release;C:\\Mine\\" + std::wstring(platform) + L";" + out + L"\\BPL;" +
+                      out + L"\\DCP;" + out + L"\\DCU");
+        const std::wstring browsing = installed.at(L"\\Library\\" + std::wstring(platform) + L"|Browsing Path");
+        EXPECT_TRUE(StartsWith(browsing, L"$(BDS)\\source\\rtl\\common;C:\\Mine\\src;$(OrnDev)\\ExpressBars\\Sources\\;"));
+        EXPECT_EQ(std::count(browsing.begin(), browsing.end(), L';'), 2 + 27);
+    }
+
+    const fx::RunResult uninstall = RunScript(GenerateUnInstallScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(uninstall), Lines{});
+    EXPECT_EQ(uninstall.lines.back(), L"卸载完毕！。");
+    EXPECT_EQ(Dump(base), before);
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(r.root);
+}
+
+TEST_F(ScriptRun, AWrongBuildOrderFailsWithTheCompilersError) {
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d10.3");
+    const Release r = MakeRelease(L"Suite", SmallOptions({L"RS26"}, {}), L"RS26");
+    ASSERT_TRUE(r.plan.Ok());
+    ASSERT_GT(r.release.packages.size(), 5u);
+    const ScriptRequest q = RequestFor(fx::Version(L"d10.3"), r.root, &ide, false);
+
+    BuildPlan reversed = r.plan;
+    std::reverse(reversed.order.begin(), reversed.order.end());
+    const Lines errors = ErrorLines(RunScript(GenerateCompileScript(r.release, reversed, q)));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                           [](auto& l) { return Has(l, L"Fatal: E2202 Required package 'dxCoreRS26' not found"); }),
+              errors.end());
+    // The planned order builds them all.
+    fx::RemoveTree(r.root + L"Library");
+    EXPECT_EQ(ErrorLines(RunScript(GenerateCompileScript(r.release, r.plan, q))), Lines{});
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(r.root);
+}
+
+TEST_F(ScriptRun, Xe2Win64BesideItsTemplate) {
+    const fx::IdeVersion& v = fx::Version(L"xe2");
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"xe2");
+    const fx::SuiteOptions& options = SmallOptions({}, {L"RS16"});
+    const Release r = MakeRelease(L"Suite XE2", options, L"RS16");
+    ASSERT_TRUE(r.plan.Ok());
+    ScriptRequest q = RequestFor(v, r.root, &ide, true);
+    q.win32 = false;
+
+    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(compile), Lines{});
+    EXPECT_TRUE(fx::ReadCompilerTrace(ide).empty());
+    // Runtime packages only, into the Win64 tree; nothing of Win32.
+    std::set<std::wstring> expected;
+    const std::wstring out = r.root + L"Library\\RS16\\Win64\\";
+    size_t runtime = 0;
+    for (const auto& p : r.release.packages) {
+        if (p.IsDesignTime()) continue;
+        ++runtime;
+        for (const std::wstring& f : {L"BPL\\" + p.name + L".bpl", L"DCP\\" + p.name + L".dcp", L"DCP\\" + p.name + L".bpi"})
+            expected.insert(fx::Lower(out + f));
+    }
+    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), runtime);
+    std::set<std::wstring> packagesBuilt;
+    for (const auto& f : FilesBelow(r.root + L"Library\\"))
+        if (!Has(f, L"\\dcu\\") && !Has(f, L".dcu")) packagesBuilt.insert(f);
+    EXPECT_EQ(packagesBuilt, expected);
+
+    const std::wstring base = v.baseKey;
+    SeedIdeSettings(base);
+    const RegDump before = Dump(base);
+    EXPECT_EQ(ErrorLines(RunScript(GenerateInstallScript(r.release, r.plan, q))), Lines{});
+    RegDump installed = Dump(base);
+    // The template does the Win32 part and the packages; this one only Library\Win64.
+    for (auto& [name, data] : before)
+        if (!Has(name, L"\\Library\\Win64|")) {
+            EXPECT_EQ(installed[name], data) << U8(name);
+        }
+    EXPECT_TRUE(Has(installed[L"\\Library\\Win64|Search Path"], out + L"DCU"));
+    EXPECT_EQ(ErrorLines(RunScript(GenerateUnInstallScript(r.release, r.plan, q))), Lines{});
+    EXPECT_EQ(Dump(base), before);
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(r.root);
+}
