@@ -134,4 +134,39 @@ TEST(CommandLine, BuildScriptSeesTheExitCode) {
     fx::RemoveTree(work);
 }
 
+TEST(CommandLine, WindowProgramWithArgumentsWritesToItsHandles) {
+    // A build runner starts the window-subsystem program with pipes, and a
+    // script redirects it: both get the console front end's output and exit
+    // code (guifront.exe takes its arguments as Kestrune.exe does).
+    fx::RunResult direct = fx::Run(L"\"" + fx::FixtureBinDir() + L"guifront.exe\" compile --ide d8");
+    EXPECT_EQ(direct.exitCode, 2u);
+    ASSERT_EQ(direct.lines.size(), 1u) << direct.output;
+    EXPECT_NE(direct.lines[0].find(L"unknown IDE \"d8\""), std::wstring::npos);
+
+    std::wstring work = fx::NewTempFolder(L"gui");
+    fx::WriteFile936(work + L"build.bat",
+                     L"@echo off\r\n"
+                     L"\"" + fx::FixtureBinDir() + L"guifront.exe\" --help >help.txt\r\n"
+                     L"echo help=%errorlevel%\r\n"
+                     L"\"" + fx::FixtureBinDir() + L"guifront.exe\" list --kill-ide extra 2>err.txt\r\n"
+                     L"echo bad=%errorlevel%\r\n");
+    fx::RunResult script = fx::Run(L"cmd.exe /c build.bat", 60000, work);
+    EXPECT_EQ(script.lines, (std::vector<std::wstring>{L"help=0", L"bad=2"}));
+    EXPECT_NE(fx::ReadFile936(work + L"help.txt").find(L"Usage: Kestrune COMMAND [options]"), std::wstring::npos);
+    EXPECT_NE(fx::ReadFile936(work + L"err.txt").find(L"unexpected argument \"extra\""), std::wstring::npos);
+    fx::RemoveTree(work);
+}
+
+TEST(CommandLine, NoArgumentsOpensTheWindowProgram) {
+    // Typing "Kestrune" alone still opens the window: the console program
+    // starts Kestrune.exe beside it and returns at once.
+    ASSERT_TRUE(fx::FindProcesses(L"Kestrune.exe").empty());
+    ConsoleRun run = RunKestrune(L"");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"Kestrune.exe").empty(); }, 30000));
+    fx::EndProcesses(L"Kestrune.exe");
+}
+
 }  // namespace
