@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <exception>
 
 #include "console/Arguments.h"
 #include "console/ExitCode.h"
 #include "console/HelpText.h"
 #include "environment/DelphiVersionUnit.h"
+#include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
 
 namespace kc {
@@ -41,6 +43,21 @@ std::vector<std::wstring> Args(int argc, wchar_t** argv) {
     std::vector<std::wstring> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return args;
+}
+
+// The console's standard error box: an error nobody caught ends the run
+// with its message, never with a crash.
+int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
+    try {
+        return RunCommandLine(args, output);
+    } catch (const tk::EAbort&) {
+        return kExitFailed;
+    } catch (const tk::Exception& e) {
+        output.Error(L"错误：" + e.Message());
+    } catch (const std::exception& e) {
+        output.Error(L"错误：" + tk::ToWide(e.what(), CP_ACP));
+    }
+    return kExitFailed;
 }
 
 }  // namespace
@@ -111,7 +128,7 @@ int ConsoleProgramMain(int argc, wchar_t** argv) {
             return kExitDone;
         }
     }
-    return RunCommandLine(Args(argc, argv), output);
+    return Guarded(Args(argc, argv), output);
 }
 
 int WindowProgramMain() {
@@ -131,7 +148,7 @@ int WindowProgramMain() {
     auto out = StreamForHandle(valid(outHandle) ? outHandle : errHandle);
     auto err = StreamForHandle(valid(errHandle) ? errHandle : outHandle);
     ConsoleOutput output(*out, *err);
-    int code = RunCommandLine(args, output);
+    int code = Guarded(args, output);
     if (ownConsole) {
         // A console made for this run closes with the process: keep it
         // until it has been read.
