@@ -1,0 +1,217 @@
+#include "console/Arguments.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "toolkit/Text.h"
+
+namespace kc {
+
+namespace {
+
+struct VerbRow {
+    const wchar_t* name;
+    Verb verb;
+};
+const VerbRow kVerbs[] = {
+    {L"list", Verb::List},           {L"check", Verb::Check},         {L"compile", Verb::Compile},
+    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
+};
+
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde };
+
+struct OptionRow {
+    const wchar_t* name;
+    Opt opt;
+    bool takesValue;
+    // The verbs it belongs to; empty: every verb.
+    std::initializer_list<Verb> verbs;
+};
+const OptionRow kOptions[] = {
+    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile}},
+    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"log", Opt::Log, true, {}},
+    {L"yes", Opt::Yes, false, {}},
+    {L"kill-ide", Opt::KillIde, false, {}},
+};
+
+bool IsHelp(const std::wstring& arg) {
+    std::wstring a = tk::LowerAscii(arg);
+    return a == L"--help" || a == L"-h" || a == L"/?" || a == L"-?" || a == L"/h" || a == L"/help";
+}
+
+bool LooksLikeOption(const std::wstring& arg) {
+    return !arg.empty() && (arg[0] == L'-' || arg[0] == L'/');
+}
+
+std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
+std::wstring English(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+ParseResult Fail(std::wstring line) {
+    ParseResult r;
+    r.error = std::move(line);
+    return r;
+}
+
+// Splits "--name=value", "/name:value" into name (lower case) and value.
+struct OptionToken {
+    std::wstring name;
+    std::wstring value;
+    bool joined = false;
+};
+OptionToken SplitOption(const std::wstring& arg) {
+    OptionToken t;
+    size_t start = arg.rfind(L"--", 0) == 0 ? 2 : 1;
+    size_t sep = arg.find_first_of(arg[0] == L'/' ? L":=" : L"=", start);
+    t.name = tk::LowerAscii(arg.substr(start, sep == std::wstring::npos ? std::wstring::npos : sep - start));
+    if (sep != std::wstring::npos) {
+        t.value = arg.substr(sep + 1);
+        t.joined = true;
+    }
+    return t;
+}
+
+const OptionRow* FindOption(const std::wstring& arg, const OptionToken& t) {
+    // "-ide" (one dash) is no form of ours: only "--" and "/".
+    if (arg.rfind(L"--", 0) != 0 && arg[0] != L'/') return nullptr;
+    for (const auto& row : kOptions)
+        if (t.name == row.name) return &row;
+    return nullptr;
+}
+
+bool SetIdes(const std::wstring& value, Arguments& out) {
+    size_t pos = 0;
+    for (;;) {
+        size_t comma = value.find(L',', pos);
+        std::wstring name = tk::LowerAscii(tk::Trim(value.substr(pos, comma == std::wstring::npos ? comma : comma - pos)));
+        if (name.empty()) return false;
+        if (name == L"all")
+            out.allIdes = true;
+        else if (std::find(out.ides.begin(), out.ides.end(), name) == out.ides.end())
+            out.ides.push_back(name);
+        if (comma == std::wstring::npos) break;
+        pos = comma + 1;
+    }
+    if (out.allIdes) out.ides.clear();
+    return true;
+}
+
+}  // namespace
+
+std::wstring VerbName(Verb verb) {
+    for (const auto& row : kVerbs)
+        if (row.verb == verb) return row.name;
+    return {};
+}
+
+ParseResult ParseArguments(const std::vector<std::wstring>& args) {
+    for (const auto& a : args)
+        if (IsHelp(a)) {
+            ParseResult r;
+            r.ok = true;
+            r.args.verb = Verb::Help;
+            return r;
+        }
+
+    Arguments out;
+    std::vector<std::wstring> positional;
+    // Options are checked against the verb once it is known, wherever they stand.
+    std::vector<std::pair<std::wstring, const OptionRow*>> seen;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& arg = args[i];
+        if (!LooksLikeOption(arg) || arg.size() == 1) {
+            positional.push_back(arg);
+            continue;
+        }
+        OptionToken t = SplitOption(arg);
+        const OptionRow* row = FindOption(arg, t);
+        if (!row)
+            return Fail(L"错误：未知的选项" + Quoted(arg) + L"。error: unknown option " + English(arg) + L".");
+        std::wstring shown = arg.substr(0, arg.size() - (t.joined ? t.value.size() + 1 : 0));
+        for (const auto& [prev, prevRow] : seen)
+            if (prevRow == row && row->takesValue)
+                return Fail(L"错误：选项" + Quoted(shown) + L"重复。error: option " + English(shown) +
+                            L" given twice.");
+        if (row->takesValue) {
+            if (!t.joined) {
+                if (i + 1 >= args.size() || LooksLikeOption(args[i + 1]))
+                    return Fail(L"错误：选项" + Quoted(shown) + L"缺少值。error: option " + English(shown) +
+                                L" needs a value.");
+                t.value = args[++i];
+            }
+            if (tk::Trim(t.value).empty())
+                return Fail(L"错误：选项" + Quoted(shown) + L"的值为空。error: option " + English(shown) +
+                            L" has an empty value.");
+        } else if (t.joined) {
+            return Fail(L"错误：选项" + Quoted(shown) + L"不带值。error: option " + English(shown) +
+                        L" takes no value.");
+        }
+        switch (row->opt) {
+            case Opt::Ide:
+                if (!SetIdes(t.value, out))
+                    return Fail(L"错误：" + Quoted(t.value) + L"中有空的 IDE 名称。error: empty IDE name in " +
+                                English(t.value) + L".");
+                break;
+            case Opt::Suite: out.suite = t.value; break;
+            case Opt::Log: out.logFile = t.value; break;
+            case Opt::StopOnError: out.stopOnError = true; break;
+            case Opt::DeleteOutput: out.deleteOutput = true; break;
+            case Opt::Win64: out.win64 = true; break;
+            case Opt::Yes: out.yes = true; break;
+            case Opt::KillIde: out.killIde = true; break;
+        }
+        seen.emplace_back(shown, row);
+    }
+
+    if (positional.empty())
+        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall 或 restore）。"
+                    L"error: no command given (list, check, compile, install, uninstall or restore).");
+    std::wstring verbText = tk::LowerAscii(positional[0]);
+    for (const auto& row : kVerbs)
+        if (verbText == row.name) out.verb = row.verb;
+    if (out.verb == Verb::None)
+        return Fail(L"错误：未知的命令" + Quoted(positional[0]) + L"。error: unknown command " +
+                    English(positional[0]) + L".");
+    const std::wstring verb = VerbName(out.verb);
+
+    size_t wanted = out.verb == Verb::Restore ? 2 : 1;
+    if (positional.size() < wanted)
+        return Fail(L"错误：命令“restore”缺少备份文件。error: restore needs a backup file.");
+    if (positional.size() > wanted)
+        return Fail(L"错误：多余的参数" + Quoted(positional[wanted]) + L"。error: unexpected argument " +
+                    English(positional[wanted]) + L".");
+    if (out.verb == Verb::Restore) out.backupFile = positional[1];
+
+    for (const auto& [shown, row] : seen) {
+        bool fits = row->verbs.size() == 0 ||
+                    std::find(row->verbs.begin(), row->verbs.end(), out.verb) != row->verbs.end();
+        if (!fits)
+            return Fail(L"错误：选项" + Quoted(shown) + L"不适用于命令" + Quoted(verb) + L"。error: option " +
+                        English(shown) + L" does not apply to " + English(verb) + L".");
+    }
+    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall;
+    if (needsIde && !out.allIdes && out.ides.empty())
+        return Fail(L"错误：命令" + Quoted(verb) + L"需要 --ide（IDE 名称或 all）。error: " + English(verb) +
+                    L" needs --ide (IDE names or all).");
+
+    ParseResult r;
+    r.ok = true;
+    r.args = std::move(out);
+    return r;
+}
+
+std::wstring CheckIdeNames(const Arguments& args, const std::vector<std::wstring>& known) {
+    for (const auto& name : args.ides) {
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        std::wstring list;
+        for (const auto& k : known) list += (list.empty() ? L"" : L", ") + k;
+        return L"错误：未知的 IDE" + Quoted(name) + L"（可用：" + list + L"）。error: unknown IDE " + English(name) +
+               L" (known: " + list + L").";
+    }
+    return {};
+}
+
+}  // namespace kc

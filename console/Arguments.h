@@ -1,0 +1,53 @@
+#pragma once
+// The command line of the console front end, parsed without touching the
+// machine: verbs and options as data, or one line saying what is wrong.
+//
+//   Kestrune VERB [options]
+//   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
+//   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
+//            --win64  --log FILE  --yes  --kill-ide  --help (-h, /?)
+//
+// Verbs and option names ignore letter case. A value follows its option
+// ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
+// "/ide:d7" and "/yes" mean the same. A separate value may not begin with
+// "-" or "/" (that is taken for a forgotten value); the joined form carries
+// any value.
+#include <string>
+#include <vector>
+
+namespace kc {
+
+enum class Verb { None, Help, List, Check, Compile, Install, Uninstall, Restore };
+
+struct Arguments {
+    Verb verb = Verb::None;
+    // --ide: lower-case names in the order given, each once; empty with allIdes.
+    std::vector<std::wstring> ides;
+    bool allIdes = false;
+    std::wstring suite;       // --suite as given; empty: the current folder
+    std::wstring backupFile;  // restore's file, as given
+    std::wstring logFile;     // --log, as given
+    bool stopOnError = false;
+    bool deleteOutput = false;
+    bool win64 = false;
+    bool yes = false;
+    bool killIde = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    Arguments args;
+    std::wstring error;  // one line, Chinese and English, when !ok
+};
+
+// `args` without the program name. Any help option wins over everything else.
+ParseResult ParseArguments(const std::vector<std::wstring>& args);
+
+// The verb's name as typed in lower case ("compile"); empty for None and Help.
+std::wstring VerbName(Verb verb);
+
+// The one line for an IDE name that is not in `known` (names in lower case),
+// or empty when every name of the arguments is known.
+std::wstring CheckIdeNames(const Arguments& args, const std::vector<std::wstring>& known);
+
+}  // namespace kc

@@ -1,0 +1,167 @@
+#include "console/ConsoleMain.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <exception>
+
+#include "console/Arguments.h"
+#include "console/ExitCode.h"
+#include "console/HelpText.h"
+#include "environment/DelphiVersionUnit.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+
+namespace kc {
+
+namespace {
+
+std::vector<std::wstring> KnownIdeNames() {
+    std::vector<std::wstring> names;
+    for (int v = Ver_D7; v <= Ver_XE5; ++v) names.push_back(DelphiVersion::GetVerName((Enum_VersionName)v));
+    return names;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (!n) return path;
+    std::wstring full(n, L'\0');
+    n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    full.resize(n);
+    return full;
+}
+
+std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
+
+std::wstring ModuleFolder() {
+    wchar_t buf[MAX_PATH * 2];
+    DWORD n = ::GetModuleFileNameW(nullptr, buf, (DWORD)std::size(buf));
+    return tk::ExtractFilePath(std::wstring(buf, n));
+}
+
+std::vector<std::wstring> Args(int argc, wchar_t** argv) {
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+// The console's standard error box: an error nobody caught ends the run
+// with its message, never with a crash.
+int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
+    try {
+        return RunCommandLine(args, output);
+    } catch (const tk::EAbort&) {
+        return kExitFailed;
+    } catch (const tk::Exception& e) {
+        output.Error(L"错误：" + e.Message());
+    } catch (const std::exception& e) {
+        output.Error(L"错误：" + tk::ToWide(e.what(), CP_ACP));
+    }
+    return kExitFailed;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output) {
+    ParseResult parsed = ParseArguments(args);
+    if (!parsed.ok) {
+        output.Error(parsed.error);
+        return kExitRefused;
+    }
+    Arguments& a = parsed.args;
+    if (a.verb == Verb::Help) {
+        output.Text(HelpText());
+        return kExitDone;
+    }
+
+    // Every input is checked before anything happens.
+    std::wstring bad = CheckIdeNames(a, KnownIdeNames());
+    if (!bad.empty()) {
+        output.Error(bad);
+        return kExitRefused;
+    }
+    if (!a.suite.empty()) {
+        std::wstring full = FullPath(a.suite);
+        if (!tk::DirectoryExists(full)) {
+            output.Error(L"错误：源码文件夹" + Quoted(full) + L"不存在。error: the suite folder \"" + full +
+                         L"\" does not exist.");
+            return kExitRefused;
+        }
+        a.suite = full;
+    }
+    if (a.verb == Verb::Restore) {
+        std::wstring full = FullPath(a.backupFile);
+        if (!tk::FileExists(full)) {
+            output.Error(L"错误：备份文件" + Quoted(full) + L"不存在。error: the backup file \"" + full +
+                         L"\" does not exist.");
+            return kExitRefused;
+        }
+        a.backupFile = full;
+    }
+    if (!a.logFile.empty()) {
+        std::wstring full = FullPath(a.logFile), reason;
+        if (!output.OpenLog(full, reason)) {
+            output.Error(L"错误：无法写入日志文件" + Quoted(full) + L"：" + reason + L" error: cannot write the log file \"" +
+                         full + L"\".");
+            return kExitRefused;
+        }
+    }
+
+    // The operations come with the engine's events interface.
+    output.Error(L"错误：命令" + Quoted(VerbName(a.verb)) + L"在此版本中尚不可用。error: \"" + VerbName(a.verb) +
+                 L"\" is not available in this build.");
+    return kExitRefused;
+}
+
+int ConsoleProgramMain(int argc, wchar_t** argv) {
+    auto out = StreamForHandle(::GetStdHandle(STD_OUTPUT_HANDLE));
+    auto err = StreamForHandle(::GetStdHandle(STD_ERROR_HANDLE));
+    ConsoleOutput output(*out, *err);
+    if (argc <= 1) {
+        std::wstring exe = ModuleFolder() + L"Kestrune.exe";
+        STARTUPINFOW si{sizeof si};
+        PROCESS_INFORMATION pi{};
+        std::wstring cmd = L"\"" + exe + L"\"";
+        if (tk::FileExists(exe) &&
+            ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+            return kExitDone;
+        }
+    }
+    return Guarded(Args(argc, argv), output);
+}
+
+int WindowProgramMain() {
+    // The runtime's own split (shell32's would load shell32 at every start).
+    std::vector<std::wstring> args = Args(__argc, __wargv);
+
+    auto valid = [](HANDLE h) { return h && h != INVALID_HANDLE_VALUE && ::GetFileType(h) != FILE_TYPE_UNKNOWN; };
+    HANDLE outHandle = ::GetStdHandle(STD_OUTPUT_HANDLE), errHandle = ::GetStdHandle(STD_ERROR_HANDLE);
+    tk::UniqueFile consoleOut;
+    bool ownConsole = false;
+    if (!valid(outHandle) && !valid(errHandle)) {
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS)) ownConsole = ::AllocConsole();
+        consoleOut.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+        outHandle = errHandle = consoleOut.get();
+    }
+    auto out = StreamForHandle(valid(outHandle) ? outHandle : errHandle);
+    auto err = StreamForHandle(valid(errHandle) ? errHandle : outHandle);
+    ConsoleOutput output(*out, *err);
+    int code = Guarded(args, output);
+    if (ownConsole) {
+        // A console made for this run closes with the process: keep it
+        // until it has been read.
+        output.Text(L"按任意键关闭。Press any key to close.");
+        tk::UniqueFile in(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        INPUT_RECORD rec;
+        DWORD n = 0;
+        ::FlushConsoleInputBuffer(in.get());
+        while (::ReadConsoleInputW(in.get(), &rec, 1, &n) && !(rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown)) {
+        }
+    }
+    return code;
+}
+
+}  // namespace kc

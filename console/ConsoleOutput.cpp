@@ -1,0 +1,175 @@
+#include "console/ConsoleOutput.h"
+
+#include "toolkit/Text.h"
+
+namespace kc {
+
+namespace {
+
+class ConsoleStream : public Stream {
+public:
+    explicit ConsoleStream(HANDLE h) : h_(h) {}
+    bool IsConsole() const override { return true; }
+    void WriteText(std::wstring_view text) override {
+        DWORD n = 0;
+        ::WriteConsoleW(h_, text.data(), (DWORD)text.size(), &n, nullptr);
+    }
+    void WriteBytes(std::string_view bytes) override { WriteText(tk::ToWide(bytes, CP_UTF8)); }
+    void ClearLine() override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!::GetConsoleScreenBufferInfo(h_, &info)) {
+            WriteText(L"\r");
+            return;
+        }
+        COORD start{0, info.dwCursorPosition.Y};
+        DWORD n = 0;
+        ::FillConsoleOutputCharacterW(h_, L' ', info.dwSize.X, start, &n);
+        ::SetConsoleCursorPosition(h_, start);
+    }
+    int Columns() const override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        return ::GetConsoleScreenBufferInfo(h_, &info) && info.dwSize.X > 0 ? info.dwSize.X : 80;
+    }
+
+private:
+    HANDLE h_;
+};
+
+class ByteStream : public Stream {
+public:
+    explicit ByteStream(HANDLE h) : h_(h) {}
+    bool IsConsole() const override { return false; }
+    void WriteText(std::wstring_view text) override { WriteBytes(tk::FromWide(text, CP_UTF8)); }
+    void WriteBytes(std::string_view bytes) override {
+        if (!h_) return;
+        // A pipe may take a write in parts.
+        while (!bytes.empty()) {
+            DWORD n = 0;
+            if (!::WriteFile(h_, bytes.data(), (DWORD)bytes.size(), &n, nullptr) || n == 0) return;
+            bytes.remove_prefix(n);
+        }
+    }
+
+private:
+    HANDLE h_;
+};
+
+bool IsWide(wchar_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+}  // namespace
+
+std::unique_ptr<Stream> StreamForHandle(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
+    DWORD mode = 0;
+    if (handle && ::GetConsoleMode(handle, &mode)) return std::make_unique<ConsoleStream>(handle);
+    return std::make_unique<ByteStream>(handle);
+}
+
+UINT RedirectedCodePage() {
+    UINT cp = ::GetConsoleOutputCP();
+    return cp ? cp : ::GetOEMCP();
+}
+
+std::string EncodeLine(std::wstring_view line, UINT codePage) {
+    if (codePage != CP_UTF8) {
+        bool lossy = false;
+        std::string bytes = tk::FromWide(line, codePage, &lossy);
+        if (!lossy) return bytes;
+    }
+    return tk::FromWide(line, CP_UTF8);
+}
+
+int DisplayWidth(std::wstring_view text) {
+    int w = 0;
+    for (wchar_t c : text) w += IsWide(c) ? 2 : 1;
+    return w;
+}
+
+ConsoleOutput::ConsoleOutput(Stream& out, Stream& err, UINT codePage) : out_(out), err_(err), codePage_(codePage) {}
+
+bool ConsoleOutput::OpenLog(const std::wstring& path, std::wstring& reason) {
+    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) {
+        reason = tk::SystemErrorText(::GetLastError());
+        return false;
+    }
+    log_ = std::move(f);
+    return true;
+}
+
+void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
+    std::wstring text(line);
+    text += L"\r\n";
+    if (s.IsConsole())
+        s.WriteText(text);
+    else
+        s.WriteBytes(EncodeLine(text, codePage_));
+}
+
+void ConsoleOutput::Line(std::wstring_view line) {
+    HideProgress();
+    Write(out_, line);
+    if (log_) {
+        std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
+        DWORD n = 0;
+        ::WriteFile(log_.get(), bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+    }
+    ShowProgress();
+}
+
+void ConsoleOutput::Error(std::wstring_view line) {
+    HideProgress();
+    Write(err_, line);
+    ShowProgress();
+}
+
+void ConsoleOutput::Text(std::wstring_view text) {
+    HideProgress();
+    for (const auto& line : tk::SplitLines(text)) Write(out_, line);
+    ShowProgress();
+}
+
+void ConsoleOutput::Progress(std::wstring_view text) {
+    if (text == progress_ && (progressShown_ || !err_.IsConsole())) return;
+    progress_ = text;
+    if (!err_.IsConsole()) {
+        Write(err_, progress_);
+        return;
+    }
+    HideProgress();
+    ShowProgress();
+}
+
+void ConsoleOutput::EndProgress() {
+    HideProgress();
+    progress_.clear();
+}
+
+void ConsoleOutput::HideProgress() {
+    if (!progressShown_) return;
+    err_.ClearLine();
+    progressShown_ = false;
+}
+
+void ConsoleOutput::ShowProgress() {
+    if (progress_.empty() || !err_.IsConsole()) return;
+    // Shorter than the line, or the console wraps it and the next rewrite
+    // leaves the first part behind.
+    std::wstring shown;
+    int room = err_.Columns() - 1, width = 0;
+    for (wchar_t c : progress_) {
+        int w = DisplayWidth(std::wstring_view(&c, 1));
+        if (width + w > room) break;
+        shown += c;
+        width += w;
+    }
+    err_.WriteText(shown);
+    progressShown_ = true;
+}
+
+}  // namespace kc

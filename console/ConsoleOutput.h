@@ -1,0 +1,75 @@
+#pragma once
+// Where the console front end writes, and how.
+//
+// - Standard output carries the log: exactly the lines the window's log
+//   would show, and the lines that stand in for the window's message boxes.
+//   "--log FILE" gets the same lines, UTF-8 (no byte-order mark), CR LF.
+// - Standard error carries usage errors and the progress. On a console the
+//   progress is one line that rewrites itself; redirected, every change is
+//   a plain line of its own.
+// - On a console, text goes out as UTF-16 (WriteConsoleW), so every
+//   character shows as the console's font allows. Redirected, each line is
+//   bytes in the console's output code page (with no console: the OEM code
+//   page a console would start with), or UTF-8 when that code page cannot
+//   hold the line.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/UniqueHandle.h"
+
+namespace kc {
+
+// One output handle: a real console takes text, anything else takes bytes.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual bool IsConsole() const = 0;
+    virtual void WriteText(std::wstring_view text) = 0;   // consoles
+    virtual void WriteBytes(std::string_view bytes) = 0;  // everything else
+    // Consoles: blanks the cursor's line and puts the cursor at its start.
+    virtual void ClearLine() {}
+    // Consoles: the columns of a line.
+    virtual int Columns() const { return 80; }
+};
+
+// A stream over a handle that the caller keeps open; a missing handle takes
+// everything and writes nothing.
+std::unique_ptr<Stream> StreamForHandle(HANDLE handle);
+
+// The code page of redirected output (see above).
+UINT RedirectedCodePage();
+// One line's bytes for a redirected stream.
+std::string EncodeLine(std::wstring_view line, UINT codePage);
+// Console cells the text takes (East Asian wide characters take two).
+int DisplayWidth(std::wstring_view text);
+
+class ConsoleOutput {
+public:
+    ConsoleOutput(Stream& out, Stream& err, UINT codePage = RedirectedCodePage());
+
+    // Creates (or empties) the log file; false with the system's reason.
+    bool OpenLog(const std::wstring& path, std::wstring& reason);
+
+    void Line(std::wstring_view line);       // the log: standard output and the log file
+    void Error(std::wstring_view line);      // standard error only
+    void Text(std::wstring_view text);       // standard output only, lines ended by "\n" (the help)
+    void Progress(std::wstring_view text);   // standard error, see above
+    void EndProgress();                      // a console's progress line goes away
+
+private:
+    void Write(Stream& s, std::wstring_view line);
+    void HideProgress();
+    void ShowProgress();
+
+    Stream& out_;
+    Stream& err_;
+    UINT codePage_;
+    tk::UniqueFile log_;
+    std::wstring progress_;  // the text of the progress line, empty when none
+    bool progressShown_ = false;
+};
+
+}  // namespace kc

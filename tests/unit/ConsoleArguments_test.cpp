@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/Arguments.h"
+
+using kc::Arguments;
+using kc::ParseArguments;
+using kc::Verb;
+
+namespace {
+
+struct Good {
+    std::vector<std::wstring> args;
+    Verb verb;
+    std::vector<std::wstring> ides;
+    bool allIdes;
+    std::wstring suite;
+    std::wstring log;
+    std::wstring backup;
+    // stop-on-error, delete-output, win64, yes, kill-ide
+    bool flags[5];
+};
+
+TEST(ConsoleArguments, AcceptedForms) {
+    const Good cases[] = {
+        {{L"list"}, Verb::List, {}, false, L"", L"", L"", {}},
+        {{L"LIST"}, Verb::List, {}, false, L"", L"", L"", {}},
+        {{L"compile", L"--ide", L"d7,xe2"}, Verb::Compile, {L"d7", L"xe2"}, false, L"", L"", L"", {}},
+        // Letter case, blanks and repeats in the list; the order given is kept.
+        {{L"Compile", L"--IDE=XE2, d7 ,xe2"}, Verb::Compile, {L"xe2", L"d7"}, false, L"", L"", L"", {}},
+        {{L"install", L"/ide:all", L"/YES"}, Verb::Install, {}, true, L"", L"", L"", {false, false, false, true, false}},
+        {{L"uninstall", L"/ide", L"d7,all"}, Verb::Uninstall, {}, true, L"", L"", L"", {}},
+        // Options before the verb; a joined value may start with "-".
+        {{L"--suite=-odd folder", L"--log", L"b.log", L"check"}, Verb::Check, {}, false, L"-odd folder", L"b.log", L"", {}},
+        {{L"compile", L"--ide", L"xe", L"--stop-on-error", L"--delete-output", L"--win64", L"--kill-ide",
+          L"--stop-on-error"},
+         Verb::Compile, {L"xe"}, false, L"", L"", L"", {true, true, true, false, true}},
+        {{L"compile", L"--suite", L"C:\\DevExpress VCL", L"--ide", L"d7"}, Verb::Compile, {L"d7"}, false,
+         L"C:\\DevExpress VCL", L"", L"", {}},
+        // A folder value keeps its colon in the "/opt:value" form.
+        {{L"check", L"/suite:C:\\src"}, Verb::Check, {}, false, L"C:\\src", L"", L"", {}},
+        {{L"restore", L"C:\\backup\\xe2.reg", L"--kill-ide"}, Verb::Restore, {}, false, L"", L"", L"C:\\backup\\xe2.reg",
+         {false, false, false, false, true}},
+        // Help wins over everything, errors included.
+        {{L"--help"}, Verb::Help, {}, false, L"", L"", L"", {}},
+        {{L"compile", L"--bogus", L"/?"}, Verb::Help, {}, false, L"", L"", L"", {}},
+        {{L"-H"}, Verb::Help, {}, false, L"", L"", L"", {}},
+        {{L"frobnicate", L"-?"}, Verb::Help, {}, false, L"", L"", L"", {}},
+    };
+    for (const auto& c : cases) {
+        std::wstring shown;
+        for (const auto& a : c.args) shown += L"[" + a + L"]";
+        SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+        auto r = ParseArguments(c.args);
+        ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+        const Arguments& a = r.args;
+        EXPECT_EQ(a.verb, c.verb);
+        EXPECT_EQ(a.ides, c.ides);
+        EXPECT_EQ(a.allIdes, c.allIdes);
+        EXPECT_EQ(a.suite, c.suite);
+        EXPECT_EQ(a.logFile, c.log);
+        EXPECT_EQ(a.backupFile, c.backup);
+        const bool got[5] = {a.stopOnError, a.deleteOutput, a.win64, a.yes, a.killIde};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(got[i], c.flags[i]) << "flag " << i;
+    }
+}
+
+struct Bad {
+    std::vector<std::wstring> args;
+    // A piece of the English half of the line.
+    const wchar_t* says;
+};
+
+TEST(ConsoleArguments, RefusedWithOneLine) {
+    const Bad cases[] = {
+        {{}, L"no command given"},
+        {{L"--yes"}, L"no command given"},
+        {{L"build"}, L"unknown command \"build\""},
+        {{L"compile", L"--ide", L"d7", L"--fast"}, L"unknown option \"--fast\""},
+        {{L"list", L"-yes"}, L"unknown option \"-yes\""},
+        {{L"list", L"--"}, L"unknown option \"--\""},
+        {{L"compile", L"--ide"}, L"option \"--ide\" needs a value"},
+        {{L"compile", L"--ide", L"--yes"}, L"option \"--ide\" needs a value"},
+        {{L"check", L"/suite", L"/yes"}, L"option \"/suite\" needs a value"},
+        {{L"compile", L"--ide="}, L"option \"--ide\" has an empty value"},
+        {{L"compile", L"--ide", L"d7,,xe2"}, L"empty IDE name in \"d7,,xe2\""},
+        {{L"compile", L"--ide", L"d7,"}, L"empty IDE name"},
+        {{L"compile", L"--ide", L"d7", L"--ide", L"xe2"}, L"option \"--ide\" given twice"},
+        {{L"list", L"--yes=1"}, L"option \"--yes\" takes no value"},
+        {{L"compile"}, L"\"compile\" needs --ide"},
+        {{L"uninstall", L"--yes"}, L"\"uninstall\" needs --ide"},
+        {{L"list", L"--ide", L"d7"}, L"option \"--ide\" does not apply to \"list\""},
+        {{L"list", L"--suite", L"C:\\x"}, L"option \"--suite\" does not apply to \"list\""},
+        {{L"install", L"--ide", L"d7", L"--delete-output"}, L"option \"--delete-output\" does not apply to \"install\""},
+        {{L"restore", L"x.reg", L"/win64"}, L"option \"/win64\" does not apply to \"restore\""},
+        {{L"restore"}, L"restore needs a backup file"},
+        {{L"restore", L"a.reg", L"b.reg"}, L"unexpected argument \"b.reg\""},
+        {{L"list", L"compile"}, L"unexpected argument \"compile\""},
+    };
+    for (const auto& c : cases) {
+        std::wstring shown;
+        for (const auto& a : c.args) shown += L"[" + a + L"]";
+        SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+        auto r = ParseArguments(c.args);
+        ASSERT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.says), std::wstring::npos) << std::string(r.error.begin(), r.error.end());
+        EXPECT_EQ(r.error.find_first_of(L"\r\n"), std::wstring::npos) << "one line";
+        EXPECT_EQ(r.error.rfind(L"错误：", 0), 0u) << "Chinese first";
+    }
+}
+
+TEST(ConsoleArguments, IdeNamesAgainstTheTable) {
+    const std::vector<std::wstring> known = {L"d7", L"xe2", L"d10.1"};
+    auto names = [](std::vector<std::wstring> ides) {
+        Arguments a;
+        a.ides = std::move(ides);
+        return a;
+    };
+    EXPECT_EQ(kc::CheckIdeNames(names({L"d7", L"d10.1"}), known), L"");
+    Arguments all;
+    all.allIdes = true;
+    EXPECT_EQ(kc::CheckIdeNames(all, known), L"");
+    std::wstring line = kc::CheckIdeNames(names({L"xe2", L"d8", L"xe9"}), known);
+    // The first unknown name, and the names there are.
+    EXPECT_NE(line.find(L"unknown IDE \"d8\" (known: d7, xe2, d10.1)"), std::wstring::npos);
+    EXPECT_EQ(line.find(L"xe9"), std::wstring::npos);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "console/ConsoleOutput.h"
+#include "console/StopRequest.h"
+#include "fixtures/lib/Fixtures.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+// What a console would show, as a script of writes: text as written, and
+// "<clear>" where the cursor's line was blanked.
+class FakeConsole : public kc::Stream {
+public:
+    explicit FakeConsole(int columns = 80) : columns_(columns) {}
+    bool IsConsole() const override { return true; }
+    void WriteText(std::wstring_view text) override { script += text; }
+    void WriteBytes(std::string_view) override { ADD_FAILURE() << "bytes written to a console"; }
+    void ClearLine() override { script += L"<clear>"; }
+    int Columns() const override { return columns_; }
+    std::wstring script;
+
+private:
+    int columns_;
+};
+
+class FakeRedirect : public kc::Stream {
+public:
+    bool IsConsole() const override { return false; }
+    void WriteText(std::wstring_view) override { ADD_FAILURE() << "text written to a redirected stream"; }
+    void WriteBytes(std::string_view bytes) override { this->bytes += bytes; }
+    std::string bytes;
+};
+
+TEST(ConsoleOutput, RedirectedLinesInTheCodePageOrUtf8) {
+    // "编译" fits code page 936; "€" does not fit 936 but fits 1252; "✓" fits neither.
+    const std::wstring chinese = L"编译 xe2 完成";
+    EXPECT_EQ(kc::EncodeLine(chinese, 936), tk::FromWide(chinese, 936));
+    EXPECT_EQ(kc::EncodeLine(chinese, 437), tk::FromWide(chinese, CP_UTF8));
+    EXPECT_EQ(kc::EncodeLine(L"100 \u20ac", 1252), "100 \x80");
+    EXPECT_EQ(kc::EncodeLine(L"\u2713 编译", 936), tk::FromWide(L"\u2713 编译", CP_UTF8));
+    EXPECT_EQ(kc::EncodeLine(chinese, CP_UTF8), tk::FromWide(chinese, CP_UTF8));
+    // A best-fit stand-in is no fit: "ő" must not become "o" in 936.
+    EXPECT_EQ(kc::EncodeLine(L"Erd\u0151s", 936), tk::FromWide(L"Erd\u0151s", CP_UTF8));
+
+    FakeRedirect out, err;
+    kc::ConsoleOutput output(out, err, 936);
+    output.Line(chinese);
+    output.Line(L"\u2713");
+    EXPECT_EQ(out.bytes, tk::FromWide(chinese + L"\r\n", 936) + "\xe2\x9c\x93\r\n");
+    EXPECT_EQ(err.bytes, "");
+}
+
+TEST(ConsoleOutput, ProgressRewritesOneConsoleLine) {
+    FakeConsole console;
+    kc::ConsoleOutput output(console, console, 936);
+    output.Progress(L"xe2 10%");
+    output.Progress(L"xe2 10%");  // no change: nothing written
+    output.Progress(L"xe2 20%");
+    output.Line(L"[错误] Fatal: F1026");  // the progress line makes room and comes back
+    output.Progress(L"xe2 30%");
+    output.EndProgress();
+    output.Line(L"完成");
+    EXPECT_EQ(console.script,
+              L"xe2 10%<clear>xe2 20%<clear>[错误] Fatal: F1026\r\nxe2 20%<clear>xe2 30%<clear>完成\r\n");
+}
+
+TEST(ConsoleOutput, ProgressFitsTheConsoleWidth) {
+    // Wide characters take two cells: 9 columns leave 8 cells for the text.
+    FakeConsole console(9);
+    kc::ConsoleOutput output(console, console, 936);
+    output.Progress(L"编译xe2 50%");
+    EXPECT_EQ(console.script, L"编译xe2 ");
+    EXPECT_EQ(kc::DisplayWidth(L"编译xe2"), 7);
+}
+
+TEST(ConsoleOutput, RedirectedProgressIsPlainLinesOnStandardError) {
+    FakeRedirect out, err;
+    kc::ConsoleOutput output(out, err, 936);
+    output.Progress(L"xe2 10%");
+    output.Progress(L"xe2 10%");
+    output.Line(L"line");
+    output.Progress(L"xe2 20%");
+    output.EndProgress();
+    EXPECT_EQ(err.bytes, "xe2 10%\r\nxe2 20%\r\n");
+    EXPECT_EQ(out.bytes, "line\r\n");
+}
+
+TEST(ConsoleOutput, LogFileHoldsStandardOutputInUtf8) {
+    std::wstring dir = fx::NewTempFolder(L"log");
+    std::wstring path = dir + L"构建.log";
+    tk::WriteFileBytes(path, "old content that must go");
+    FakeRedirect out, err;
+    {
+        kc::ConsoleOutput output(out, err, 936);
+        std::wstring reason;
+        ASSERT_TRUE(output.OpenLog(path, reason));
+        output.Line(L"正在编译 xe2");
+        output.Progress(L"xe2 50%");
+        output.Error(L"not in the log");
+        output.Line(L"\u2713 done");
+        output.Text(L"help text\nis not the log\n");
+    }
+    std::string bytes;
+    ASSERT_TRUE(tk::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, tk::FromWide(L"正在编译 xe2\r\n\u2713 done\r\n", CP_UTF8));
+
+    kc::ConsoleOutput output(out, err, 936);
+    std::wstring reason;
+    EXPECT_FALSE(output.OpenLog(dir + L"no such folder\\x.log", reason));
+    EXPECT_FALSE(reason.empty());
+    fx::RemoveTree(dir);
+}
+
+TEST(ConsoleOutput, HandleStreamsTellPipesFromConsoles) {
+    HANDLE r = nullptr, w = nullptr;
+    ASSERT_TRUE(::CreatePipe(&r, &w, nullptr, 0));
+    tk::UniqueHandle readEnd(r), writeEnd(w);
+    {
+        auto stream = kc::StreamForHandle(writeEnd.get());
+        EXPECT_FALSE(stream->IsConsole());
+        kc::ConsoleOutput output(*stream, *stream, 936);
+        output.Line(L"编译");
+    }
+    writeEnd.reset();
+    char buf[64];
+    DWORD n = 0;
+    ASSERT_TRUE(::ReadFile(readEnd.get(), buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), tk::FromWide(L"编译\r\n", 936));
+
+    // No handle at all: everything is taken and nothing breaks.
+    auto none = kc::StreamForHandle(nullptr);
+    kc::ConsoleOutput output(*none, *none, 936);
+    output.Line(L"x");
+}
+
+// Pumps this thread's messages until `done` or the time is up.
+template <typename F>
+bool PumpUntil(F done, DWORD timeoutMs = 10000) {
+    DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+TEST(StopRequest, ConsoleEventStopsOnTheCreatingThread) {
+    const DWORD me = ::GetCurrentThreadId();
+    DWORD calledOn = 0;
+    int calls = 0;
+    kc::StopRequest stop([&] {
+        calledOn = ::GetCurrentThreadId();
+        ++calls;
+    });
+    EXPECT_FALSE(stop.Requested());
+    // The system calls the handler on a thread of its own.
+    BOOL handled = FALSE;
+    std::thread([&] { handled = kc::StopRequest::OnConsoleEvent(CTRL_BREAK_EVENT); }).join();
+    EXPECT_TRUE(handled) << "the process must not be ended by the default handler";
+    EXPECT_TRUE(stop.Requested());
+    EXPECT_EQ(calls, 0) << "only in the creating thread's message wait";
+    ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+    EXPECT_EQ(calledOn, me);
+}
+
+TEST(StopRequest, CloseEventWaitsForTheCleanUp) {
+    int calls = 0;
+    kc::StopRequest* self = nullptr;
+    kc::StopRequest stop([&] {
+        ++calls;
+        self->Finished();
+    });
+    self = &stop;
+    bool returned = false;
+    std::thread system([&] {
+        kc::StopRequest::OnConsoleEvent(CTRL_CLOSE_EVENT);
+        returned = true;
+    });
+    // The handler holds the close back until the stop has run here.
+    ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+    system.join();
+    EXPECT_TRUE(returned);
+}
+
+TEST(StopRequest, NoRequestNoHandler) {
+    // With no run in progress the default handling applies.
+    EXPECT_FALSE(kc::StopRequest::OnConsoleEvent(CTRL_C_EVENT));
+}
+
+}  // namespace
