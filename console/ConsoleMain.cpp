@@ -8,7 +8,7 @@
 #include "console/Arguments.h"
 #include "console/ExitCode.h"
 #include "console/HelpText.h"
-#include "environment/DelphiVersionUnit.h"
+#include "environment/DelphiVersion.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
 

@@ -664,7 +664,7 @@ TEST(UnInstall, ConfirmationEndedByACloseOrQuitUninstallsNothing) {
         EXPECT_EQ(fx::ListFiles(TempFolder(), false), tempBefore) << "files were written or deleted";
     };
     auto confirmation = [](const App& app) {
-        EXPECT_TRUE(app.Control(IDC_BTN_UNINSTALL).Click());
+        EXPECT_TRUE(app.Control(IDC_UNINSTALL).Click());
         auto box = app.WaitMessageBox();
         EXPECT_TRUE(box && box->Text() == UnInstallConfirmation().text);
         return box;
@@ -679,7 +679,7 @@ TEST(UnInstall, ConfirmationEndedByACloseOrQuitUninstallsNothing) {
         ASSERT_TRUE(box->WaitClosed());
         ASSERT_TRUE(app->Settle());
         EXPECT_TRUE(app->NoDialogFor(500));
-        EXPECT_EQ(app->Control(IDC_BTN_UNINSTALL).Text(), kUnInstall.idle);
+        EXPECT_EQ(app->Control(IDC_UNINSTALL).Text(), kUnInstall.idle);
         EXPECT_TRUE(app->Running());
         nothingHappened("the box closed");
 
