@@ -86,7 +86,8 @@ void ExpectLayoutAt(const App& app, int dpi) {
         // Some neighbours overlap a little by design at 96 (a check box's
         // empty end under the next one); the others must stay apart.
         for (const Row& other : kTable)
-            if (other.id != row.id && other.parent == row.parent && !Overlap(ScaledRect(row, 96), ScaledRect(other, 96))) {
+            if (other.id != row.id && other.parent == row.parent &&
+                !Overlap(ScaledRect(row, 96), ScaledRect(other, 96))) {
                 EXPECT_FALSE(Overlap(r, form.Control(other.id).Rect())) << "overlaps control " << other.id;
             }
     }
@@ -141,8 +142,8 @@ double LabelFontDifference(const App& app, int pixelHeight) {
     });
     if (shown.data.empty()) return 1.0;
     uint32_t background = shown.At(shown.width - 1, shown.height - 1);
-    return PixelDifference(shown, RenderText(label.Text(), shown.width, shown.height, L"Tahoma", pixelHeight,
-                                             background));
+    return PixelDifference(shown,
+                           RenderText(label.Text(), shown.width, shown.height, L"Tahoma", pixelHeight, background));
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ struct TestForm {
     Label placedInPixels;
 
     explicit TestForm(const std::wstring& icon = L"MAINICON") {
-        form.Create({.className = L"TkLayoutTest", .caption = L"layout", .clientWidth = 300, .clientHeight = 120,
+        form.Create({.className = L"TkLayoutTest",
+                     .caption = L"layout",
+                     .clientWidth = 300,
+                     .clientHeight = 120,
                      .icon = icon});
         group.Create({.parent = &form, .text = L"组", .bounds = {8, 8, 201, 80}, .id = 10});
         inGroup.Create({.parent = &group, .text = L"里", .bounds = {9, 20, 75, 25}, .id = 11});

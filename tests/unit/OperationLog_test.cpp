@@ -87,8 +87,8 @@ TEST(OperationLog, LinesAsGivenInUtf8WithCrLf) {
     log.Close();
     EXPECT_FALSE(log.Add(L"after the end"));
     EXPECT_EQ(Bytes(log.Path()),
-              "\xEF\xBB\xBF" + tk::FromWide(L"开始编译 Delphi XE2\r\n\r\n  C:\\한글\\dxCore.dpk(12) Error: E2202  \r\n",
-                                            CP_UTF8));
+              "\xEF\xBB\xBF" +
+                  tk::FromWide(L"开始编译 Delphi XE2\r\n\r\n  C:\\한글\\dxCore.dpk(12) Error: E2202  \r\n", CP_UTF8));
 }
 
 TEST(OperationLog, SameSecondTwiceMakesASecondFile) {
