@@ -5,7 +5,7 @@ CTEST_ARGS ?=
 
 # Everything a fresh machine needs, in one place.
 DEPS_PKGS := cmake make g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth \
-             fonts-wqy-microhei imagemagick googletest x11-utils locales unzip
+             fonts-wqy-microhei imagemagick googletest x11-utils locales unzip python3
 
 .PHONY: all deps configure build test run bench dist clean
 
