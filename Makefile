@@ -5,9 +5,9 @@ CTEST_ARGS ?=
 
 # Everything a fresh machine needs, in one place.
 DEPS_PKGS := cmake make g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth \
-             fonts-wqy-microhei imagemagick googletest x11-utils locales
+             fonts-wqy-microhei imagemagick googletest x11-utils locales unzip python3
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench dist clean
 
 all: build
 
@@ -45,6 +45,11 @@ test: deps
 run: deps
 	$(MAKE) build
 	tests/wine/demo $(BUILD_DIR)
+
+# The release: $(BUILD_DIR)/dist/Kestrune-<version>-win32.zip.
+dist: deps
+	$(MAKE) build
+	cmake --build $(BUILD_DIR) --target dist
 
 bench: deps
 	$(MAKE) build

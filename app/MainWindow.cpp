@@ -269,8 +269,9 @@ void MainWindow::ProgressStarted() {
     progressBar_->SetRange(0, 100);
     progressBar_->SetStep(1);
     progressBar_->SetPosition(0);
-    RECT r = statusBar.PanelRect(0);
-    progressBar_->SetBounds({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    // Over the first panel, and kept there when the window moves to a
+    // monitor of another scale.
+    statusBar.PlaceInPanel(*progressBar_, 0);
 }
 
 void MainWindow::ProgressMoved(int position) {

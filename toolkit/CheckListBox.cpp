@@ -1,5 +1,6 @@
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Dpi.h"
 
 namespace tk {
 
@@ -28,13 +29,25 @@ void CheckListBox::Create(const CreateArgs& args) {
                    LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                    WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(hwnd_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    RECT rc;
-    ::GetClientRect(hwnd_, &rc);
     LVCOLUMNW col{};
     col.mask = LVCF_WIDTH;
-    col.cx = rc.right - rc.left - ::GetSystemMetrics(SM_CXVSCROLL);
     ::SendMessageW(hwnd_, LVM_INSERTCOLUMNW, 0, (LPARAM)&col);
+    FitColumn();
     ::SetWindowSubclass(hwnd_, ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// One column as wide as the list, leaving room for a vertical scroll bar.
+void CheckListBox::FitColumn() {
+    int scrollBar = SystemMetricForDpi(SM_CXVSCROLL, Dpi());
+    RECT rc;
+    ::GetClientRect(hwnd_, &rc);
+    if (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_VSCROLL) rc.right += scrollBar;  // shown now, not counted twice
+    ListView_SetColumnWidth(hwnd_, 0, rc.right - rc.left - scrollBar);
+}
+
+void CheckListBox::ApplyDpi(UINT dpi) {
+    Control::ApplyDpi(dpi);
+    FitColumn();
 }
 
 void CheckListBox::Clear() { ListView_DeleteAllItems(hwnd_); }

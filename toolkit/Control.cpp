@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/Application.h"
+#include "toolkit/Dpi.h"
 
 namespace tk {
 
@@ -41,9 +42,11 @@ void Control::CreateWindowOf(const CreateArgs& a, const wchar_t* className, DWOR
     style |= WS_CHILD | WS_VISIBLE;
     if (a.tabStop) style |= WS_TABSTOP;
     if (!a.enabled) style |= WS_DISABLED;
-    HWND h = ::CreateWindowExW(exStyle, className, a.text.c_str(), style, a.bounds.left, a.bounds.top,
-                               a.bounds.width, a.bounds.height, a.parent->Handle(), (HMENU)(INT_PTR)a.id,
-                               Application::Instance(), nullptr);
+    designBounds_ = a.bounds;
+    designed_ = true;
+    Bounds b = ScaleToDpi(a.bounds, a.parent->Dpi());
+    HWND h = ::CreateWindowExW(exStyle, className, a.text.c_str(), style, b.left, b.top, b.width, b.height,
+                               a.parent->Handle(), (HMENU)(INT_PTR)a.id, Application::Instance(), nullptr);
     Attach(h, a.id, a.parent);
     if (!a.hint.empty()) SetHint(a.hint);
 }
@@ -66,7 +69,32 @@ std::wstring Control::Text() const {
 
 void Control::SetFocus() { ::SetFocus(hwnd_); }
 
-void Control::SetBounds(const Bounds& b) { ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE); }
+void Control::SetBounds(const Bounds& b) {
+    designed_ = false;
+    ::MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+}
+
+void Control::SetDesignBounds(const Bounds& b) {
+    designBounds_ = b;
+    designed_ = true;
+    Bounds p = ScaleToDpi(b, Dpi());
+    ::MoveWindow(hwnd_, p.left, p.top, p.width, p.height, TRUE);
+}
+
+UINT Control::Dpi() const {
+    const Control* top = this;
+    while (top->Parent()) top = top->Parent();
+    auto* form = dynamic_cast<const Form*>(top);
+    return form ? form->Dpi() : DpiOfWindow(hwnd_);
+}
+
+void Control::ApplyDpi(UINT dpi) {
+    if (designed_) {
+        Bounds p = ScaleToDpi(designBounds_, dpi);
+        ::MoveWindow(hwnd_, p.left, p.top, p.width, p.height, TRUE);
+    }
+    if (parent_) ::SendMessageW(hwnd_, WM_SETFONT, (WPARAM)parent_->Font(), TRUE);
+}
 
 void Control::SetHint(const std::wstring& hint) {
     Container* top = parent_;
@@ -192,9 +220,12 @@ void Panel::Create(const CreateArgs& args) {
         registered = true;
     }
     DWORD style = WS_CHILD | WS_VISIBLE | (args.enabled ? 0 : WS_DISABLED);
-    HWND h = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, args.text.c_str(), style, args.bounds.left,
-                               args.bounds.top, args.bounds.width, args.bounds.height, args.parent->Handle(),
-                               (HMENU)(INT_PTR)args.id, Application::Instance(), this);
+    designBounds_ = args.bounds;
+    designed_ = true;
+    Bounds b = ScaleToDpi(args.bounds, args.parent->Dpi());
+    HWND h = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, args.text.c_str(), style, b.left, b.top, b.width,
+                               b.height, args.parent->Handle(), (HMENU)(INT_PTR)args.id, Application::Instance(),
+                               this);
     Attach(h, args.id, args.parent);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A small window toolkit: each control wraps one Win32 window. Containers
 // (form, group box, panel) reflect WM_COMMAND and WM_NOTIFY back to the
-// control objects, which raise typed events.
+// control objects, which raise typed events. Bounds in CreateArgs are in
+// 96-DPI units: the toolkit lays every control out scaled by the DPI of the
+// form's monitor and again when that DPI changes.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -48,7 +50,15 @@ public:
     void SetText(const std::wstring& text);
     std::wstring Text() const;
     void SetFocus();
+    // Places the control in pixels, where it is now; a DPI change does not
+    // move it again. For a place that scales, SetDesignBounds.
     void SetBounds(const Bounds& b);
+    // Places the control in 96-DPI units, kept across DPI changes.
+    void SetDesignBounds(const Bounds& b);
+    // Lays the control out again for a new DPI: its place and its font.
+    virtual void ApplyDpi(UINT dpi);
+    // The DPI the control is laid out for: its form's.
+    UINT Dpi() const;
     void SetHint(const std::wstring& hint);
     void Destroy();
 
@@ -65,6 +75,8 @@ protected:
     HWND hwnd_ = nullptr;
     int id_ = 0;
     Container* parent_ = nullptr;
+    Bounds designBounds_;     // in 96-DPI units
+    bool designed_ = false;   // placed from designBounds_
 };
 
 // A window that holds child controls and reflects their notifications.
@@ -92,7 +104,10 @@ struct FormArgs {
     int clientWidth = 0;
     int clientHeight = 0;
     std::wstring fontName = L"Tahoma";
-    int fontHeight = 11;  // pixels
+    int fontHeight = 11;  // pixels at 96 DPI
+    // The window's icon: an icon group of the program's resources; the
+    // system's application icon when the program has none of that name.
+    std::wstring icon = L"MAINICON";
 };
 
 // A top-level window with a fixed single border, system menu and close
@@ -107,6 +122,8 @@ public:
     // is made once the form is shown: a top-level window of its own is not
     // cheap, and nobody can hover before the form shows.
     void AddHint(HWND control, const std::wstring& hint);
+    // The DPI of the monitor the form is on, which its controls are laid out for.
+    UINT Dpi() const { return dpi_; }
 
     int Tag = 0;
     std::function<void()> OnShow;
@@ -117,7 +134,19 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    UniqueFont MakeFont(UINT dpi) const;
+    void LoadIcons(UINT dpi);
+    // Sizes the window so that its client area is the control table's at
+    // the form's DPI, at `topLeft` (or where it is).
+    void FitClient(const POINT* topLeft);
+    // WM_DPICHANGED: the font, the icons, the window and every control anew.
+    void ChangeDpi(UINT dpi, const RECT* suggested);
+
     UniqueFont font_;
+    UniqueIcon bigIcon_, smallIcon_;
+    std::wstring fontName_, iconName_;
+    int fontHeight_ = 11, clientWidth_ = 0, clientHeight_ = 0;
+    UINT dpi_ = 96;
     void CreateTooltip();
     HWND tooltip_ = nullptr;
     std::vector<std::pair<HWND, std::wstring>> pendingHints_;
@@ -194,6 +223,10 @@ public:
     void SetItemIndex(int index);
     std::function<void()> OnDblClick;
     bool HandleNotify(NMHDR* nm, LRESULT& result) override;
+    void ApplyDpi(UINT dpi) override;
+
+private:
+    void FitColumn();
 };
 
 class StatusBar : public Control {
@@ -203,6 +236,15 @@ public:
     void SetPanelText(int index, const std::wstring& text);
     std::wstring PanelText(int index) const;
     RECT PanelRect(int index) const;
+    // Puts a child window of the bar over a panel and keeps it there when
+    // the panels are laid out again for another DPI.
+    void PlaceInPanel(Control& child, int index);
+    void ApplyDpi(UINT dpi) override;
+
+private:
+    void SetParts(UINT dpi);
+    std::vector<int> panelWidths_;  // in 96-DPI units
+    std::vector<std::pair<HWND, int>> placed_;
 };
 
 class ProgressBar : public Control {

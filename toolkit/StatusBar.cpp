@@ -1,5 +1,6 @@
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Dpi.h"
 
 namespace tk {
 
@@ -9,14 +10,42 @@ void StatusBar::Create(const CreateArgs& args, const std::vector<int>& panelWidt
     // The bar keeps the place the form gives it; left to itself it would
     // take a height of its own from the font.
     CreateWindowOf(a, STATUSCLASSNAMEW, CCS_BOTTOM | CCS_NORESIZE | CCS_NOPARENTALIGN);
+    panelWidths_ = panelWidths;
+    SetParts(Dpi());
+}
+
+void StatusBar::SetParts(UINT dpi) {
     std::vector<int> edges;
     int x = 0;
-    for (size_t i = 0; i < panelWidths.size(); ++i) {
-        x += panelWidths[i];
-        edges.push_back(i + 1 == panelWidths.size() ? -1 : x);
+    for (size_t i = 0; i < panelWidths_.size(); ++i) {
+        x += panelWidths_[i];
+        edges.push_back(i + 1 == panelWidths_.size() ? -1 : ScaleToDpi(x, dpi));
     }
     ::SendMessageW(hwnd_, SB_SETPARTS, edges.size(), (LPARAM)edges.data());
     ::SendMessageW(hwnd_, WM_SIZE, 0, 0);
+}
+
+void StatusBar::ApplyDpi(UINT dpi) {
+    Control::ApplyDpi(dpi);
+    SetParts(dpi);
+    for (const auto& [child, index] : placed_) {
+        if (!::IsWindow(child)) continue;
+        RECT r = PanelRect(index);
+        ::MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+void StatusBar::PlaceInPanel(Control& child, int index) {
+    RECT r = PanelRect(index);
+    child.SetBounds({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    // Children that have gone since (a job's progress bar) are forgotten.
+    std::erase_if(placed_, [](const auto& entry) { return !::IsWindow(entry.first); });
+    for (auto& entry : placed_)
+        if (entry.first == child.Handle()) {
+            entry.second = index;
+            return;
+        }
+    placed_.emplace_back(child.Handle(), index);
 }
 
 void StatusBar::SetPanelText(int index, const std::wstring& text) {

@@ -42,12 +42,14 @@ inline void CloseKey(HKEY h) noexcept { ::RegCloseKey(h); }
 inline void CloseFind(HANDLE h) noexcept { ::FindClose(h); }
 inline void CloseSnapshot(HANDLE h) noexcept { ::CloseHandle(h); }
 inline void DeleteGdi(HGDIOBJ h) noexcept { ::DeleteObject(h); }
+inline void DestroyIconHandle(HICON h) noexcept { ::DestroyIcon(h); }
 
 using UniqueHandle = UniqueAny<HANDLE, ::CloseHandle>;  // invalid: nullptr
 using UniqueFile = UniqueAny<HANDLE, ::CloseHandle, (LONG_PTR)-1>;  // INVALID_HANDLE_VALUE
 using UniqueFind = UniqueAny<HANDLE, CloseFind, (LONG_PTR)-1>;
 using UniqueKey = UniqueAny<HKEY, CloseKey>;
 using UniqueFont = UniqueAny<HFONT, DeleteGdi>;
+using UniqueIcon = UniqueAny<HICON, DestroyIconHandle>;
 
 // Runs a lambda when the scope ends, for one-off clean-up.
 template <typename F>

@@ -1,0 +1,89 @@
+#include "support/KeptSettings.h"
+
+#include <vector>
+
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+bool ReadText(HKEY key, const wchar_t* name, std::wstring& out) {
+    DWORD type = 0, bytes = 0;
+    if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ) return false;
+    // The value may grow between the two calls; and it need not end in a NUL.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
+        DWORD size = (DWORD)(buf.size() * sizeof(wchar_t));
+        LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+        if (rc == ERROR_MORE_DATA) {
+            bytes = size;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
+        std::wstring s(buf.data(), size / sizeof(wchar_t));
+        while (!s.empty() && s.back() == L'\0') s.pop_back();
+        out = s;
+        return true;
+    }
+    return false;
+}
+
+bool ReadFlag(HKEY key, const wchar_t* name, bool fallback) {
+    DWORD type = 0, value = 0, size = sizeof(value);
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(value))
+        return fallback;
+    return value != 0;
+}
+
+bool WriteFlag(HKEY key, const wchar_t* name, bool value) {
+    DWORD v = value ? 1 : 0;
+    return ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v)) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+KeptSettingsStore::KeptSettingsStore(HKEY root, std::wstring key) : root_(root), key_(std::move(key)) {}
+
+KeptSettings KeptSettingsStore::Read() const {
+    KeptSettings s;
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(root_, key_.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return s;
+    ReadText(key.get(), kSuiteFolder, s.suiteFolder);
+    s.stopOnError = ReadFlag(key.get(), kStopOnError, false);
+    s.deleteBeforeCompile = ReadFlag(key.get(), kDeleteBeforeCompile, false);
+    return s;
+}
+
+bool KeptSettingsStore::WriteSuiteFolder(const std::wstring& folder) const {
+    tk::UniqueKey key;
+    if (::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    return ::RegSetValueExW(key.get(), kSuiteFolder, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                            (DWORD)((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool KeptSettingsStore::WriteOptions(bool stopOnError, bool deleteBeforeCompile) const {
+    tk::UniqueKey key;
+    if (::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    bool a = WriteFlag(key.get(), kStopOnError, stopOnError);
+    bool b = WriteFlag(key.get(), kDeleteBeforeCompile, deleteBeforeCompile);
+    return a && b;
+}
+
+bool KeptSettingsStore::Write(const KeptSettings& s) const {
+    bool folder = WriteSuiteFolder(s.suiteFolder);
+    bool options = WriteOptions(s.stopOnError, s.deleteBeforeCompile);
+    return folder && options;
+}
+
+bool KeptSettingsStore::ForgetSuiteFolder() const {
+    tk::UniqueKey key;
+    LONG rc = ::RegOpenKeyExW(root_, key_.c_str(), 0, KEY_SET_VALUE, key.put());
+    if (rc == ERROR_FILE_NOT_FOUND) return true;
+    if (rc != ERROR_SUCCESS) return false;
+    rc = ::RegDeleteValueW(key.get(), kSuiteFolder);
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}

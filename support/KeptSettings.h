@@ -1,0 +1,36 @@
+#pragma once
+// What Kestrune remembers between runs, under HKEY_CURRENT_USER\Software\Kestrune:
+// the suite folder chosen last and the two options. Whether a kept folder is
+// still a suite folder is for the caller to decide.
+#include <windows.h>
+
+#include <string>
+
+struct KeptSettings {
+    std::wstring suiteFolder;  // empty: none kept
+    bool stopOnError = false;
+    bool deleteBeforeCompile = false;
+};
+
+class KeptSettingsStore {
+public:
+    static constexpr const wchar_t* kKey = L"Software\\Kestrune";
+
+    explicit KeptSettingsStore(HKEY root = HKEY_CURRENT_USER, std::wstring key = kKey);
+    // What is kept; a value that is missing or of another type reads as its default.
+    KeptSettings Read() const;
+    // Keeps all three; false when the key cannot be made or a value not written.
+    bool Write(const KeptSettings& settings) const;
+    bool WriteSuiteFolder(const std::wstring& folder) const;
+    bool WriteOptions(bool stopOnError, bool deleteBeforeCompile) const;
+    // Drops the kept folder (one that is no longer valid); true when none is kept now.
+    bool ForgetSuiteFolder() const;
+
+    static constexpr const wchar_t* kSuiteFolder = L"SuiteFolder";
+    static constexpr const wchar_t* kStopOnError = L"StopOnError";
+    static constexpr const wchar_t* kDeleteBeforeCompile = L"DeleteBeforeCompile";
+
+private:
+    HKEY root_;
+    std::wstring key_;
+};

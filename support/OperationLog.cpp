@@ -1,0 +1,127 @@
+#include "support/OperationLog.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "toolkit/Text.h"
+
+namespace {
+
+bool IsDigits(const std::wstring& s, size_t from, size_t count) {
+    if (s.size() < from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (s[i] < L'0' || s[i] > L'9') return false;
+    return true;
+}
+
+// "yyyymmdd-hhmmss-" then something, then ".log".
+bool IsLogName(const std::wstring& name) {
+    return name.size() > 20 && IsDigits(name, 0, 8) && name[8] == L'-' && IsDigits(name, 9, 6) && name[15] == L'-' &&
+           tk::LowerAscii(name.substr(name.size() - 4)) == L".log";
+}
+
+bool MakeFolders(const std::wstring& folder) {
+    if (folder.empty() || tk::DirectoryExists(folder)) return !folder.empty();
+    std::wstring path = folder;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    size_t cut = path.find_last_of(L'\\');
+    if (cut != std::wstring::npos && cut > 2) MakeFolders(path.substr(0, cut + 1));
+    return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+struct Entry {
+    std::wstring name;
+    FILETIME created;
+};
+
+}  // namespace
+
+std::wstring OperationLog::DefaultFolder() {
+    wchar_t buf[MAX_PATH];
+    DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buf, MAX_PATH);
+    std::wstring base;
+    if (n > 0 && n < MAX_PATH) {
+        base.assign(buf, n);
+    } else {
+        n = ::GetEnvironmentVariableW(L"USERPROFILE", buf, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return {};
+        base = std::wstring(buf, n) + L"\\AppData\\Local";
+    }
+    if (base.back() != L'\\') base += L'\\';
+    return base + L"Kestrune\\Logs\\";
+}
+
+std::wstring OperationLog::FileName(const SYSTEMTIME& t, const std::wstring& operation) {
+    wchar_t stamp[32];
+    swprintf(stamp, 32, L"%04u%02u%02u-%02u%02u%02u-", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return stamp + operation + L".log";
+}
+
+bool OperationLog::Open(const std::wstring& operation) {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    return Open(DefaultFolder(), operation, now);
+}
+
+bool OperationLog::Open(const std::wstring& folderIn, const std::wstring& operation, const SYSTEMTIME& localTime) {
+    Close();
+    std::wstring folder = folderIn;
+    if (folder.empty() || !MakeFolders(folder)) return false;
+    if (folder.back() != L'\\') folder += L'\\';
+    std::wstring name = FileName(localTime, operation);
+    std::wstring stem = name.substr(0, name.size() - 4);
+    for (int n = 1; n < 1000 && !file_; ++n) {
+        path_ = folder + (n == 1 ? name : stem + L" (" + std::to_wstring(n) + L").log");
+        // CREATE_NEW: a log of the same second is someone else's, never overwritten.
+        file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_ && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    if (!file_) {
+        path_.clear();
+        return false;
+    }
+    DWORD done = 0;
+    ::WriteFile(file_.get(), "\xEF\xBB\xBF", 3, &done, nullptr);
+    Prune(folder);
+    return true;
+}
+
+bool OperationLog::Add(const std::wstring& line) {
+    if (!file_) return false;
+    std::string bytes = tk::FromWide(line + L"\r\n", CP_UTF8);
+    DWORD done = 0;
+    return ::WriteFile(file_.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+}
+
+void OperationLog::Close() { file_.reset(); }
+
+std::vector<std::wstring> OperationLog::Files(const std::wstring& folderIn) {
+    std::wstring folder = folderIn;
+    if (folder.empty()) return {};
+    if (folder.back() != L'\\') folder += L'\\';
+    std::vector<Entry> entries;
+    WIN32_FIND_DATAW fd;
+    tk::UniqueFind find(::FindFirstFileW((folder + L"*.log").c_str(), &fd));
+    if (find) {
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLogName(fd.cFileName))
+                entries.push_back({fd.cFileName, fd.ftCreationTime});
+        } while (::FindNextFileW(find.get(), &fd));
+    }
+    // By the time in the name; within one second, by when the file was made.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        int c = a.name.compare(0, 15, b.name, 0, 15);
+        if (c != 0) return c < 0;
+        return ::CompareFileTime(&a.created, &b.created) < 0;
+    });
+    std::vector<std::wstring> out;
+    for (const Entry& e : entries) out.push_back(folder + e.name);
+    return out;
+}
+
+void OperationLog::Prune(const std::wstring& folder, size_t keep) {
+    std::vector<std::wstring> files = Files(folder);
+    if (files.size() <= keep) return;
+    for (size_t i = 0; i + keep < files.size(); ++i) ::DeleteFileW(files[i].c_str());
+}

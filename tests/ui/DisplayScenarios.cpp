@@ -1,0 +1,181 @@
+// The window at any display scale: the control table laid out for the DPI
+// of the window's monitor, at start and when that DPI changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/ControlIds.h"
+#include "tests/ui/driver/Scenario.h"
+
+using namespace ui;
+
+namespace {
+
+// The driver reads the window in pixels, whatever the scale: on Windows a
+// program that is not DPI-aware would get other coordinates.
+const bool kAware = [] {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    auto set = reinterpret_cast<SetContext>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    return set && set((HANDLE)-4);  // per monitor, v2
+}();
+
+struct Row {
+    int id, parent;
+    int l, t, w, h;  // at 96 DPI
+};
+
+// The control table at 96 DPI (the spine scenarios check it there, with every style).
+const Row kTable[] = {
+    {IDC_LOG_LABEL, 0, 15, 5, 60, 13},
+    {IDC_VERSIONS_LABEL, 0, 439, 5, 60, 13},
+    {IDC_LOG, 0, 8, 24, 417, 162},
+    {IDC_VERSION_LIST, 0, 431, 24, 113, 162},
+    {IDC_OPTIONS_GROUP, 0, 8, 192, 417, 88},
+    {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, 11, 18, 164, 17},
+    {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, 168, 18, 144, 17},
+    {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, 313, 14, 46, 25},
+    {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, 362, 14, 46, 25},
+    {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, 11, 39, 296, 17},
+    {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, 9, 62, 321, 21},
+    {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, 335, 60, 25, 25},
+    {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, 363, 60, 45, 25},
+    {IDC_OPERATIONS_PANEL, 0, 423, 192, 129, 88},
+    {IDC_COMPILE, IDC_OPERATIONS_PANEL, 8, 5, 113, 25},
+    {IDC_INSTALL, IDC_OPERATIONS_PANEL, 8, 34, 113, 25},
+    {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, 8, 63, 113, 25},
+    {IDC_STATUS_BAR, 0, 0, 285, 560, 19},
+};
+
+// A length at `dpi`, rounded as Windows' MulDiv rounds.
+int Scaled(int v, int dpi) { return ::MulDiv(v, dpi, 96); }
+
+std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+// Edges scale, so that what touches or keeps a gap at 96 still does.
+RECT ScaledRect(const Row& row, int dpi) {
+    return {Scaled(row.l, dpi), Scaled(row.t, dpi), Scaled(row.l + row.w, dpi), Scaled(row.t + row.h, dpi)};
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT i;
+    return ::IntersectRect(&i, &a, &b) != FALSE;
+}
+
+// Every control where the table puts it at `dpi`, inside its parent and
+// clear of its siblings; the client area and the status bar's panels too.
+void ExpectLayoutAt(const App& app, int dpi) {
+    SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
+    Window form = app.Main();
+    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, Scaled(560, dpi), Scaled(304, dpi)}));
+    for (const Row& row : kTable) {
+        SCOPED_TRACE("control " + std::to_string(row.id));
+        Window c = form.Control(row.id);
+        RECT r = c.Rect();
+        EXPECT_EQ(Text(r), Text(ScaledRect(row, dpi)));
+        Window parent = row.parent ? form.Control(row.parent) : form;
+        RECT inside = parent.ClientRect(), both;
+        ::IntersectRect(&both, &r, &inside);
+        EXPECT_TRUE(::EqualRect(&both, &r)) << "cut off by its parent " << parent.Describe();
+        // Some neighbours overlap a little by design at 96 (a check box's
+        // empty end under the next one); the others must stay apart.
+        for (const Row& other : kTable)
+            if (other.id != row.id && other.parent == row.parent &&
+                !Overlap(ScaledRect(row, 96), ScaledRect(other, 96))) {
+                EXPECT_FALSE(Overlap(r, form.Control(other.id).Rect())) << "overlaps control " << other.id;
+            }
+    }
+    StatusBar status = app.Status(IDC_STATUS_BAR);
+    ASSERT_EQ(status.PanelCount(), 2);
+    EXPECT_EQ(status.PanelRect(0).right, Scaled(406, dpi));
+    EXPECT_EQ(status.PanelRect(1).right, Scaled(560, dpi));
+}
+
+// The DPI the rig gave the display of this scenario, 0 when none.
+int RigDpi() {
+    const char* v = std::getenv("KESTRUNE_WINE_DPI");
+    return v ? std::atoi(v) : 0;
+}
+
+// The DPI of the monitor the window is on (what the program lays out for).
+int DpiOf(const Window& w) {
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
+    auto get = shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                            reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    UINT x = 0, y = 0;
+    if (get && SUCCEEDED(get(::MonitorFromWindow(w.Handle(), MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y) return (int)y;
+    HDC screen = ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// Tells the window that its monitor's DPI is now `dpi`, as Windows does
+// when it is moved to another monitor, with the suggested place in the
+// program's own memory.
+bool SendDpiChanged(const App& app, int dpi, POINT topLeft) {
+    Window form = app.Main();
+    RECT now = form.ScreenRect();
+    RECT suggested{topLeft.x, topLeft.y, topLeft.x + now.right - now.left, topLeft.y + now.bottom - now.top};
+    RemoteBuffer buffer(app.ProcessId(), sizeof(RECT));
+    buffer.Write(&suggested, sizeof(suggested));
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), (LPARAM)buffer.Address(),
+                                 SMTO_ABORTIFHUNG, kTimeout, &result) != 0;
+}
+
+// The label's text as Tahoma of that pixel height draws it.
+double LabelFontDifference(const App& app, int pixelHeight) {
+    Window label = app.Control(IDC_LOG_LABEL);
+    Pixels shown;
+    WaitUntil([&] {
+        shown = CaptureClient(label);
+        return std::any_of(shown.data.begin(), shown.data.end(), [&](uint32_t p) { return p != shown.data[0]; });
+    });
+    if (shown.data.empty()) return 1.0;
+    uint32_t background = shown.At(shown.width - 1, shown.height - 1);
+    return PixelDifference(shown,
+                           RenderText(label.Text(), shown.width, shown.height, L"Tahoma", pixelHeight, background));
+}
+
+}  // namespace
+
+// The rig starts this one with the display at 144 DPI (150 %).
+TEST(Dpi, ControlTableAt144Dpi) {
+    RegisterIde();
+    auto app = StartKestrune();
+    int dpi = DpiOf(app->Main());
+    if (RigDpi()) {
+        ASSERT_EQ(dpi, RigDpi()) << "the display's DPI is not the one the rig set";
+    }
+    ExpectLayoutAt(*app, dpi);
+    // The font grows with the rest: Tahoma 11 pixels at 96 DPI.
+    EXPECT_LT(LabelFontDifference(*app, Scaled(11, dpi)), 0.01);
+    if (dpi != 96) {
+        EXPECT_GT(LabelFontDifference(*app, 11), 0.02) << "the comparison tells the sizes apart";
+    }
+}
+
+TEST(Dpi, RelaidWhenTheMonitorsDpiChanges) {
+    RegisterIde();
+    auto app = StartKestrune();
+    ASSERT_EQ(DpiOf(app->Main()), 96) << "this scenario starts at 96 DPI";
+    // 125, 150, 200 % and back: nothing drifts, the table is kept at 96.
+    for (int dpi : {120, 144, 192, 96}) {
+        POINT at{10 + dpi / 8, 20 + dpi / 8};
+        ASSERT_TRUE(SendDpiChanged(*app, dpi, at));
+        ExpectLayoutAt(*app, dpi);
+        RECT r = app->Main().ScreenRect();
+        EXPECT_EQ(r.left, at.x) << "the window goes where the system suggests";
+        EXPECT_EQ(r.top, at.y);
+        EXPECT_LT(LabelFontDifference(*app, Scaled(11, dpi)), 0.01) << dpi << " DPI";
+    }
+}

@@ -1,0 +1,89 @@
+// What is remembered under HKEY_CURRENT_USER\Software\Kestrune.
+#include <gtest/gtest.h>
+
+#include "support/KeptSettings.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+const wchar_t kKey[] = L"Software\\Kestrune";
+
+void Wipe() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+
+tk::UniqueKey OpenKey() {
+    tk::UniqueKey key;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+    return key;
+}
+
+}  // namespace
+
+TEST(KeptSettings, NothingKeptReadsAsDefaults) {
+    Wipe();
+    KeptSettings s = KeptSettingsStore().Read();
+    EXPECT_EQ(s.suiteFolder, L"");
+    EXPECT_FALSE(s.stopOnError);
+    EXPECT_FALSE(s.deleteBeforeCompile);
+    EXPECT_TRUE(KeptSettingsStore().ForgetSuiteFolder());
+}
+
+TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
+    Wipe();
+    KeptSettingsStore store;
+    ASSERT_TRUE(store.Write({L"D:\\DevExpress VCL 中文\\", true, false}));
+    KeptSettings s = store.Read();
+    EXPECT_EQ(s.suiteFolder, L"D:\\DevExpress VCL 中文\\");
+    EXPECT_TRUE(s.stopOnError);
+    EXPECT_FALSE(s.deleteBeforeCompile);
+
+    // As a person would find them in regedit.
+    tk::UniqueKey key = OpenKey();
+    DWORD type = 0, value = 7, size = sizeof(value);
+    ASSERT_EQ(::RegQueryValueExW(key.get(), L"StopOnError", nullptr, &type, (BYTE*)&value, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, (DWORD)REG_DWORD);
+    EXPECT_EQ(value, 1u);
+    ASSERT_EQ(::RegQueryValueExW(key.get(), L"SuiteFolder", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, (DWORD)REG_SZ);
+
+    // Each part alone leaves the other.
+    ASSERT_TRUE(store.WriteOptions(false, true));
+    ASSERT_TRUE(store.WriteSuiteFolder(L"C:\\dx\\"));
+    s = store.Read();
+    EXPECT_EQ(s.suiteFolder, L"C:\\dx\\");
+    EXPECT_FALSE(s.stopOnError);
+    EXPECT_TRUE(s.deleteBeforeCompile);
+
+    ASSERT_TRUE(store.ForgetSuiteFolder());
+    s = store.Read();
+    EXPECT_EQ(s.suiteFolder, L"");
+    EXPECT_TRUE(s.deleteBeforeCompile) << "the options stay";
+}
+
+TEST(KeptSettings, ValuesOfAnotherTypeOrShapeReadAsDefaults) {
+    Wipe();
+    tk::UniqueKey key = OpenKey();
+    // A folder without its closing NUL, flags as text and as a QWORD.
+    const wchar_t folder[] = {L'C', L':', L'\\', L'd', L'x'};
+    ::RegSetValueExW(key.get(), L"SuiteFolder", 0, REG_SZ, (const BYTE*)folder, sizeof(folder));
+    ::RegSetValueExW(key.get(), L"StopOnError", 0, REG_SZ, (const BYTE*)L"1", 4);
+    ULONGLONG big = 1;
+    ::RegSetValueExW(key.get(), L"DeleteBeforeCompile", 0, REG_QWORD, (const BYTE*)&big, sizeof(big));
+    KeptSettings s = KeptSettingsStore().Read();
+    EXPECT_EQ(s.suiteFolder, L"C:\\dx");
+    EXPECT_FALSE(s.stopOnError);
+    EXPECT_FALSE(s.deleteBeforeCompile);
+
+    // A folder kept as a number is no folder.
+    DWORD n = 5;
+    ::RegSetValueExW(key.get(), L"SuiteFolder", 0, REG_DWORD, (const BYTE*)&n, sizeof(n));
+    EXPECT_EQ(KeptSettingsStore().Read().suiteFolder, L"");
+}
+
+TEST(KeptSettings, AnotherKeyForAnotherStore) {
+    Wipe();
+    KeptSettingsStore other(HKEY_CURRENT_USER, L"Software\\KestruneTest");
+    ASSERT_TRUE(other.Write({L"C:\\x\\", true, true}));
+    EXPECT_EQ(KeptSettingsStore().Read().suiteFolder, L"");
+    EXPECT_EQ(other.Read().suiteFolder, L"C:\\x\\");
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestruneTest");
+}

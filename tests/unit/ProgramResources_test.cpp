@@ -1,0 +1,163 @@
+// What Kestrune.exe tells about itself: its version resource, read back as
+// Explorer reads it, and its icon.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KestruneVersion.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+namespace {
+
+using UniqueModule = tk::UniqueAny<HMODULE, ::FreeLibrary>;
+
+std::wstring KestruneExe() {
+    wchar_t self[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return tk::ExtractFilePath(std::wstring(self, n)) + L"Kestrune.exe";
+}
+
+class VersionInfo {
+public:
+    explicit VersionInfo(const std::wstring& file) {
+        DWORD ignored = 0, size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
+        if (size == 0) return;
+        data_.resize(size);
+        if (!::GetFileVersionInfoW(file.c_str(), 0, size, data_.data())) data_.clear();
+    }
+    bool Loaded() const { return !data_.empty(); }
+    const VS_FIXEDFILEINFO* Fixed() const {
+        void* p = nullptr;
+        UINT n = 0;
+        if (!::VerQueryValueW(data_.data(), L"\\", &p, &n) || n < sizeof(VS_FIXEDFILEINFO)) return nullptr;
+        return static_cast<const VS_FIXEDFILEINFO*>(p);
+    }
+    std::vector<std::pair<WORD, WORD>> Translations() const {
+        void* p = nullptr;
+        UINT n = 0;
+        std::vector<std::pair<WORD, WORD>> out;
+        if (!::VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation", &p, &n)) return out;
+        auto* pairs = static_cast<const WORD*>(p);
+        for (UINT i = 0; i + 1 < n / sizeof(WORD); i += 2) out.emplace_back(pairs[i], pairs[i + 1]);
+        return out;
+    }
+    // A text of the string table of the first translation; empty when absent.
+    std::wstring Text(const std::wstring& name) const {
+        auto translations = Translations();
+        if (translations.empty()) return {};
+        wchar_t block[64];
+        swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translations[0].first, translations[0].second);
+        void* p = nullptr;
+        UINT n = 0;
+        if (!::VerQueryValueW(data_.data(), (block + name).c_str(), &p, &n) || n == 0) return {};
+        std::wstring s(static_cast<const wchar_t*>(p), n);
+        while (!s.empty() && s.back() == L'\0') s.pop_back();
+        return s;
+    }
+
+private:
+    std::vector<char> data_;
+};
+
+bool HasChinese(const std::wstring& s) {
+    return std::any_of(s.begin(), s.end(), [](wchar_t c) { return c >= 0x4E00 && c <= 0x9FFF; });
+}
+
+#pragma pack(push, 2)
+struct GroupIconEntry {
+    BYTE width, height, colors, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
+    auto* names = reinterpret_cast<std::vector<std::wstring>*>(out);
+    names->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring((UINT_PTR)name) : std::wstring(name));
+    return TRUE;
+}
+
+}  // namespace
+
+TEST(VersionResource, NumbersAreTheBuildsVersion) {
+    VersionInfo info(KestruneExe());
+    ASSERT_TRUE(info.Loaded()) << "Kestrune.exe has no version resource";
+    const VS_FIXEDFILEINFO* fixed = info.Fixed();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    const DWORD ms = MAKELONG(KESTRUNE_VERSION_MINOR, KESTRUNE_VERSION_MAJOR), ls = MAKELONG(0, KESTRUNE_VERSION_PATCH);
+    EXPECT_EQ(fixed->dwFileVersionMS, ms);
+    EXPECT_EQ(fixed->dwFileVersionLS, ls);
+    EXPECT_EQ(fixed->dwProductVersionMS, ms);
+    EXPECT_EQ(fixed->dwProductVersionLS, ls);
+    EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
+    EXPECT_EQ(fixed->dwFileFlags & VS_FF_DEBUG, 0u);
+    // The title keeps "V1.6": the version the build holds is that one.
+    EXPECT_EQ(std::wstring(KESTRUNE_VERSION_TEXT).rfind(L"1.6.", 0), 0u)
+        << tk::FromWide(KESTRUNE_VERSION_TEXT, CP_UTF8);
+}
+
+TEST(VersionResource, TextsInChinese) {
+    VersionInfo info(KestruneExe());
+    ASSERT_TRUE(info.Loaded());
+    auto translations = info.Translations();
+    ASSERT_FALSE(translations.empty());
+    EXPECT_EQ(translations[0].first, 0x0804) << "Chinese (PRC)";
+    EXPECT_EQ(translations[0].second, 1200) << "UTF-16 texts";
+
+    EXPECT_EQ(info.Text(L"ProductName"), L"Kestrune");
+    EXPECT_EQ(info.Text(L"CompanyName"), L"Kestrune 开发组");
+    EXPECT_EQ(info.Text(L"FileVersion"), KESTRUNE_VERSION_QUAD_TEXT);
+    EXPECT_EQ(info.Text(L"ProductVersion"), KESTRUNE_VERSION_TEXT);
+    EXPECT_EQ(info.Text(L"OriginalFilename"), L"Kestrune.exe");
+    std::wstring description = info.Text(L"FileDescription");
+    EXPECT_TRUE(HasChinese(description)) << tk::FromWide(description, CP_UTF8);
+    std::wstring copyright = info.Text(L"LegalCopyright");
+    EXPECT_NE(copyright.find(L"Kestrune 开发组"), std::wstring::npos) << tk::FromWide(copyright, CP_UTF8);
+}
+
+TEST(ProgramIcon, FirstIconGroupHoldsFourSizes) {
+    UniqueModule module(
+        ::LoadLibraryExW(KestruneExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(module) << "cannot open Kestrune.exe";
+    std::vector<std::wstring> groups;
+    ::EnumResourceNamesW(module.get(), RT_GROUP_ICON, CollectName, (LONG_PTR)&groups);
+    ASSERT_FALSE(groups.empty()) << "no icon in Kestrune.exe";
+    // Explorer shows the first group; the window loads it by this name.
+    EXPECT_EQ(groups[0], L"MAINICON");
+
+    HRSRC res = ::FindResourceW(module.get(), L"MAINICON", RT_GROUP_ICON);
+    ASSERT_NE(res, nullptr);
+    auto* dir = static_cast<const WORD*>(::LockResource(::LoadResource(module.get(), res)));
+    ASSERT_NE(dir, nullptr);
+    ASSERT_EQ(dir[1], 1) << "an icon group";
+    auto* entries = reinterpret_cast<const GroupIconEntry*>(dir + 3);
+    std::set<int> sizes;
+    for (WORD i = 0; i < dir[2]; ++i) {
+        const GroupIconEntry& e = entries[i];
+        int size = e.width ? e.width : 256;
+        sizes.insert(size);
+        EXPECT_EQ(e.bitCount, 32) << size << " px";
+        HRSRC image = ::FindResourceW(module.get(), MAKEINTRESOURCEW(e.id), RT_ICON);
+        ASSERT_NE(image, nullptr) << size << " px";
+        ASSERT_EQ(::SizeofResource(module.get(), image), e.bytes);
+        auto* bytes = static_cast<const unsigned char*>(::LockResource(::LoadResource(module.get(), image)));
+        bool isPng = bytes && e.bytes >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0;
+        // The large picture is PNG, as Windows wants it; the small ones bitmaps.
+        EXPECT_EQ(isPng, size == 256) << size << " px";
+    }
+    EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 256}));
+
+    // Windows makes an icon of each size from it.
+    for (int size : {16, 32, 48, 256}) {
+        HICON icon = (HICON)::LoadImageW(module.get(), L"MAINICON", IMAGE_ICON, size, size, 0);
+        EXPECT_NE(icon, nullptr) << size << " px";
+        if (icon) ::DestroyIcon(icon);
+    }
+}
