@@ -40,7 +40,7 @@ bool TryDelete(const std::wstring& file) {
 // How long a job file still in use is waited for: the registry edit tool
 // that an ended script had started finishes its call first (milliseconds,
 // longer on a loaded machine). Messages are dispatched meanwhile.
-constexpr DWORD kInUseWaitMs = 10000;
+constexpr DWORD kInUseWaitMs = 5000;
 
 }  // namespace
 

@@ -32,6 +32,7 @@ const wchar_t kSuite[] = L"C:\\kt\\控件源码\\DevExpress VCL";
 const wchar_t kIdle[] = L"编译";
 const wchar_t kRunning[] = L"终止编译";
 const wchar_t kDone[] = L"编译工作全部完成谢谢合作！";
+const wchar_t kDoneWithErrors[] = L"编译工作已结束，但有版本编译时出现错误，请查看日志！";
 const wchar_t kUserStop[] = L"编译工作已被用户确认终止!!";
 const wchar_t kErrorStop[] = L"编译中遇到错误按您的设置已自动退出！！！";
 const wchar_t kErrorPrefix[] = L"【编译错误】：";
@@ -512,8 +513,8 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     // Without the option: the error line in its place, the run goes on.
     s.ClickCompile();
     ASSERT_TRUE(s.WaitIdle(kVersionTimeout));
-    EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), errorLine, Success(L"xe2")}));
-    EXPECT_EQ(StatusLine(app), kDone);
+    EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), errorLine, L"Dev 的xe2版本编译结束，但有1处错误！！"}));
+    EXPECT_EQ(StatusLine(app), kDoneWithErrors);
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}, options));
     EXPECT_EQ(s.Compiles(L"xe2"), CompilerLines(L"RS16").size());
 
@@ -629,8 +630,15 @@ TEST(Compile, BuildDriveInUse) {
     App& app = *s.app;
     const std::wstring other = MakeFolder(L"C:\\kt\\other drive");
     WriteBytes(other + L"mine.txt", "not the suite");
+    // An earlier build, to be deleted before the next compile: a refused
+    // compile must leave it.
+    const std::wstring oldUnit = s.suite + L"Library\\RS16\\Win32\\DCU\\old.dcu";
+    MakeFolder(s.suite + L"Library\\RS16\\Win32\\DCU");
+    WriteBytes(oldUnit, "an earlier build");
+    const std::set<std::wstring> earlierBuild = LibraryEntries(s.suite);
+    s.SetOption(IDC_DELETE_OUTPUT, true);
 
-    // w: shows another folder: refused, nothing built, the mapping kept.
+    // w: shows another folder: refused, nothing built or deleted, the mapping kept.
     Subst(L"w: \"C:\\kt\\other drive\"");
     ASSERT_TRUE(DriveMapped());
     s.ClickCompile();
@@ -644,7 +652,7 @@ TEST(Compile, BuildDriveInUse) {
         << Narrow(message);
     EXPECT_EQ(LogTail(app), Lines{message});
     EXPECT_EQ(s.Compiles(L"xe2"), 0u);
-    EXPECT_TRUE(LibraryEntries(s.suite).empty());
+    EXPECT_EQ(LibraryEntries(s.suite), earlierBuild) << "the earlier build was touched";
     EXPECT_FALSE(FileExists(other + L"Library\\RS16\\Win32\\DCU\\cxVer.inc"));
     EXPECT_TRUE(fx::SameFolder(L"W:\\", other)) << "the mapping must stay";
     ExpectIdleControls(app, "after the refusal");
@@ -657,6 +665,7 @@ TEST(Compile, BuildDriveInUse) {
     ASSERT_TRUE(s.WaitIdle(kVersionTimeout));
     EXPECT_EQ(LogTail(app), (Lines{message, Header(L"xe2"), Success(L"xe2")}));
     EXPECT_EQ(StatusLine(app), kDone);
+    // The earlier build went just before this compile.
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}));
     EXPECT_FALSE(DriveMapped()) << "the script unmaps w: at its end";
 }
