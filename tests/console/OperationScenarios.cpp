@@ -12,7 +12,6 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "support/DirectoryEx.h"
-#include "support/RegistryBackup.h"
 #include "tests/console/ConsoleRun.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -25,9 +24,14 @@ using Lines = std::vector<std::wstring>;
 
 const std::wstring kSuite = L"C:\\kt\\suite";
 
-Lines RunLines(const std::wstring& verb, const std::wstring& done, const Lines& versions) {
+std::wstring BackupLinePrefix(const std::wstring& v) { return L"已将Dev的" + v + L"版本的注册表设置备份到："; }
+
+// The lines of a run, each version's backup line (install and uninstall)
+// standing for its file.
+Lines RunLines(const std::wstring& verb, const std::wstring& done, const Lines& versions, bool backups = false) {
     Lines lines;
     for (const auto& v : versions) {
+        if (backups) lines.push_back(BackupLinePrefix(v) + L"…");
         lines.push_back(L"正在" + verb + L"Dev的" + v + L"版本,请稍候...");
         lines.push_back(L"Dev 的" + v + L"版本已成功" + verb + L"！！");
     }
@@ -62,6 +66,22 @@ void PutUserLists(const std::wstring& v) {
     PutString(base + L"\\Environment Variables", L"Path", L"C:\\kt\\tools");
     PutString(library, L"Search Path", L"$(BDS)\\lib");
     PutString(library, L"Browsing Path", L"$(BDS)\\source\\rtl");
+}
+
+// The printed lines with each backup line's file checked and left out.
+Lines WithBackupsChecked(const Lines& printed, const Lines& versions) {
+    Lines lines;
+    for (const auto& line : printed) {
+        std::wstring shown = line;
+        for (const auto& v : versions) {
+            const std::wstring prefix = BackupLinePrefix(v);
+            if (!line.starts_with(prefix)) continue;
+            EXPECT_TRUE(tk::FileExists(line.substr(prefix.size()))) << Narrow(line);
+            shown = prefix + L"…";
+        }
+        lines.push_back(shown);
+    }
+    return lines;
 }
 
 bool DriveWMapped() { return ::GetFileAttributesW(L"w:\\") != INVALID_FILE_ATTRIBUTES; }
@@ -104,14 +124,14 @@ TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
 
     ConsoleRun install = RunKestrune(L"install --ide xe2,d7 --yes", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
-    EXPECT_EQ(install.outLines, RunLines(L"安装", kInstalled, versions));
+    EXPECT_EQ(WithBackupsChecked(install.outLines, versions), RunLines(L"安装", kInstalled, versions, true));
     for (const auto& v : versions) EXPECT_FALSE(Unchanged(before[v], Export(v))) << "nothing installed in " << Narrow(v);
 
     ConsoleRun uninstall = RunKestrune(L"uninstall --ide all --yes --suite \"" + kSuite + L"\"", L"", 180000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
     Lines expected = {L"卸载：请您确认是否卸载已安装的Dev控件？", L"→ 确定（--yes）"};
-    for (const auto& line : RunLines(L"卸载", kUninstalled, versions)) expected.push_back(line);
-    EXPECT_EQ(uninstall.outLines, expected);
+    for (const auto& line : RunLines(L"卸载", kUninstalled, versions, true)) expected.push_back(line);
+    EXPECT_EQ(WithBackupsChecked(uninstall.outLines, versions), expected);
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
     EXPECT_FALSE(JobFilesLeft());
     EXPECT_FALSE(DriveWMapped());
@@ -123,14 +143,15 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     MarkCompiled(L"d7");
     fx::PutKnownPackage(L"d7", L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
     const auto before = Export(L"d7");
-    std::wstring error;
-    const std::wstring backup =
-        RegistryBackup::Backup(L"d7", {fx::Version(L"d7").baseKey}, fx::NewTempFolder(L"bk"), error);
-    ASSERT_FALSE(backup.empty()) << Narrow(error);
 
+    // The backup is the one the install made before it changed anything.
     ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
     ASSERT_EQ(install.exitCode, 0u) << install.err;
     ASSERT_FALSE(Unchanged(before, Export(L"d7")));
+    std::wstring backup;
+    for (const auto& line : install.outLines)
+        if (line.starts_with(BackupLinePrefix(L"d7"))) backup = line.substr(BackupLinePrefix(L"d7").size());
+    ASSERT_TRUE(tk::FileExists(backup)) << install.err;
 
     // Refused: a file that is not a backup, and a running IDE.
     std::wstring other = fx::NewTempFolder(L"bk") + L"other.reg";
