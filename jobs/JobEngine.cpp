@@ -98,8 +98,18 @@ bool JobEngine::WriteRegistryTool() {
     return true;
 }
 
-JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, const ReplaceList& placeholders,
-                                const ReplaceList& rewrites) {
+// A template as the program carries it, filled for the version; a
+// generated script as it stands.
+std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job) const {
+    if (!script.resource) return script.text;
+    const Operation& op = *lineOperation_;
+    std::wstring text;
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(script.resource), CP_ACP)))
+        text += line + L"\r\n";
+    return FillScript(text, job.ide.version, job.placeholders, job.rewrites, op.pathPlaceholders);
+}
+
+JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job) {
     const Operation& op = *run.operation;
     const std::wstring& version = selected.ide.version;
     const std::wstring header = std::wstring(op.headerPrefix) + version + L"版本,请稍候...";
@@ -108,13 +118,14 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
     events_.VersionStarted(selected.listIndex);
     events_.Status(header);
     tk::Application::Delay(2000);
+    events_.Log(header);
 
-    std::wstring& slot = scriptFiles_[static_cast<int>(op.kind)];
-    slot = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
-    const std::wstring scriptPath = slot;
-
-    JobOutcome outcome = JobOutcome::Done;
-    {
+    std::vector<VersionScript> scripts = job.scripts;
+    if (scripts.empty()) scripts.push_back({op.resource, {}});
+    for (const VersionScript& script : scripts) {
+        std::wstring& slot = scriptFiles_[static_cast<int>(op.kind)];
+        slot = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
+        const std::wstring scriptPath = slot;
         tk::ScopeExit cleanUp([&] {
             ::DeleteFileW(scriptPath.c_str());
             if (progress_ >= 0) {
@@ -122,37 +133,23 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
                 events_.ProgressEnded();
             }
         });
-
-        tk::WriteFileBytes(scriptPath, LoadResourceBytes(op.resource));
-        std::string bytes;
-        if (!tk::ReadFileBytes(scriptPath, bytes)) throw tk::Exception(L"Cannot read file \"" + scriptPath + L"\".");
-        std::wstring text;
-        for (const auto& line : tk::SplitLines(tk::ToWide(bytes, CP_ACP))) text += line + L"\r\n";
-        text = FillScript(text, version, placeholders, rewrites, op.pathPlaceholders);
-        tk::WriteFileBytes(scriptPath, tk::FromWide(text, CP_ACP));
+        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job), CP_ACP));
 
         // The scripts find the registry edit tool in their working folder.
         console_.WorkingDirectory = tempFolder_;
         // Quoted: a bare path with blanks would let Windows start another program.
         const std::wstring commandLine = L"\"" + scriptPath + L"\"";
-        events_.Log(header);
         progress_ = 0;
         events_.ProgressStarted();
 
-        if (run.stopped) {
-            outcome = JobOutcome::StoppedBeforeRun;
-        } else {
-            console_.CommandLine = commandLine;
-            console_.Execute2();
-            console_.Stop();
-            if (run.stopped) {
-                outcome = JobOutcome::StoppedDuringRun;
-            } else {
-                events_.Log(success);
-            }
-        }
+        if (run.stopped) return JobOutcome::StoppedBeforeRun;
+        console_.CommandLine = commandLine;
+        console_.Execute2();
+        console_.Stop();
+        if (run.stopped) return JobOutcome::StoppedDuringRun;
     }
-    return outcome;
+    events_.Log(success);
+    return JobOutcome::Done;
 }
 
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
@@ -185,7 +182,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     try {
         for (size_t pos = 0; pos < request.ides.size(); ++pos) {
             const SelectedIde& selected = request.ides[pos];
-            VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}};
+            VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
             const PreCheck check = op.prepare(job);
             if (check == PreCheck::Skip) continue;
             if (check == PreCheck::EndLoop) break;
@@ -210,7 +207,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
                 value = scriptValue;
             }
             if (refused) break;
-            if (RunScript(run, selected, job.placeholders, job.rewrites) != JobOutcome::Done) break;
+            if (RunScripts(run, selected, job) != JobOutcome::Done) break;
         }
     } catch (...) {
         finish();

@@ -58,8 +58,8 @@ private:
         bool stopped = false;
     };
 
-    JobOutcome RunScript(ActiveRun& run, const SelectedIde& selected, const ReplaceList& placeholders,
-                         const ReplaceList& rewrites);
+    JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job);
+    std::wstring ScriptText(const VersionScript& script, const VersionJob& job) const;
     bool WriteRegistryTool();
     void Stop(const std::wstring& message);
 
