@@ -405,3 +405,31 @@ TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
     ASSERT_TRUE(list.DoubleClickItem(3));
     EXPECT_TRUE(WaitUntil([&] { return !fx::ReadIdeTrace(d12).empty(); }, 20000));
 }
+
+TEST(Release, Xe2Win64BesideItsTemplateInstalledAndGivenBack) {
+    fx::SuiteOptions options;
+    options.suffixes = {L"RS16"};
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    const fx::FakeIde xe2 = RegisterIde(L"xe2");
+    PutUserSettings(L"xe2", suite);
+    const RegExport before = Export(L"xe2");
+    auto app = StartKestrune(suite);  // the one IDE is ticked
+    ASSERT_NO_FATAL_FAILURE(TickWin64(*app));
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE, 230000));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"xe2"}));
+    // The template's Win32 build, then the runtime packages with dcc64.
+    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
+    const auto built64 = fx::ReadCompiler64Trace(xe2);
+    EXPECT_FALSE(built64.empty());
+    for (const auto& entry : built64) EXPECT_EQ(entry.commandLine.find(L"\\dcl"), std::wstring::npos) << Narrow(entry.commandLine);
+    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win64\\BPL"));
+
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    const std::wstring own = suite + L"Library\\RS16\\Win64";
+    EXPECT_EQ(Items(Value(LibraryKey(L"xe2", L"Win64"), L"Search Path")),
+              (Lines{own + L"\\DCP", L"$(BDS)\\lib\\Win64", own + L"\\BPL", own + L"\\DCP", own + L"\\DCU"}));
+    ASSERT_TRUE(RunOperation(*app, IDC_UNINSTALL));
+    EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+}
