@@ -97,10 +97,10 @@ std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job) {
     request.ideKey = DelphiVersion::RegistryBaseKey(v);
     request.suiteFolder = mark;
     std::vector<PathAddition> additions = InstallPathAdditions(request);
-    const bool platformLevel = DelphiVersion::HasPlatformLevel(v);
-    auto shape = [&](std::wstring text) {
-        if (!platformLevel) text = tk::ReplaceAll(text, L"\\" + PlatformName, L"");
-        return tk::ReplaceAll(text, mark, job.suite.WithoutBackSlash());
+    // The template's own rewrites: no platform level below BDS number 16,
+    // and d7's units in its DCP folder.
+    auto shape = [&](const std::wstring& text) {
+        return tk::ReplaceAll(DelphiVersion::ApplyVersionRewrites(v, text), mark, job.suite.WithoutBackSlash());
     };
     for (auto& a : additions) {
         a.key = shape(a.key);

@@ -31,7 +31,7 @@ bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& r
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
 
 // The list values the version's install template extends, as its lines add
-// them (no platform level below BDS number 16).
+// them once the version's rewrites are done.
 std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job);
 // False (refused) when a value would reach the IDE's length limit.
 bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions);
