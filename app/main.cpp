@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include "app/MainWindow.h"
+#include "console/ConsoleMain.h"
 #include "toolkit/Application.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // With arguments: the command line, without a window.
+    if (__argc > 1) return kc::WindowProgramMain();
     tk::Application::Initialize();
 
     MainWindow window;

@@ -154,6 +154,7 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
 
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
     if (active_) return;
+    endedEarly_ = false;
     if (HasUnsafeBatchChars(request.suite.Path())) {
         events_.Status(kUnsafeDevPath);
         events_.Log(kUnsafeDevPath);
@@ -185,7 +186,10 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
             const PreCheck check = op.prepare(job);
             if (check == PreCheck::Skip) continue;
-            if (check == PreCheck::EndLoop) break;
+            if (check == PreCheck::EndLoop) {
+                endedEarly_ = true;
+                break;
+            }
             if (check == PreCheck::Refuse) {
                 run.stopped = true;
                 break;

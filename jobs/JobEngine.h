@@ -42,6 +42,10 @@ public:
     // longer counts: it only winds down (it may still be finishing its pause
     // when the next one starts, nested in it).
     const Operation* Running() const { return active_ ? active_->operation : nullptr; }
+    // The last run ended at a version's pre-check before every version had
+    // its turn (a version not compiled or already there, a No): the window
+    // showed why; a front end without one needs to know.
+    bool EndedEarly() const { return endedEarly_; }
 
     // Deletes the job files that exist and ends every running compiler.
     void ClearJobFiles();
@@ -71,6 +75,7 @@ private:
     const Operation* lineOperation_ = nullptr;
     JobOptions lineOptions_;
     int progress_ = -1;  // -1: no progress shown
+    bool endedEarly_ = false;
     // One script slot per operation, and the registry edit tool.
     std::array<std::wstring, 3> scriptFiles_;
     std::wstring registryTool_;

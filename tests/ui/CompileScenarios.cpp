@@ -29,19 +29,20 @@ using Lines = std::vector<std::wstring>;
 
 // Blanks and Chinese, as in many users' folders.
 const wchar_t kSuite[] = L"C:\\kt\\控件源码\\DevExpress VCL";
-const wchar_t kIdle[] = L"编译";
-const wchar_t kRunning[] = L"终止编译";
-const wchar_t kDone[] = L"编译工作全部完成谢谢合作！";
-const wchar_t kUserStop[] = L"编译工作已被用户确认终止!!";
-const wchar_t kErrorStop[] = L"编译中遇到错误按您的设置已自动退出！！！";
-const wchar_t kErrorPrefix[] = L"【编译错误】：";
+const fx::OperationTexts& kCompile = fx::CompileTexts();
+const wchar_t* const kIdle = kCompile.idle;
+const wchar_t* const kRunning = kCompile.running;
+const wchar_t* const kDone = kCompile.done;
+const wchar_t* const kUserStop = kCompile.userStop;
+const wchar_t* const kErrorStop = kCompile.errorStop;
+const wchar_t* const kErrorPrefix = kCompile.errorPrefix;
 const wchar_t kDriveBusy[] = L"驱动器 W: 已被占用";
 const wchar_t kDriveBusyEnd[] = L"，编译需要用 W: 映射Dev源代码目录。请先释放 W: 后再试！";
 // Lines of the log before any operation wrote to it.
 constexpr size_t kInitialLogLines = 11;
 
-std::wstring Header(const std::wstring& v) { return L"正在编译Dev的" + v + L"版本,请稍候..."; }
-std::wstring Success(const std::wstring& v) { return L"Dev 的" + v + L"版本已成功编译！！"; }
+std::wstring Header(const std::wstring& v) { return fx::HeaderLine(kCompile, v); }
+std::wstring Success(const std::wstring& v) { return fx::SuccessLine(kCompile, v); }
 
 // Controls whose enabled state follows the operation state.
 const int kStateControls[] = {IDC_VERSION_LIST, IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,

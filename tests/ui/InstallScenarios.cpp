@@ -62,16 +62,6 @@ const std::pair<const wchar_t*, const wchar_t*> kTellingDescriptions[] = {
     {L"dxSkinOffice2013White", L"ExpressSkins - Office2013White Skin"},
 };
 
-// The "Browsing Path" items, in script order.
-const wchar_t* const kBrowsingFolders[] = {
-    L"ExpressBars",         L"ExpressCommon Library",  L"ExpressCore Library",    L"ExpressDataController",
-    L"ExpressDBTree Suite", L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
-    L"ExpressFlowChart",    L"ExpressGDI+ Library",    L"ExpressLayout Control",  L"ExpressLibrary",
-    L"ExpressMemData",      L"ExpressNavBar",          L"ExpressOrgChart",        L"ExpressPageControl",
-    L"ExpressPivotGrid",    L"ExpressPrinting System", L"ExpressQuantumGrid",     L"ExpressQuantumTreeList",
-    L"ExpressScheduler",    L"ExpressSkins Library",   L"ExpressSpellChecker",    L"ExpressSpreadSheet",
-    L"ExpressVerticalGrid", L"XP Theme Manager",       L"ExpressTile Control",    L"ExpressWizard Control",
-};
 
 Lines Split(const std::wstring& s, wchar_t separator) {
     Lines parts;
@@ -89,24 +79,16 @@ Lines Items(const std::wstring& list) { return Split(list, L';'); }
 
 // ---- The operations as the window shows them ----------------------------------
 
-struct Operation {
+struct Operation : fx::OperationTexts {
     int button;
-    const wchar_t* idle;
-    const wchar_t* running;
-    const wchar_t* headerPrefix;
-    const wchar_t* successSuffix;
-    const wchar_t* done;
 };
-const Operation kCompile{IDC_COMPILE, L"编译", L"终止编译", L"正在编译Dev的", L"版本已成功编译！！",
-                         L"编译工作全部完成谢谢合作！"};
-const Operation kInstall{IDC_INSTALL, L"安装", L"终止安装", L"正在安装Dev的", L"版本已成功安装！！",
-                         L"安装工作全部完成谢谢合作！"};
-const Operation kUnInstall{IDC_UNINSTALL, L"卸载", L"终止卸载", L"正在卸载Dev的", L"版本已成功卸载！！",
-                           L"卸载工作全部完成谢谢合作！"};
+const Operation kCompile{fx::CompileTexts(), IDC_COMPILE};
+const Operation kInstall{fx::InstallTexts(), IDC_INSTALL};
+const Operation kUnInstall{fx::UninstallTexts(), IDC_UNINSTALL};
 const Operation* const kOperations[] = {&kCompile, &kInstall, &kUnInstall};
 
-std::wstring Header(const Operation& op, const std::wstring& v) { return op.headerPrefix + v + L"版本,请稍候..."; }
-std::wstring Success(const Operation& op, const std::wstring& v) { return L"Dev 的" + v + op.successSuffix; }
+std::wstring Header(const Operation& op, const std::wstring& v) { return fx::HeaderLine(op, v); }
+std::wstring Success(const Operation& op, const std::wstring& v) { return fx::SuccessLine(op, v); }
 // The log lines of versions run through to their end.
 Lines RunLines(const Operation& op, const Lines& versions) {
     Lines lines;
@@ -408,7 +390,7 @@ void ExpectInstalled(const std::wstring& v, const std::wstring& suite, const Use
     // For d7 the unit folder is the DCP folder: it is added twice.
     EXPECT_EQ(Value(LibraryKey(v), L"Search Path"), Appended(user.searchPath, {t.bplDir, t.libDir, t.unitDir}));
     Lines browsing;
-    for (const wchar_t* f : kBrowsingFolders) browsing.push_back(L"$(OrnDev)\\" + std::wstring(f) + L"\\Sources\\");
+    for (const wchar_t* f : fx::ResourceCopyFolders()) browsing.push_back(L"$(OrnDev)\\" + std::wstring(f) + L"\\Sources\\");
     EXPECT_EQ(Value(LibraryKey(v), L"Browsing Path"), Appended(user.browsingPath, browsing));
 }
 

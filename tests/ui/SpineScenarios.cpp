@@ -484,14 +484,12 @@ TEST(State, SourceCheckDisablesTheOperations) {
 
 namespace {
 
-struct Operation {
+struct Operation : fx::OperationTexts {
     int button;
-    const wchar_t* idle;
-    const wchar_t* running;
 };
-const Operation kCompile{IDC_COMPILE, L"编译", L"终止编译"};
-const Operation kInstall{IDC_INSTALL, L"安装", L"终止安装"};
-const Operation kUnInstall{IDC_UNINSTALL, L"卸载", L"终止卸载"};
+const Operation kCompile{fx::CompileTexts(), IDC_COMPILE};
+const Operation kInstall{fx::InstallTexts(), IDC_INSTALL};
+const Operation kUnInstall{fx::UninstallTexts(), IDC_UNINSTALL};
 
 // Closing is refused without a word: the window and the program stay.
 void ExpectCloseRefused(const App& app) {
