@@ -11,6 +11,7 @@
 #include "jobs/JobEngine.h"
 #include "support/DirectoryEx.h"
 #include "support/RegistryBackup.h"
+#include "support/SessionLock.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -100,6 +101,15 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output) {
     return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
 }
 
+// A run that writes takes the session's lock: a window or another command
+// line of this session would share its job files and registry keys.
+bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
+    if (session.TryAcquire()) return true;
+    output.Error(L"错误：Kestrune 已在运行（窗口或另一个命令行），请等它结束后再试。"
+                 L"error: Kestrune is already running in this session; try again when it has finished.");
+    return false;
+}
+
 ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     RegistryBackup::Contents contents;
     std::wstring error;
@@ -109,6 +119,8 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
         return kExitRefused;
     }
     if (!IdeGuardPasses(a, output)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
     if (!RegistryBackup::Apply(contents, error)) {
         output.Line(L"【恢复错误】：" + error);
         return kExitFailed;
@@ -139,6 +151,8 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     request.options.stopOnError = a.stopOnError;
     request.options.deleteBeforeCompile = a.deleteOutput;
     if (!IdeGuardPasses(a, output)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
 
     ConsoleEvents events(output, a.yes);
     JobEngine engine(events, DirectoryEx::TempFolder());

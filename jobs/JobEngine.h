@@ -60,11 +60,15 @@ private:
     struct ActiveRun {
         const Operation* operation;
         bool stopped = false;
+        int versionsWithErrors = 0;
     };
 
     JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job);
     std::wstring ScriptText(const VersionScript& script, const VersionJob& job) const;
+    bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job);
     bool WriteRegistryTool();
+    void NoteJobFile(const std::wstring& file);
+    void DeleteJobFile(const std::wstring& file);
     void Stop(const std::wstring& message);
 
     JobEvents& events_;
@@ -74,9 +78,12 @@ private:
     // Whose script output arrives: the operation started last, and its options.
     const Operation* lineOperation_ = nullptr;
     JobOptions lineOptions_;
-    int progress_ = -1;  // -1: no progress shown
+    int progress_ = -1;      // -1: no progress shown
+    int versionErrors_ = 0;  // error lines of the running version
     bool endedEarly_ = false;
     // One script slot per operation, and the registry edit tool.
     std::array<std::wstring, 3> scriptFiles_;
     std::wstring registryTool_;
+    // Job files that were still in use when they were to go.
+    std::vector<std::wstring> undeleted_;
 };

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "environment/DelphiVersion.h"
+#include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
 #include "support/DirectoryEx.h"
+#include "support/RegistryBackup.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -93,15 +95,10 @@ PreCheck PrepareCompile(VersionJob& job) {
         return PreCheck::Refuse;
     }
     const bool fromTemplate = DelphiVersion::UsesTemplates(v);
-    const bool win64 = CompileWin64(job);
+    job.win64 = CompileWin64(job);
     // The template's compile maps the suite to w:; the generated one does not.
     if (fromTemplate) job.scripts.push_back({OperationFor(OperationKind::Compile).resource, {}});
-    if ((!fromTemplate || win64) && !GeneratedCompileScript(job, !fromTemplate, win64)) return PreCheck::Skip;
-    if (job.options.deleteBeforeCompile) {
-        if (!DeleteOutput(job, OutputRoot(job.suite, v))) return PreCheck::Refuse;
-        if (win64 && !DeleteOutput(job, tk::ExtractFilePath(OutputRoot(job.suite, v)) + Win64PlatformName))
-            return PreCheck::Refuse;
-    }
+    if ((!fromTemplate || job.win64) && !GeneratedCompileScript(job, !fromTemplate, job.win64)) return PreCheck::Skip;
     if (!fromTemplate) return PreCheck::GoOn;
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
@@ -118,6 +115,15 @@ PreCheck PrepareCompile(VersionJob& job) {
                         {L"%3", ideFolder + DccExeName},
                         {L"%4", job.suite.WithoutBackSlash()},
                         {L"%5", PlatformName}};
+    return PreCheck::GoOn;
+}
+
+// The old output goes only when the compile is sure to follow.
+PreCheck DeleteOutputBeforeCompile(VersionJob& job) {
+    if (!job.options.deleteBeforeCompile) return PreCheck::GoOn;
+    const std::wstring output = OutputRoot(job.suite, job.ide.version);
+    if (!DeleteOutput(job, output)) return PreCheck::Refuse;
+    if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName)) return PreCheck::Refuse;
     return PreCheck::GoOn;
 }
 
@@ -199,6 +205,51 @@ PreCheck PrepareInstall(VersionJob& job) {
     return RegistryScripts(job, OperationKind::Install, win64);
 }
 
+// A line for the log and the status: the operation ends as a stop does.
+PreCheck RefuseWith(VersionJob& job, const std::wstring& message) {
+    job.events.Status(message);
+    job.events.Log(message);
+    return PreCheck::Refuse;
+}
+
+// The IDE's keys the scripts touch, exported before anything is written.
+PreCheck BackUpSettings(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    std::wstring error;
+    const std::wstring folder = RegistryBackup::DefaultFolder();
+    const std::wstring file =
+        folder.empty() ? std::wstring() : RegistryBackup::Backup(v, SuiteRegistration::TouchedKeys(v), folder, error);
+    if (file.empty())
+        return RefuseWith(job, L"备份Dev的" + v + L"版本的注册表设置失败" + (error.empty() ? L"" : L"（" + error + L"）") +
+                                   L"，此版本未作任何更改！");
+    job.events.Log(L"已将Dev的" + v + L"版本的注册表设置备份到：" + file);
+    return PreCheck::GoOn;
+}
+
+PreCheck BeforeInstall(VersionJob& job) {
+    if (BackUpSettings(job) != PreCheck::GoOn) return PreCheck::Refuse;
+    std::wstring error;
+    if (!SuiteRegistration::Record(job.ide.version, error))
+        return RefuseWith(job, L"记录Dev的" + job.ide.version + L"版本安装前的注册表设置失败（" + error +
+                                   L"），此版本未作任何更改！");
+    return PreCheck::GoOn;
+}
+
+bool AfterInstall(VersionJob& job) {
+    std::wstring error;
+    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), error)) return true;
+    job.events.Log(L"【安装错误】：" + error);
+    return false;
+}
+
+bool AfterUninstall(VersionJob& job) {
+    std::wstring error;
+    SuiteRegistration::Given given;
+    if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error)) return true;
+    job.events.Log(L"【卸载错误】：" + error);
+    return false;
+}
+
 PreCheck PrepareUninstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!HasCompiler(job)) return PreCheck::Skip;
@@ -226,6 +277,9 @@ const Operation kOperations[] = {
         .focusAfter = OperationKind::Install,
         .pathPlaceholders = {L"%3", L"%4"},
         .prepare = PrepareCompile,
+        .beforeScripts = DeleteOutputBeforeCompile,
+        .errorsLineMiddle = L"版本编译结束，但有",
+        .completionWithErrors = L"编译工作已结束，但有版本编译时出现错误，请查看日志！",
     },
     {
         .kind = OperationKind::Install,
@@ -242,6 +296,10 @@ const Operation kOperations[] = {
         .pathPlaceholders = {L"%3"},
         .needsRegistryTool = true,
         .prepare = PrepareInstall,
+        .beforeScripts = BeforeInstall,
+        .afterScripts = AfterInstall,
+        .errorsLineMiddle = L"版本安装结束，但有",
+        .completionWithErrors = L"安装工作已结束，但有版本安装时出现错误，请查看日志！",
     },
     {
         .kind = OperationKind::Uninstall,
@@ -260,9 +318,18 @@ const Operation kOperations[] = {
         .confirmCaption = L"卸载",
         .needsRegistryTool = true,
         .prepare = PrepareUninstall,
+        .beforeScripts = BackUpSettings,
+        .afterScripts = AfterUninstall,
+        .errorsLineMiddle = L"版本卸载结束，但有",
+        .completionWithErrors = L"卸载工作已结束，但有版本卸载时出现错误，请查看日志！",
     },
 };
 
 }  // namespace
+
+std::wstring VersionEndLine(const Operation& op, const std::wstring& version, int errorLines) {
+    if (errorLines == 0 || !op.errorsLineMiddle) return L"Dev 的" + version + op.successSuffix;
+    return L"Dev 的" + version + op.errorsLineMiddle + std::to_wstring(errorLines) + L"处错误！！";
+}
 
 const Operation& OperationFor(OperationKind kind) { return kOperations[static_cast<int>(kind)]; }

@@ -33,6 +33,7 @@ const fx::OperationTexts& kCompile = fx::CompileTexts();
 const wchar_t* const kIdle = kCompile.idle;
 const wchar_t* const kRunning = kCompile.running;
 const wchar_t* const kDone = kCompile.done;
+const wchar_t kDoneWithErrors[] = L"编译工作已结束，但有版本编译时出现错误，请查看日志！";
 const wchar_t* const kUserStop = kCompile.userStop;
 const wchar_t* const kErrorStop = kCompile.errorStop;
 const wchar_t* const kErrorPrefix = kCompile.errorPrefix;
@@ -513,8 +514,8 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     // Without the option: the error line in its place, the run goes on.
     s.ClickCompile();
     ASSERT_TRUE(s.WaitIdle(kVersionTimeout));
-    EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), errorLine, Success(L"xe2")}));
-    EXPECT_EQ(StatusLine(app), kDone);
+    EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), errorLine, L"Dev 的xe2版本编译结束，但有1处错误！！"}));
+    EXPECT_EQ(StatusLine(app), kDoneWithErrors);
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}, options));
     EXPECT_EQ(s.Compiles(L"xe2"), CompilerLines(L"RS16").size());
 
@@ -630,8 +631,15 @@ TEST(Compile, BuildDriveInUse) {
     App& app = *s.app;
     const std::wstring other = MakeFolder(L"C:\\kt\\other drive");
     WriteBytes(other + L"mine.txt", "not the suite");
+    // An earlier build, to be deleted before the next compile: a refused
+    // compile must leave it.
+    const std::wstring oldUnit = s.suite + L"Library\\RS16\\Win32\\DCU\\old.dcu";
+    MakeFolder(s.suite + L"Library\\RS16\\Win32\\DCU");
+    WriteBytes(oldUnit, "an earlier build");
+    const std::set<std::wstring> earlierBuild = LibraryEntries(s.suite);
+    s.SetOption(IDC_DELETE_OUTPUT, true);
 
-    // w: shows another folder: refused, nothing built, the mapping kept.
+    // w: shows another folder: refused, nothing built or deleted, the mapping kept.
     Subst(L"w: \"C:\\kt\\other drive\"");
     ASSERT_TRUE(DriveMapped());
     s.ClickCompile();
@@ -645,7 +653,7 @@ TEST(Compile, BuildDriveInUse) {
         << Narrow(message);
     EXPECT_EQ(LogTail(app), Lines{message});
     EXPECT_EQ(s.Compiles(L"xe2"), 0u);
-    EXPECT_TRUE(LibraryEntries(s.suite).empty());
+    EXPECT_EQ(LibraryEntries(s.suite), earlierBuild) << "the earlier build was touched";
     EXPECT_FALSE(FileExists(other + L"Library\\RS16\\Win32\\DCU\\cxVer.inc"));
     EXPECT_TRUE(fx::SameFolder(L"W:\\", other)) << "the mapping must stay";
     ExpectIdleControls(app, "after the refusal");
@@ -658,6 +666,7 @@ TEST(Compile, BuildDriveInUse) {
     ASSERT_TRUE(s.WaitIdle(kVersionTimeout));
     EXPECT_EQ(LogTail(app), (Lines{message, Header(L"xe2"), Success(L"xe2")}));
     EXPECT_EQ(StatusLine(app), kDone);
+    // The earlier build went just before this compile.
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}));
     EXPECT_FALSE(DriveMapped()) << "the script unmaps w: at its end";
 }

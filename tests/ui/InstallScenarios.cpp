@@ -28,6 +28,8 @@ const wchar_t kSkipQuestion[] =
 const wchar_t kInstallStopped[] = L"安装工作已被用户确认终止!!";
 const wchar_t kUnsafeFolder[] =
     L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
+const wchar_t kListSeparatorInFolder[] =
+    L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
 const wchar_t kByDevExpress[] = L" by Developer Express Inc.";
 
 // The packages the install registers, in script order.
@@ -89,10 +91,14 @@ const Operation* const kOperations[] = {&kCompile, &kInstall, &kUnInstall};
 
 std::wstring Header(const Operation& op, const std::wstring& v) { return fx::HeaderLine(op, v); }
 std::wstring Success(const Operation& op, const std::wstring& v) { return fx::SuccessLine(op, v); }
+using fx::BackupLine;
+using fx::BackupNamed;
+
 // The log lines of versions run through to their end.
 Lines RunLines(const Operation& op, const Lines& versions) {
     Lines lines;
     for (const auto& v : versions) {
+        if (&op != &kCompile) lines.push_back(BackupLine(v));
         lines.push_back(Header(op, v));
         lines.push_back(Success(op, v));
     }
@@ -101,9 +107,15 @@ Lines RunLines(const Operation& op, const Lines& versions) {
 
 std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
 Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
+// The log since `start`; each backup line is checked (its file is there,
+// named after its version) and shown as BackupLine.
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);
-    return start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
+    std::wstring faults;
+    Lines lines = fx::WithBackupLinesShown(
+        start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{}, faults);
+    EXPECT_EQ(faults, L"");
+    return lines;
 }
 
 std::wstring TempFolder() {
@@ -452,6 +464,63 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
 }
 
+// What the IDE had before the suite came, given back by the uninstall: a key
+// without any of the keys the install makes (xe2), and one with only an
+// OrnDEV of the user's own (d7). The backup taken before the install holds
+// the user's entries, and the system's registry editor brings them back.
+TEST(Install, UninstallGivesBackBareKeysAndTheUsersOwnOrnDev) {
+    const Lines versions = {L"d7", L"xe2"};
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    std::map<std::wstring, RegExport> before;
+    for (const auto& v : versions) {
+        RegisterIde(v);
+        MarkCompiled(suite, v);
+    }
+    PutString(EnvKey(L"d7"), L"OrnDEV", L"C:\\Old Suite");
+    for (const auto& v : versions) before[v] = Export(v);
+    ASSERT_FALSE(before[L"xe2"].count(L"[" + EnvKey(L"xe2") + L"]")) << "the fixture's key has sub-keys";
+
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
+    size_t logStart = Log(*app).size();
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
+    ASSERT_TRUE(WaitIdle(*app, 180000));
+    const Lines installLog = Log(*app);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, versions));
+    for (const auto& v : versions) EXPECT_EQ(Value(EnvKey(v), L"OrnDEV"), WithoutSlash(suite)) << Narrow(v);
+
+    // The d7 backup: importable, with the user's OrnDEV as it was.
+    std::wstring backup;
+    for (size_t i = logStart; i < installLog.size(); ++i) {
+        std::wstring v, file = BackupNamed(installLog[i], &v);
+        if (v == L"d7") backup = file;
+    }
+    ASSERT_FALSE(backup.empty());
+    const std::string bytes = ReadBytes(backup);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE")) << "not UTF-16 LE";
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text.rfind(L"Windows Registry Editor Version 5.00\r\n", 0), 0u);
+    EXPECT_NE(text.find(L"[HKEY_CURRENT_USER\\" + EnvKey(L"d7") + L"]\r\n\"OrnDEV\"=\"C:\\\\Old Suite\"\r\n"),
+              std::wstring::npos)
+        << Narrow(text);
+
+    logStart = Log(*app).size();
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kUnInstall));
+    ASSERT_TRUE(WaitIdle(*app, 180000));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, versions));
+    for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+
+    // The keys the backup covers gone, as in a prefix that never had them:
+    // the import gives them back as they were before the install.
+    for (const wchar_t* sub : {L"\\Known Packages", L"\\Environment Variables", L"\\Library"})
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, (BaseKey(L"d7") + sub).c_str());
+    ASSERT_EQ(Value(EnvKey(L"d7"), L"OrnDEV"), L"<missing>");
+    const fx::RunResult imported = fx::Run(L"regedit /s \"" + backup + L"\"", 60000);
+    EXPECT_EQ(imported.exitCode, 0u) << imported.output;
+    EXPECT_TRUE(Unchanged(before[L"d7"], Export(L"d7")));
+}
+
 TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     RegisterIde(L"xe2");
     std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
@@ -713,31 +782,39 @@ TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {
     EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
 }
 
-TEST(Install, SuiteFolderWithAnAmpersandIsRefused) {
-    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\R&D suite");
-    RegisterIde(L"xe2");
-    MarkCompiled(suite, L"xe2");
-    fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
-    const RegExport before = Export(L"xe2");
-    auto app = StartKestrune(suite);
-    ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
+// "&" would split a script's command, ";" an item of the IDE's path lists.
+TEST(Install, SuiteFolderWithAnAmpersandOrASemicolonIsRefused) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\kt\\R&D suite", kUnsafeFolder},
+        {L"C:\\kt\\R;D suite", kListSeparatorInFolder},
+    };
+    for (const auto& [folder, message] : cases) {
+        SCOPED_TRACE(Narrow(folder));
+        std::wstring suite = fx::MakeSuiteTree(folder);
+        RegisterIde(L"xe2");
+        MarkCompiled(suite, L"xe2");
+        fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
+        const RegExport before = Export(L"xe2");
+        auto app = StartKestrune(suite);
+        ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
 
-    for (const Operation* op : {&kInstall, &kUnInstall}) {
-        SCOPED_TRACE(Narrow(op->idle));
-        const Lines logBefore = Log(*app);
-        JobWatch watch(*app);
-        ASSERT_TRUE(app->Control(op->button).Click());
-        ASSERT_TRUE(app->Settle());
-        EXPECT_TRUE(app->NoDialogFor(2500)) << "no question, no job";
-        watch.Stop();
-        EXPECT_FALSE(watch.ToolSeen()) << "the tool was written";
-        EXPECT_TRUE(watch.BarMaxima().empty()) << "a job ran";
-        Lines expected = logBefore;
-        expected.push_back(kUnsafeFolder);
-        EXPECT_EQ(Log(*app), expected);
-        EXPECT_EQ(StatusText(*app), kUnsafeFolder);
-        EXPECT_EQ(app->Control(op->button).Text(), op->idle);
-        EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+        for (const Operation* op : {&kInstall, &kUnInstall}) {
+            SCOPED_TRACE(Narrow(op->idle));
+            const Lines logBefore = Log(*app);
+            JobWatch watch(*app);
+            ASSERT_TRUE(app->Control(op->button).Click());
+            ASSERT_TRUE(app->Settle());
+            EXPECT_TRUE(app->NoDialogFor(2500)) << "no question, no job";
+            watch.Stop();
+            EXPECT_FALSE(watch.ToolSeen()) << "the tool was written";
+            EXPECT_TRUE(watch.BarMaxima().empty()) << "a job ran";
+            Lines expected = logBefore;
+            expected.push_back(message);
+            EXPECT_EQ(Log(*app), expected);
+            EXPECT_EQ(StatusText(*app), message);
+            EXPECT_EQ(app->Control(op->button).Text(), op->idle);
+            EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+        }
     }
 }
 
@@ -765,14 +842,14 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
     const size_t registered = fx::KnownPackages(L"d7").size();
     EXPECT_LT(registered, 111u) << "the script ran to its end";
     EXPECT_FALSE(FileExists(ToolFile()));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
 
     // Nothing follows: no more entries, no success line, no completion, no
     // next version.
     EXPECT_TRUE(app->NoDialogFor(3000));
     EXPECT_EQ(fx::KnownPackages(L"d7").size(), registered);
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
     EXPECT_TRUE(Unchanged(before[L"xe2"], Export(L"xe2")));
     EXPECT_TRUE(Unchanged(before[L"xe3"], Export(L"xe3")));
@@ -800,8 +877,8 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
 
     // The waiting version still writes its script and logs its header, but
     // runs nothing.
-    const Lines expected = {Header(kInstall, L"xe2"), Success(kInstall, L"xe2"), kInstallStopped,
-                            Header(kInstall, L"xe3")};
+    const Lines expected = {BackupLine(L"xe2"),      Header(kInstall, L"xe2"), Success(kInstall, L"xe2"),
+                            BackupLine(L"xe3"),      kInstallStopped,          Header(kInstall, L"xe3")};
     ASSERT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == expected; }, 10000))
         << testing::PrintToString(LogSince(*app, logStart));
     ASSERT_TRUE(WaitIdle(*app, 10000));

@@ -26,9 +26,12 @@ const wchar_t kUnInstallDone[] = L"卸载工作全部完成谢谢合作！";
 
 std::wstring Header(const wchar_t* op, const std::wstring& v) { return L"正在" + std::wstring(op) + L"Dev的" + v + L"版本,请稍候..."; }
 std::wstring Success(const wchar_t* op, const std::wstring& v) { return L"Dev 的" + v + L"版本已成功" + op + L"！！"; }
+// The log lines of versions run through to their end; install and
+// uninstall back each version up first.
 Lines RunLines(const wchar_t* op, const Lines& versions) {
     Lines lines;
     for (const auto& v : versions) {
+        if (std::wstring(op) != L"编译") lines.push_back(fx::BackupLine(v));
         lines.push_back(Header(op, v));
         lines.push_back(Success(op, v));
     }
@@ -37,9 +40,14 @@ Lines RunLines(const wchar_t* op, const Lines& versions) {
 
 std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
 Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
+// The log since `start`, each backup line checked and shown as BackupLine.
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);
-    return start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
+    std::wstring faults;
+    Lines lines = fx::WithBackupLinesShown(
+        start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{}, faults);
+    EXPECT_EQ(faults, L"");
+    return lines;
 }
 
 void Tick(const App& app, const Lines& versions) {
@@ -323,7 +331,7 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     logStart = Log(*app).size();
     MakeFolder(suite + L"Library\\RS37\\Win32");
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(L"安装", L"d12"), Success(L"安装", L"d12"), refusal}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12"), refusal}));
     EXPECT_TRUE(Unchanged(before, Export(L"d13")));
 }
 
@@ -364,7 +372,7 @@ TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
     const size_t added = 3 * (suite.size() + std::wstring(L"Library\\RS29\\Win32\\BPL").size()) + 3;
     const std::wstring message = L"Dev的d12版本安装后，Software\\Embarcadero\\BDS\\23.0\\Library\\Win32中的\"Search Path\"将有" +
                                  std::to_wstring(longItem.size() + added) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(L"安装", L"d10.3"), Success(L"安装", L"d10.3"), message}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"), Success(L"安装", L"d10.3"), message}));
     EXPECT_TRUE(Unchanged(before, Export(L"d12")));
     EXPECT_NE(Value(LibraryKey(L"d10.3", L"Win32"), L"Search Path"), L"<missing>");
 }
@@ -397,7 +405,7 @@ TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
     MakeFolder(suite + L"Library\\RS28\\Win32\\BPL");
     logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d11")));
 
     // A double-click on a new version starts its IDE.

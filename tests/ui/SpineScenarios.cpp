@@ -293,6 +293,48 @@ TEST(State, ClosingWhenIdleEndsTheProgram) {
     EXPECT_EQ(*code, 0u);
 }
 
+// Two Kestrunes would share the job files and end each other's compilers:
+// a second start shows the running window and ends.
+TEST(State, ASecondStartBringsTheRunningWindowToTheFront) {
+    auto app = Start();
+    HWND main = app->Main().Handle();
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(main) != FALSE; }));
+
+    App second;
+    auto code = second.WaitExit(30000);
+    ASSERT_TRUE(code) << "the second Kestrune goes on";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(second.TopWindows().empty());
+    EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(main) && ::IsWindowVisible(main); })) << "not restored";
+    EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == main; })) << "not in front";
+    EXPECT_TRUE(app->Running());
+    EXPECT_TRUE(app->NoDialogFor(500));
+}
+
+// A command-line run holds the session's lock while it works: the window
+// cannot start then, and says so.
+TEST(State, AStartWhileAnotherKestruneWorksWithoutAWindowSaysSoAndEnds) {
+    tk::UniqueHandle lock(::CreateMutexW(nullptr, TRUE, L"Local\\Kestrune.Session"));
+    ASSERT_TRUE(lock);
+    App app;
+    auto box = app.WaitMessageBox(ui::kStartTimeout);
+    ASSERT_TRUE(box) << "no message";
+    EXPECT_EQ(box->Text(), L"Kestrune 已在运行（可能正在命令行中执行操作），请等它结束后再试！");
+    EXPECT_EQ(box->Icon(), BoxIcon::Information) << IconName(box->Icon());
+    EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
+    EXPECT_TRUE(app.TopWindows(L"TForm1").empty());
+    ASSERT_TRUE(box->Answer(IDOK));
+    auto code = app.WaitExit(20000);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+
+    // Once it is free, the window starts.
+    ::ReleaseMutex(lock.get());
+    lock.reset();
+    EXPECT_TRUE(Start());
+}
+
 TEST(State, ClosingEndsEveryCompilerAndDeletesNoFile) {
     // A compiler of somebody's, running before the program starts.
     std::wstring dcc = fx::NewTempFolder(L"dcc") + L"DCC32.exe";
