@@ -24,4 +24,5 @@ enum ControlId : int {
     IDC_UNINSTALL = 117,
     IDC_STATUS_BAR = 118,
     IDC_JOB_PROGRESS = 119,
+    IDC_WIN64 = 120,
 };

@@ -61,6 +61,9 @@ void MainWindow::CreateControls() {
                                     .text = L"强制先删除原编译输出再重新编译。（慎重选择！）",
                                     .bounds = {11, 39, 296, 17},
                                     .id = IDC_DELETE_OUTPUT});
+    // Beside the option above, below the two buttons: the group's free corner.
+    win64Check.Create({.parent = &optionsGroup, .text = L"同时编译64位", .bounds = {311, 41, 97, 17},
+                       .id = IDC_WIN64, .hint = L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"});
     saveLogButton.Create({.parent = &optionsGroup, .text = L"保存", .bounds = {362, 14, 46, 25}, .id = IDC_SAVE_LOG,
                     .hint = L"保存输出信息到文件。"});
     checkSourcesButton.Create({.parent = &optionsGroup, .text = L"检查", .bounds = {363, 60, 45, 25}, .id = IDC_CHECK_SOURCES,
@@ -78,11 +81,11 @@ void MainWindow::CreateControls() {
         std::wstring(29, L' ') + L"Kestrune 开发组 出品",
         L"",
         L"     本工具为 Dev 汉化版的辅助编译安装工具。适用于 Delphi D7、D2007、",
-        L"D2010、DXE - DXE5 的 32 位版本。使用前请自行卸载原安装的 Dev 控件。",
+        L"D2010、DXE - DXE8、D10 - D13。使用前请自行卸载原安装的 Dev 控件。",
         L"     实现功能：",
         L"       1）能自动识别电脑中已安装的 Delphi 各版本以便选择编译安装。",
         L"       2）可同时单选或多选 Delphi 版本进行编译和安装。",
-        L"       3）目前仅支持 32 位版本...",
+        L"       3）XE2 及以上版本可同时编译 64 位版本...",
         L"     感谢所有为 Dev 汉化版提供翻译、测试与反馈的朋友们，",
         L"感谢你们的热心帮助与支持！",
         std::wstring(62, L' '),
@@ -98,6 +101,7 @@ void MainWindow::CreateControls() {
     saveLogButton.OnClick = [this] { SaveLog(); };
     stopOnErrorCheck.OnClick = [this] { OptionsChanged(); };
     deleteOutputCheck.OnClick = [this] { OptionsChanged(); };
+    win64Check.OnClick = [this] { OptionsChanged(); };
     versionList.OnDblClick = [this] { LaunchSelectedIde(); };
     chooseFolderButton.OnClick = [this] { ChooseSuiteFolder(); };
     checkSourcesButton.OnClick = [this] { CheckSources(); };
@@ -143,6 +147,7 @@ void MainWindow::InitOptionsAndSuiteFolder() {
     stopOnErrorCheck.SetChecked(false);
     onlyErrorsCheck.SetChecked(true);
     deleteOutputCheck.SetChecked(false);
+    win64Check.SetChecked(false);
     OptionsChanged();
 
     DWORD n = ::GetCurrentDirectoryW(0, nullptr);
@@ -195,6 +200,7 @@ void MainWindow::SaveLog() {
 void MainWindow::OptionsChanged() {
     options_.stopOnError = stopOnErrorCheck.Checked();
     options_.deleteBeforeCompile = deleteOutputCheck.Checked();
+    options_.win64 = win64Check.Checked();
 }
 
 void MainWindow::LaunchSelectedIde() {

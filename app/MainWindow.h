@@ -38,6 +38,7 @@ public:
     tk::CheckBox onlyErrorsCheck;
     tk::Button clearLogButton;
     tk::CheckBox deleteOutputCheck;
+    tk::CheckBox win64Check;
     tk::Button saveLogButton;
     tk::Button checkSourcesButton;
     tk::Panel operationsPanel;

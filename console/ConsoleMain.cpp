@@ -17,11 +17,7 @@ namespace kc {
 
 namespace {
 
-std::vector<std::wstring> KnownIdeNames() {
-    std::vector<std::wstring> names;
-    for (int v = Ver_D7; v <= Ver_XE5; ++v) names.push_back(DelphiVersion::GetVerName((Enum_VersionName)v));
-    return names;
-}
+std::vector<std::wstring> KnownIdeNames() { return DelphiVersion::VersionNames(); }
 
 std::wstring FullPath(const std::wstring& path) {
     DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);

@@ -11,20 +11,27 @@ namespace {
 
 struct VersionRow {
     const wchar_t* name;
-    const wchar_t* radStudio;  // the version part of the IDE's registry key
-    const wchar_t* bdsExe;     // the package suffix number
+    const wchar_t* radStudio;       // the version part of the IDE's registry key
+    const wchar_t* bdsExe;          // the package suffix number
+    const wchar_t* packageVersion;  // {$LIBSUFFIX AUTO}; empty: the templates list its packages
 };
 
-// Indexed by Enum_VersionName.
+// Indexed by Enum_VersionName. The suite's suffix from XE6 on is "RS" and
+// the package version / 10 (d12's "RS29" follows the rule; no release seen).
 constexpr VersionRow kVersions[] = {
-    {L"", L"0.0", L"0"},       {L"d7", L"7.0", L"7"},     {L"d2007", L"5.0", L"11"},
-    {L"d2010", L"7.0", L"14"}, {L"xe", L"8.0", L"15"},    {L"xe2", L"9.0", L"16"},
-    {L"xe3", L"10.0", L"17"},  {L"xe4", L"11.0", L"18"},  {L"xe5", L"12.0", L"19"},
+    {L"", L"0.0", L"0", L""},           {L"d7", L"7.0", L"7", L""},         {L"d2007", L"5.0", L"11", L""},
+    {L"d2010", L"7.0", L"14", L""},     {L"xe", L"8.0", L"15", L""},        {L"xe2", L"9.0", L"16", L""},
+    {L"xe3", L"10.0", L"17", L""},      {L"xe4", L"11.0", L"18", L""},      {L"xe5", L"12.0", L"19", L""},
+    {L"xe6", L"14.0", L"20", L"200"},   {L"xe7", L"15.0", L"21", L"210"},   {L"xe8", L"16.0", L"22", L"220"},
+    {L"d10", L"17.0", L"23", L"230"},   {L"d10.1", L"18.0", L"24", L"240"}, {L"d10.2", L"19.0", L"25", L"250"},
+    {L"d10.3", L"20.0", L"26", L"260"}, {L"d10.4", L"21.0", L"27", L"270"}, {L"d11", L"22.0", L"28", L"280"},
+    {L"d12", L"23.0", L"29", L"290"},   {L"d13", L"37.0", L"37", L"370"},
 };
 constexpr int kVersionCount = sizeof(kVersions) / sizeof(kVersions[0]);
-static_assert(kVersionCount == Ver_XE5 + 1);
+static_assert(kVersionCount == Ver_D13 + 1);
 
-// The platform folder level appears from this package suffix number on.
+// The platform folder level and the 64-bit compiler appear from this
+// package suffix number (XE2) on.
 constexpr int kFirstPlatformLevelNumber = 16;
 
 }  // namespace
@@ -65,6 +72,20 @@ std::wstring DelphiVersion::RegistryBaseKey(const std::wstring& version) {
     if (version == L"d2007") return L"SOFTWARE\\Borland\\BDS\\" + num;
     if (version == L"d2010") return L"SOFTWARE\\CodeGear\\BDS\\" + num;
     return L"Software\\Embarcadero\\BDS\\" + num;
+}
+
+std::vector<std::wstring> DelphiVersion::VersionNames() {
+    std::vector<std::wstring> names;
+    for (int i = Ver_D7; i < kVersionCount; ++i) names.push_back(kVersions[i].name);
+    return names;
+}
+
+bool DelphiVersion::UsesTemplates(const std::wstring& version) { return PackageVersion(version).empty(); }
+
+bool DelphiVersion::HasWin64(const std::wstring& version) { return BdsNumber(version) >= kFirstPlatformLevelNumber; }
+
+std::wstring DelphiVersion::PackageVersion(const std::wstring& version) {
+    return kVersions[GetVersionNameEnum(version)].packageVersion;
 }
 
 bool DelphiVersion::HasPlatformLevel(const std::wstring& version) {

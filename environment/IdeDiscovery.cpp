@@ -55,7 +55,8 @@ bool IsSuiteInstalled(const std::wstring& version) {
 
 std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
     std::vector<InstalledIde> found;
-    for (int i = null_; i <= Ver_XE5; ++i) {
+    // From the table's nameless first entry on, as the first version looked.
+    for (int i = null_; i <= Ver_D13; ++i) {
         const std::wstring name = DelphiVersion::GetVerName(static_cast<Enum_VersionName>(i));
         const std::wstring path = ReadIdePath(DelphiVersion::RegistryBaseKey(name), damaged);
         if (!path.empty() && tk::FileExists(path)) found.push_back({name, tk::ExtractFilePath(path)});

@@ -110,6 +110,12 @@ Watched WatchedFor(const std::wstring& version) {
     w.keys = {L"Known Packages", kEnvironment, L"Library"};
     if (platform) w.keys.push_back(library);
     w.values = {{kEnvironment, L"Path"}, {library, L"Search Path"}, {library, L"Browsing Path"}};
+    // The Win64 option fills Library\Win64 as the Win32 one fills Library\Win32.
+    if (DelphiVersion::HasWin64(version)) {
+        w.keys.push_back(L"Library\\Win64");
+        w.values.push_back({L"Library\\Win64", L"Search Path"});
+        w.values.push_back({L"Library\\Win64", L"Browsing Path"});
+    }
     return w;
 }
 

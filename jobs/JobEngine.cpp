@@ -143,8 +143,18 @@ bool JobEngine::WriteRegistryTool() {
     return true;
 }
 
-JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, const ReplaceList& placeholders,
-                                const ReplaceList& rewrites) {
+// A template as the program carries it, filled for the version; a
+// generated script as it stands.
+std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job) const {
+    if (!script.resource) return script.text;
+    const Operation& op = *lineOperation_;
+    std::wstring text;
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(script.resource), CP_ACP)))
+        text += line + L"\r\n";
+    return FillScript(text, job.ide.version, job.placeholders, job.rewrites, op.pathPlaceholders);
+}
+
+JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job) {
     const Operation& op = *run.operation;
     const std::wstring& version = selected.ide.version;
     const std::wstring header = std::wstring(op.headerPrefix) + version + L"版本,请稍候...";
@@ -153,12 +163,12 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
     events_.Status(header);
     tk::Application::Delay(2000);
 
-    std::wstring& slot = scriptFiles_[static_cast<int>(op.kind)];
-    slot = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
-    const std::wstring scriptPath = slot;
-
-    JobOutcome outcome = JobOutcome::Done;
-    {
+    std::vector<VersionScript> scripts = job.scripts;
+    if (scripts.empty()) scripts.push_back({op.resource, {}});
+    for (const VersionScript& script : scripts) {
+        std::wstring& slot = scriptFiles_[static_cast<int>(op.kind)];
+        slot = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
+        const std::wstring scriptPath = slot;
         tk::ScopeExit cleanUp([&] {
             DeleteJobFile(scriptPath);
             if (progress_ >= 0) {
@@ -166,34 +176,24 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
                 events_.ProgressEnded();
             }
         });
-
         NoteJobFile(scriptPath);
-        tk::WriteFileBytes(scriptPath, LoadResourceBytes(op.resource));
-        std::string bytes;
-        if (!tk::ReadFileBytes(scriptPath, bytes)) throw tk::Exception(L"Cannot read file \"" + scriptPath + L"\".");
-        std::wstring text;
-        for (const auto& line : tk::SplitLines(tk::ToWide(bytes, CP_ACP))) text += line + L"\r\n";
-        text = FillScript(text, version, placeholders, rewrites, op.pathPlaceholders);
-        tk::WriteFileBytes(scriptPath, tk::FromWide(text, CP_ACP));
+        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job), CP_ACP));
+        if (&script == &scripts.front()) events_.Log(header);
 
         // The scripts find the registry edit tool in their working folder.
         console_.WorkingDirectory = tempFolder_;
         // Quoted: a bare path with blanks would let Windows start another program.
         const std::wstring commandLine = L"\"" + scriptPath + L"\"";
-        events_.Log(header);
         progress_ = 0;
         events_.ProgressStarted();
 
-        if (run.stopped) {
-            outcome = JobOutcome::StoppedBeforeRun;
-        } else {
-            console_.CommandLine = commandLine;
-            console_.Execute2();
-            console_.Stop();
-            if (run.stopped) outcome = JobOutcome::StoppedDuringRun;
-        }
+        if (run.stopped) return JobOutcome::StoppedBeforeRun;
+        console_.CommandLine = commandLine;
+        console_.Execute2();
+        console_.Stop();
+        if (run.stopped) return JobOutcome::StoppedDuringRun;
     }
-    return outcome;
+    return JobOutcome::Done;
 }
 
 // The version's last step before its scripts, the scripts, the step after
@@ -205,7 +205,7 @@ bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJ
         return false;
     }
     versionErrors_ = 0;
-    if (RunScript(run, selected, job.placeholders, job.rewrites) != JobOutcome::Done) return false;
+    if (RunScripts(run, selected, job) != JobOutcome::Done) return false;
     if (op.afterScripts && !op.afterScripts(job)) ++versionErrors_;
     if (versionErrors_) ++run.versionsWithErrors;
     events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
@@ -246,7 +246,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     try {
         for (size_t pos = 0; pos < request.ides.size(); ++pos) {
             const SelectedIde& selected = request.ides[pos];
-            VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}};
+            VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
             const PreCheck check = op.prepare(job);
             if (check == PreCheck::Skip) continue;
             if (check == PreCheck::EndLoop) {

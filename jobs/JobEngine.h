@@ -63,8 +63,8 @@ private:
         int versionsWithErrors = 0;
     };
 
-    JobOutcome RunScript(ActiveRun& run, const SelectedIde& selected, const ReplaceList& placeholders,
-                         const ReplaceList& rewrites);
+    JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job);
+    std::wstring ScriptText(const VersionScript& script, const VersionJob& job) const;
     bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job);
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);

@@ -5,6 +5,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "environment/SuiteRegistration.h"
+#include "jobs/ReleaseScripts.h"
 #include "support/DirectoryEx.h"
 #include "support/RegistryBackup.h"
 #include "toolkit/Text.h"
@@ -44,17 +45,61 @@ std::wstring WholeNumber(const std::wstring& number) {
 
 // ---- Compile --------------------------------------------------------------
 
+// Win64 as the user asked it and the version and its IDE allow; what is
+// left out is said in the log.
+bool CompileWin64(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    if (!job.options.win64) return false;
+    if (!DelphiVersion::HasWin64(v)) {
+        NoteVersion(job, L"Delphi " + v + L"没有64位编译器，只编译32位版本。");
+        return false;
+    }
+    std::wstring compiler = tk::Trim(job.ide.folder);
+    DirectoryEx::BackSlash(compiler);
+    compiler += Dcc64ExeName;
+    if (!tk::FileExists(compiler)) {
+        NoteVersion(job, L"未找到64位编译器" + compiler + L"，Delphi " + v + L"只编译32位版本。");
+        return false;
+    }
+    return true;
+}
+
+// Deletes one output tree; false (told) when it stays.
+bool DeleteOutput(VersionJob& job, const std::wstring& output) {
+    if (!tk::DirectoryExists(output) || DirectoryEx::DeletePath(output)) return true;
+    job.events.Tell(L"删除目录" + output + L"失败!！", L"信息", MB_ICONINFORMATION);
+    return false;
+}
+
+// The scripts written from the release: all of a version the templates do
+// not serve, or the Win64 one beside a template.
+bool GeneratedCompileScript(VersionJob& job, bool win32, bool win64) {
+    SuiteRelease release;
+    BuildPlan plan;
+    ScriptRequest request;
+    if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, win32, win64, request)) return false;
+    job.scripts.push_back({nullptr, GenerateCompileScript(release, plan, request)});
+    return true;
+}
+
 PreCheck PrepareCompile(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     std::wstring ideFolder = tk::Trim(job.ide.folder);
     DirectoryEx::BackSlash(ideFolder);
 
+    if (!HasCompiler(job)) return PreCheck::Skip;
     if (IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + kInstalledAlready + L"\r\n" + kHintUninstallFirst + L"\r\n" +
                             kHintOtherwise,
                         L"警告", MB_ICONINFORMATION);
         return PreCheck::Refuse;
     }
+    const bool fromTemplate = DelphiVersion::UsesTemplates(v);
+    job.win64 = CompileWin64(job);
+    // The template's compile maps the suite to w:; the generated one does not.
+    if (fromTemplate) job.scripts.push_back({OperationFor(OperationKind::Compile).resource, {}});
+    if ((!fromTemplate || job.win64) && !GeneratedCompileScript(job, !fromTemplate, job.win64)) return PreCheck::Skip;
+    if (!fromTemplate) return PreCheck::GoOn;
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
     if (!BuildDriveUsable(job.suite.WithoutBackSlash())) {
@@ -77,10 +122,8 @@ PreCheck PrepareCompile(VersionJob& job) {
 PreCheck DeleteOutputBeforeCompile(VersionJob& job) {
     if (!job.options.deleteBeforeCompile) return PreCheck::GoOn;
     const std::wstring output = OutputRoot(job.suite, job.ide.version);
-    if (tk::DirectoryExists(output) && !DirectoryEx::DeletePath(output)) {
-        job.events.Tell(L"删除目录" + output + L"失败!！", L"信息", MB_ICONINFORMATION);
-        return PreCheck::Refuse;
-    }
+    if (!DeleteOutput(job, output)) return PreCheck::Refuse;
+    if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName)) return PreCheck::Refuse;
     return PreCheck::GoOn;
 }
 
@@ -109,8 +152,42 @@ PreCheck WarnOrAsk(VersionJob& job, const std::wstring& firstLine, const std::ws
     return answer == IDYES ? PreCheck::Skip : PreCheck::EndLoop;
 }
 
+// The registry scripts of a version: the template's (Win32) with a
+// generated Win64 one beside it, or all generated from the release. The
+// list values an install would extend are checked first.
+PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
+    const bool install = kind == OperationKind::Install;
+    auto generate = [&](const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request) {
+        job.scripts.push_back({nullptr, install ? GenerateInstallScript(release, plan, request)
+                                                : GenerateUnInstallScript(release, plan, request)});
+    };
+    std::vector<PathAddition> additions;
+    if (DelphiVersion::UsesTemplates(job.ide.version)) {
+        RegistryValues(job);
+        job.scripts.push_back({OperationFor(kind).resource, {}});
+        additions = TemplatePathAdditions(job);
+        if (win64) {
+            ScriptRequest request;
+            if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
+            // Only list values: the Win64 packages are no design-time ones.
+            generate(SuiteRelease{}, BuildPlan{}, request);
+            for (auto& a : InstallPathAdditions(request)) additions.push_back(std::move(a));
+        }
+    } else {
+        SuiteRelease release;
+        BuildPlan plan;
+        ScriptRequest request;
+        if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
+        generate(release, plan, request);
+        additions = InstallPathAdditions(request);
+    }
+    if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;
+    return PreCheck::GoOn;
+}
+
 PreCheck PrepareInstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
+    if (!HasCompiler(job)) return PreCheck::Skip;
     if (!tk::DirectoryExists(OutputRoot(job.suite, v))) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");
@@ -120,8 +197,12 @@ PreCheck PrepareInstall(VersionJob& job) {
         return WarnOrAsk(job, first, std::wstring(L"\r\n") + kHintUninstallFirst + L"\r\n" + kHintOtherwise,
                          L"\r\n如确认是使用本工具安装的，请点击\"卸载\"按钮卸载后再试；如其他方法安装的，请自行卸载完毕后再试。");
     }
-    RegistryValues(job);
-    return PreCheck::GoOn;
+    bool win64 = job.options.win64 && DelphiVersion::HasWin64(v);
+    if (win64 && !Win64Built(job)) {
+        NoteVersion(job, std::wstring(kFound) + v + L"版本未编译64位版本，只安装32位版本。");
+        win64 = false;
+    }
+    return RegistryScripts(job, OperationKind::Install, win64);
 }
 
 // A line for the log and the status: the operation ends as a stop does.
@@ -171,12 +252,14 @@ bool AfterUninstall(VersionJob& job) {
 
 PreCheck PrepareUninstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
+    if (!HasCompiler(job)) return PreCheck::Skip;
     if (!IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
         return PreCheck::Skip;
     }
-    RegistryValues(job);
-    return PreCheck::GoOn;
+    // Whatever the option says now: an install that added the Win64 folders
+    // had them built, and taking back an item the list lacks changes nothing.
+    return RegistryScripts(job, OperationKind::Uninstall, DelphiVersion::HasWin64(v) && Win64Built(job));
 }
 
 const Operation kOperations[] = {

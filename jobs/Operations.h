@@ -16,6 +16,9 @@ enum class OperationKind { Compile, Install, Uninstall };
 struct JobOptions {
     bool stopOnError = false;
     bool deleteBeforeCompile = false;
+    // Build, install and uninstall the runtime packages for Win64 too,
+    // where the version and its IDE have a 64-bit compiler.
+    bool win64 = false;
 };
 
 // What a version's pre-check decides.
@@ -24,6 +27,14 @@ enum class PreCheck {
     Skip,     // on with the next ticked version
     EndLoop,  // no further version; the operation still completes
     Refuse,   // no further version; the operation counts as stopped
+};
+
+// One script a version runs: an embedded template, filled with the job's
+// placeholders and rewrites, or a text written for this version from the
+// suite release, run as it is.
+struct VersionScript {
+    const wchar_t* resource = nullptr;  // null: `text`
+    std::wstring text;
 };
 
 // What a version's pre-check sees, and the values it fills in.
@@ -35,6 +46,9 @@ struct VersionJob {
     JobEvents& events;
     ReplaceList placeholders;
     ReplaceList rewrites;
+    // What the version runs, in order; empty: the operation's template.
+    std::vector<VersionScript> scripts;
+    bool win64 = false;  // a compile that builds Win64 too
 };
 
 struct Operation {

@@ -56,7 +56,7 @@ bool HasUnsafeBatchChars(const std::wstring& path) { return path.find_first_of(L
 
 std::wstring EscapePercent(const std::wstring& value) { return tk::ReplaceAll(value, L"%", L"%%"); }
 
-bool ToScriptValue(const std::wstring& path, UINT codePage, std::wstring& out) {
+bool ToScriptCodePage(const std::wstring& path, UINT codePage, std::wstring& out) {
     std::wstring candidate = path;
     if (!tk::FitsCodePage(candidate, codePage)) {
         DWORD n = ::GetShortPathNameW(path.c_str(), nullptr, 0);
@@ -67,7 +67,13 @@ bool ToScriptValue(const std::wstring& path, UINT codePage, std::wstring& out) {
         if (n == 0 || !tk::FitsCodePage(shortName, codePage)) return false;
         candidate = shortName;
     }
-    out = EscapePercent(candidate);
+    out = candidate;
+    return true;
+}
+
+bool ToScriptValue(const std::wstring& path, UINT codePage, std::wstring& out) {
+    if (!ToScriptCodePage(path, codePage, out)) return false;
+    out = EscapePercent(out);
     return true;
 }
 

@@ -36,6 +36,9 @@ bool HasUnsafeBatchChars(const std::wstring& path);
 // page (the short name when the long one does not fit it). False when no
 // form fits.
 bool ToScriptValue(const std::wstring& path, UINT codePage, std::wstring& out);
+// The same without the doubling, for script writers that quote and escape
+// values themselves.
+bool ToScriptCodePage(const std::wstring& path, UINT codePage, std::wstring& out);
 // "%" doubled; for values that are not paths.
 std::wstring EscapePercent(const std::wstring& value);
 

@@ -91,11 +91,8 @@ const Operation* const kOperations[] = {&kCompile, &kInstall, &kUnInstall};
 
 std::wstring Header(const Operation& op, const std::wstring& v) { return fx::HeaderLine(op, v); }
 std::wstring Success(const Operation& op, const std::wstring& v) { return fx::SuccessLine(op, v); }
-// The log line that names a version's backup, with the file's name left out
-// (it holds the time); LogSince checks the file and puts this in its place.
-const wchar_t kBackupLinePrefix[] = L"已将Dev的";
-const wchar_t kBackupLineMiddle[] = L"版本的注册表设置备份到：";
-std::wstring BackupLine(const std::wstring& v) { return kBackupLinePrefix + v + kBackupLineMiddle + L"…"; }
+using fx::BackupLine;
+using fx::BackupNamed;
 
 // The log lines of versions run through to their end.
 Lines RunLines(const Operation& op, const Lines& versions) {
@@ -110,27 +107,14 @@ Lines RunLines(const Operation& op, const Lines& versions) {
 
 std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
 Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
-// The backup file a backup line names; empty when it names none.
-std::wstring BackupNamed(const std::wstring& line, std::wstring* version = nullptr) {
-    if (line.rfind(kBackupLinePrefix, 0) != 0) return {};
-    const size_t middle = line.find(kBackupLineMiddle);
-    if (middle == std::wstring::npos) return {};
-    if (version) *version = line.substr(wcslen(kBackupLinePrefix), middle - wcslen(kBackupLinePrefix));
-    return line.substr(middle + wcslen(kBackupLineMiddle));
-}
 // The log since `start`; each backup line is checked (its file is there,
 // named after its version) and shown as BackupLine.
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);
-    Lines lines = start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
-    for (auto& line : lines) {
-        std::wstring v;
-        const std::wstring file = BackupNamed(line, &v);
-        if (file.empty()) continue;
-        EXPECT_TRUE(FileExists(file)) << Narrow(line);
-        EXPECT_EQ(tk::ExtractFileName(file).rfind(v + L"-", 0), 0u) << Narrow(line);
-        line = BackupLine(v);
-    }
+    std::wstring faults;
+    Lines lines = fx::WithBackupLinesShown(
+        start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{}, faults);
+    EXPECT_EQ(faults, L"");
     return lines;
 }
 

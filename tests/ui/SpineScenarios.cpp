@@ -33,7 +33,7 @@ std::unique_ptr<App> Start(const std::wstring& workDir = L"") {
 // The window's controls whose enabled state the operation state decides.
 const int kStateControls[] = {IDC_VERSION_LIST,      IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,
                               IDC_ONLY_ERRORS, IDC_CLEAR_LOG,  IDC_SAVE_LOG,
-                              IDC_DELETE_OUTPUT, IDC_SUITE_FOLDER, IDC_CHOOSE_FOLDER,
+                              IDC_DELETE_OUTPUT, IDC_WIN64, IDC_SUITE_FOLDER, IDC_CHOOSE_FOLDER,
                               IDC_CHECK_SOURCES,            IDC_COMPILE, IDC_INSTALL,
                               IDC_UNINSTALL,      IDC_LOG};
 
@@ -104,6 +104,7 @@ TEST(Window, ControlTable) {
         {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, Push, 362, 14, 46, 25, L"保存"},
         {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, Check, 11, 39, 296, 17,
          L"强制先删除原编译输出再重新编译。（慎重选择！）"},
+        {IDC_WIN64, IDC_OPTIONS_GROUP, Check, 311, 41, 97, 17, L"同时编译64位"},
         {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, Edit, 9, 62, 321, 21, kDevPathPrompt},
         {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, Push, 335, 60, 25, 25, L"..."},
         {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, Push, 363, 60, 45, 25, L"检查"},
@@ -203,6 +204,7 @@ TEST(Window, Hints) {
         {IDC_CLEAR_LOG, L"清空输出信息"},
         {IDC_SAVE_LOG, L"保存输出信息到文件。"},
         {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整些。"},
+        {IDC_WIN64, L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"},
     };
     EXPECT_EQ(hints, expected);
 }
@@ -215,11 +217,11 @@ TEST(Window, InitialLog) {
     EXPECT_EQ(blanks(lines[0]), 29u) << "the banner is preceded by 29 blanks";
     EXPECT_EQ(lines[1], L"");
     EXPECT_EQ(lines[2], L"     本工具为 Dev 汉化版的辅助编译安装工具。适用于 Delphi D7、D2007、");
-    EXPECT_EQ(lines[3], L"D2010、DXE - DXE5 的 32 位版本。使用前请自行卸载原安装的 Dev 控件。");
+    EXPECT_EQ(lines[3], L"D2010、DXE - DXE8、D10 - D13。使用前请自行卸载原安装的 Dev 控件。");
     EXPECT_EQ(lines[4], L"     实现功能：");
     EXPECT_EQ(lines[5], L"       1）能自动识别电脑中已安装的 Delphi 各版本以便选择编译安装。");
     EXPECT_EQ(lines[6], L"       2）可同时单选或多选 Delphi 版本进行编译和安装。");
-    EXPECT_EQ(lines[7], L"       3）目前仅支持 32 位版本...");
+    EXPECT_EQ(lines[7], L"       3）XE2 及以上版本可同时编译 64 位版本...");
     EXPECT_EQ(blanks(lines[8]), 5u) << "the thanks line is preceded by five blanks";
     EXPECT_EQ(lines[10], std::wstring(62, L' '));
 }
@@ -237,14 +239,14 @@ TEST(Window, TabOrder) {
     EXPECT_TRUE(order(form, {IDC_VERSION_LIST, IDC_LOG, IDC_OPTIONS_GROUP, IDC_OPERATIONS_PANEL}));
     EXPECT_TRUE(order(form.Control(IDC_OPTIONS_GROUP),
                       {IDC_CHOOSE_FOLDER, IDC_STOP_ON_ERROR, IDC_SUITE_FOLDER, IDC_ONLY_ERRORS,
-                       IDC_CLEAR_LOG, IDC_DELETE_OUTPUT, IDC_SAVE_LOG, IDC_CHECK_SOURCES}));
+                       IDC_CLEAR_LOG, IDC_DELETE_OUTPUT, IDC_WIN64, IDC_SAVE_LOG, IDC_CHECK_SOURCES}));
     EXPECT_TRUE(order(form.Control(IDC_OPERATIONS_PANEL), {IDC_COMPILE, IDC_INSTALL, IDC_UNINSTALL}));
 
     // The Tab key walks it, passing over the log (no tab stop) and the
     // disabled option; it starts at the version list.
     const int walk[] = {IDC_VERSION_LIST, IDC_CHOOSE_FOLDER,         IDC_STOP_ON_ERROR,
                         IDC_SUITE_FOLDER,   IDC_CLEAR_LOG,             IDC_DELETE_OUTPUT,
-                        IDC_SAVE_LOG,       IDC_CHECK_SOURCES,               IDC_COMPILE,
+                        IDC_WIN64,          IDC_SAVE_LOG,       IDC_CHECK_SOURCES,               IDC_COMPILE,
                         IDC_INSTALL,   IDC_UNINSTALL,         IDC_VERSION_LIST};
     ASSERT_TRUE(WaitUntil([&] { return app->Focused().Id() == walk[0]; })) << app->Focused().Describe();
     for (size_t i = 1; i < std::size(walk); ++i) {
@@ -261,6 +263,7 @@ TEST(State, IdleOptionsAndControls) {
     auto app = Start();
     EXPECT_FALSE(app->Control(IDC_STOP_ON_ERROR).Checked());
     EXPECT_FALSE(app->Control(IDC_DELETE_OUTPUT).Checked());
+    EXPECT_FALSE(app->Control(IDC_WIN64).Checked());
     // Ticked, disabled, and out of the user's reach.
     Window onlyErrors = app->Control(IDC_ONLY_ERRORS);
     EXPECT_TRUE(onlyErrors.Checked());
@@ -271,8 +274,8 @@ TEST(State, IdleOptionsAndControls) {
     for (const auto& [id, enabled] : EnabledStates(*app))
         EXPECT_EQ(enabled, id != IDC_ONLY_ERRORS) << app->Control(id).Describe();
 
-    // The two free options tick and untick.
-    for (int id : {IDC_STOP_ON_ERROR, IDC_DELETE_OUTPUT}) {
+    // The free options tick and untick.
+    for (int id : {IDC_STOP_ON_ERROR, IDC_DELETE_OUTPUT, IDC_WIN64}) {
         Window box = app->Control(id);
         ASSERT_TRUE(box.Click());
         EXPECT_TRUE(WaitUntil([&] { return box.Checked(); })) << box.Describe();

@@ -41,11 +41,33 @@ const Row kRows[] = {
      L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
     {Ver_XE5, L"xe5", L"12.0", L"19", L"RS19", L"Software\\Embarcadero\\BDS\\12.0", true,
      L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE6, L"xe6", L"14.0", L"20", L"RS20", L"Software\\Embarcadero\\BDS\\14.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE7, L"xe7", L"15.0", L"21", L"RS21", L"Software\\Embarcadero\\BDS\\15.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_XE8, L"xe8", L"16.0", L"22", L"RS22", L"Software\\Embarcadero\\BDS\\16.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D10, L"d10", L"17.0", L"23", L"RS23", L"Software\\Embarcadero\\BDS\\17.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D10_1, L"d10.1", L"18.0", L"24", L"RS24", L"Software\\Embarcadero\\BDS\\18.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D10_2, L"d10.2", L"19.0", L"25", L"RS25", L"Software\\Embarcadero\\BDS\\19.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D10_3, L"d10.3", L"20.0", L"26", L"RS26", L"Software\\Embarcadero\\BDS\\20.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D10_4, L"d10.4", L"21.0", L"27", L"RS27", L"Software\\Embarcadero\\BDS\\21.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D11, L"d11", L"22.0", L"28", L"RS28", L"Software\\Embarcadero\\BDS\\22.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D12, L"d12", L"23.0", L"29", L"RS29", L"Software\\Embarcadero\\BDS\\23.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
+    {Ver_D13, L"d13", L"37.0", L"37", L"RS37", L"Software\\Embarcadero\\BDS\\37.0", true,
+     L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
 };
 
 TEST(DelphiVersion, TableAndRules) {
-    ASSERT_EQ(std::size(kRows), 9u);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(std::size(kRows), 20u);
+    for (int i = 0; i < 20; ++i) {
         const Row& r = kRows[i];
         SCOPED_TRACE(tk::FromWide(r.name, CP_UTF8));
         EXPECT_EQ((int)r.value, i);
@@ -58,7 +80,16 @@ TEST(DelphiVersion, TableAndRules) {
         EXPECT_EQ(DelphiVersion::HasPlatformLevel(r.name), r.platformLevel);
         EXPECT_EQ(DelphiVersion::BdsNumber(r.name), std::stoi(r.bdsExe));
         EXPECT_EQ(DelphiVersion::ScriptRegistryRoot(r.name), r.scriptRoot);
+        // The templates serve D7 to XE5; from XE6 on the package version is
+        // the suffix number and a zero.
+        const bool generated = r.value >= Ver_XE6;
+        EXPECT_EQ(DelphiVersion::UsesTemplates(r.name), !generated);
+        EXPECT_EQ(DelphiVersion::PackageVersion(r.name), generated ? std::wstring(r.bdsExe) + L"0" : L"");
+        EXPECT_EQ(DelphiVersion::HasWin64(r.name), r.platformLevel);
     }
+    std::vector<std::wstring> names;
+    for (int i = 1; i < 20; ++i) names.push_back(kRows[i].name);
+    EXPECT_EQ(DelphiVersion::VersionNames(), names);
 }
 
 TEST(DelphiVersion, LookupComparesWholeLowerCaseNames) {
@@ -68,8 +99,8 @@ TEST(DelphiVersion, LookupComparesWholeLowerCaseNames) {
     };
     const Case cases[] = {
         {L"xe", Ver_XE},   {L"xe2", Ver_XE2}, {L"d2010", Ver_D2010}, {L"D7", null_},  {L"XE2", null_},
-        {L"Xe3", null_},   {L"xe6", null_},   {L" xe2", null_},      {L"xe2 ", null_}, {L"x", null_},
-        {L"d20", null_},   {L"", null_},      {L"ｘｅ", null_},
+        {L"Xe3", null_},   {L"xe6", Ver_XE6},   {L" xe2", null_},      {L"xe2 ", null_}, {L"x", null_},
+        {L"d20", null_},   {L"d10.3", Ver_D10_3}, {L"D13", null_}, {L"d10.", null_},   {L"", null_},      {L"ｘｅ", null_},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DelphiVersion::GetVersionNameEnum(c.name), c.expected) << tk::FromWide(c.name, CP_UTF8);

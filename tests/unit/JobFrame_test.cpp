@@ -391,3 +391,42 @@ TEST_F(JobFrameTest, AScriptStillInUseAfterTheWaitIsDeletedOnceFree) {
     EXPECT_FALSE(tk::FileExists(script));
     EXPECT_FALSE(Noted(script));
 }
+
+namespace {
+
+// A version that runs the template and then a script written for it.
+PreCheck PrepareTwoScripts(VersionJob& job) {
+    PrepareTest(job);
+    job.scripts = {{L"rc_TestJob", {}},
+                   {nullptr, L"@echo off\r\necho error generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
+    return PreCheck::GoOn;
+}
+
+const Operation& TwoScriptOperation() {
+    static const Operation operation = [] {
+        Operation o = TestOperation();
+        o.prepare = PrepareTwoScripts;
+        return o;
+    }();
+    return operation;
+}
+
+}  // namespace
+
+TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
+    // d7: the version whose rewrites touch the most.
+    JobRequest request{SuiteFolder(suite), {ides[0]}, {}};
+    engine->Run(TwoScriptOperation(), request);
+    auto log = Log();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
+    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(suite.substr(0, suite.size() - 1)));
+    // The written script runs as it stands: no rewrite of the version's touches it.
+    EXPECT_EQ(log[3], L"【编译错误】：error generated c:\\kt\\win32\\dcu 100%");
+    EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
+    EXPECT_TRUE(tk::FileExists(g_ranMarker));
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    EXPECT_EQ(events.versions, (std::vector<int>{0}));
+    EXPECT_EQ(events.progressShown, 0);
+    EXPECT_TRUE(events.completed);
+}

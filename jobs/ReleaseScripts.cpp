@@ -1,0 +1,117 @@
+#include "jobs/ReleaseScripts.h"
+
+#include "environment/DelphiVersion.h"
+#include "support/DirectoryEx.h"
+#include "support/RegistryEx.h"
+#include "toolkit/Exceptions.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+std::wstring BinFolder(const VersionJob& job) {
+    std::wstring folder = tk::Trim(job.ide.folder);
+    DirectoryEx::BackSlash(folder);
+    return folder;
+}
+
+// A list value's text now; a value the registry edit tool would refuse
+// (not text) counts as empty here, the tool itself then says why.
+std::wstring CurrentValue(const std::wstring& key, const std::wstring& name) {
+    std::wstring value;
+    try {
+        RegistryEx::GetRegStr(HKEY_CURRENT_USER_, key, name, value, false);
+    } catch (const tk::Exception&) {
+        value.clear();
+    }
+    return value;
+}
+
+}  // namespace
+
+void RefuseVersion(VersionJob& job, const std::wstring& message) {
+    job.events.Status(message);
+    job.events.Log(message);
+}
+
+void NoteVersion(VersionJob& job, const std::wstring& message) { job.events.Log(message); }
+
+bool HasCompiler(VersionJob& job) {
+    const std::wstring compiler = BinFolder(job) + DccExeName;
+    if (tk::FileExists(compiler)) return true;
+    RefuseVersion(job, L"Delphi " + job.ide.version + L"的bin目录中没有命令行编译器" + DccExeName +
+                           L"（社区版等版本不带命令行编译器），此版本无法编译、安装或卸载，已跳过！");
+    return false;
+}
+
+bool Win64Built(const VersionJob& job) {
+    const std::wstring suffix = DelphiVersion::PackageSuffix(job.ide.version);
+    return tk::DirectoryExists(OutputFoldersFor(job.suite.WithoutBackSlash(), suffix, Win64PlatformName).bpl);
+}
+
+bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& request) {
+    const std::wstring& v = job.ide.version;
+    request.suffix = DelphiVersion::PackageSuffix(v);
+    request.packageVersion = DelphiVersion::PackageVersion(v);
+    request.ideKey = DelphiVersion::RegistryBaseKey(v);
+    request.win32 = win32;
+    request.win64 = win64;
+    const std::wstring bin = BinFolder(job);
+    struct Path {
+        std::wstring value;
+        std::wstring* out;
+    } paths[] = {{job.suite.WithoutBackSlash(), &request.suiteFolder},
+                 {bin + DccExeName, &request.dcc32},
+                 {bin + Dcc64ExeName, &request.dcc64}};
+    for (const Path& p : paths) {
+        if (!ToScriptCodePage(p.value, CP_ACP, *p.out)) {
+            RefuseVersion(job, L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：" +
+                                   p.value);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan) {
+    const std::wstring& v = job.ide.version;
+    const std::wstring suffix = DelphiVersion::PackageSuffix(v);
+    release = ReadSuiteRelease(job.suite.Path(), suffix);
+    if (!release.Covers()) {
+        RefuseVersion(job, L"Dev源代码目录中没有" + v + L"版本的包文件（*" + suffix + L".dpk），此Dev版本不支持Delphi " +
+                               v + L"，已跳过此版本！");
+        return false;
+    }
+    plan = PlanBuild(release);
+    if (plan.Ok()) return true;
+    for (const auto& problem : plan.problems) NoteVersion(job, DescribeProblem(problem));
+    RefuseVersion(job, L"Dev源代码目录中" + v + L"版本的包有以上错误，此版本未做任何处理，已跳过！");
+    return false;
+}
+
+std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    // The suite folder goes in last, so that no "\Win32" of its own is taken out.
+    const std::wstring mark(1, wchar_t(0xE000));
+    ScriptRequest request;
+    request.suffix = DelphiVersion::PackageSuffix(v);
+    request.ideKey = DelphiVersion::RegistryBaseKey(v);
+    request.suiteFolder = mark;
+    std::vector<PathAddition> additions = InstallPathAdditions(request);
+    // The template's own rewrites: no platform level below BDS number 16,
+    // and d7's units in its DCP folder.
+    auto shape = [&](const std::wstring& text) {
+        return tk::ReplaceAll(DelphiVersion::ApplyVersionRewrites(v, text), mark, job.suite.WithoutBackSlash());
+    };
+    for (auto& a : additions) {
+        a.key = shape(a.key);
+        for (auto& item : a.items) item = shape(item);
+    }
+    return additions;
+}
+
+bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions) {
+    PathLimitBreach breach;
+    if (!FindPathLimitBreach(additions, CurrentValue, breach)) return true;
+    RefuseVersion(job, PathLimitMessage(job.ide.version, breach));
+    return false;
+}

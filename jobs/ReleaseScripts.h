@@ -1,0 +1,37 @@
+#pragma once
+// A version's scripts written from the suite release: for the versions the
+// embedded templates do not serve, and for the Win64 builds beside a
+// template. Every refusal is shown (status and one log line per reason)
+// before anything of the version is written.
+#include <string>
+#include <vector>
+
+#include "jobs/Operations.h"
+#include "scripts/ScriptGenerator.h"
+
+// Shows why the version is passed over: the status text and the log line.
+void RefuseVersion(VersionJob& job, const std::wstring& message);
+// The log line alone, for what changes the version's job without ending it.
+void NoteVersion(VersionJob& job, const std::wstring& message);
+
+// The IDE's command-line compiler is in its bin folder; when not (an
+// edition that has none), the version is refused.
+bool HasCompiler(VersionJob& job);
+
+// The version's Win64 output tree has packages in it (its compile built Win64).
+bool Win64Built(const VersionJob& job);
+
+// The request for the version's scripts, the paths in the script code page.
+// False (refused) when a path has no form that fits it.
+bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& request);
+
+// Reads the release for the version's suffix and orders it. False (refused)
+// when the release has no package file for the suffix, or when it cannot be
+// built (each problem named in the log).
+bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
+
+// The list values the version's install template extends, as its lines add
+// them once the version's rewrites are done.
+std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job);
+// False (refused) when a value would reach the IDE's length limit.
+bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions);

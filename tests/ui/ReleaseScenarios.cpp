@@ -1,0 +1,443 @@
+// The versions built from the suite release's own package files (XE6 to 13)
+// and Win64, as a person goes through them: a generated current release,
+// fake IDEs with strict fake compilers, the registry of every IDE read
+// before and after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/ControlIds.h"
+#include "fixtures/lib/Fixtures.h"
+#include "tests/ui/driver/Scenario.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+using namespace ui;
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const wchar_t kCompileDone[] = L"编译工作全部完成谢谢合作！";
+const wchar_t kInstallDone[] = L"安装工作全部完成谢谢合作！";
+const wchar_t kUnInstallDone[] = L"卸载工作全部完成谢谢合作！";
+
+std::wstring Header(const wchar_t* op, const std::wstring& v) { return L"正在" + std::wstring(op) + L"Dev的" + v + L"版本,请稍候..."; }
+std::wstring Success(const wchar_t* op, const std::wstring& v) { return L"Dev 的" + v + L"版本已成功" + op + L"！！"; }
+// The log lines of versions run through to their end; install and
+// uninstall back each version up first.
+Lines RunLines(const wchar_t* op, const Lines& versions) {
+    Lines lines;
+    for (const auto& v : versions) {
+        if (std::wstring(op) != L"编译") lines.push_back(fx::BackupLine(v));
+        lines.push_back(Header(op, v));
+        lines.push_back(Success(op, v));
+    }
+    return lines;
+}
+
+std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
+Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
+// The log since `start`, each backup line checked and shown as BackupLine.
+Lines LogSince(const App& app, size_t start) {
+    Lines all = Log(app);
+    std::wstring faults;
+    Lines lines = fx::WithBackupLinesShown(
+        start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{}, faults);
+    EXPECT_EQ(faults, L"");
+    return lines;
+}
+
+void Tick(const App& app, const Lines& versions) {
+    CheckList list = app.List(IDC_VERSION_LIST);
+    const Lines items = list.Items();
+    for (int i = 0; i < (int)items.size(); ++i) {
+        bool want = std::find(versions.begin(), versions.end(), items[i]) != versions.end();
+        if (list.Checked(i) != want) {
+            ASSERT_TRUE(list.SetChecked(i, want)) << Narrow(items[i]);
+        }
+    }
+}
+
+void TickWin64(const App& app) {
+    Window box = app.Control(IDC_WIN64);
+    ASSERT_TRUE(box.Click());
+    ASSERT_TRUE(WaitUntil([&] { return box.Checked(); })) << box.Describe();
+}
+
+// Idle again with no job's progress bar left; a message box meanwhile fails
+// the wait and is named.
+testing::AssertionResult WaitIdle(const App& app, DWORD timeoutMs) {
+    std::string box;
+    bool idle = WaitUntil(
+        [&] {
+            for (const Window& d : app.Dialogs()) {
+                box = MessageBoxWindow(d).Describe();
+                return true;
+            }
+            for (auto [id, caption] : {std::pair{IDC_COMPILE, L"编译"}, {IDC_INSTALL, L"安装"}, {IDC_UNINSTALL, L"卸载"}}) {
+                Window b = app.Control(id);
+                if (b.Text() != caption || !b.Enabled()) return false;
+            }
+            return !app.Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS);
+        },
+        timeoutMs, 50);
+    if (!box.empty()) return testing::AssertionFailure() << "a message box came: " << box;
+    if (!idle) return testing::AssertionFailure() << "the operation did not end in " << timeoutMs << " ms";
+    app.Settle();
+    return testing::AssertionSuccess();
+}
+
+// Clicks the operation's button (and confirms an uninstall) and waits for its end.
+testing::AssertionResult RunOperation(const App& app, int button, DWORD timeoutMs = 200000) {
+    if (!app.Control(button).Click()) return testing::AssertionFailure() << "the button cannot be clicked";
+    if (button == IDC_UNINSTALL) {
+        auto box = app.WaitMessageBox();
+        if (!box || !box->Answer(IDOK) || !box->WaitClosed())
+            return testing::AssertionFailure() << "no uninstall confirmation to answer";
+    }
+    return WaitIdle(app, timeoutMs);
+}
+
+// ---- The registry -----------------------------------------------------------------
+
+std::wstring BaseKey(const std::wstring& v) { return fx::Version(v).baseKey; }
+std::wstring LibraryKey(const std::wstring& v, const wchar_t* platform) { return BaseKey(v) + L"\\Library\\" + platform; }
+
+std::wstring Value(const std::wstring& key, const std::wstring& name) {
+    std::wstring value;
+    return fx::ReadRegString(fx::Hive::CurrentUser, key, name, value) ? value : L"<missing>";
+}
+
+void PutString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                nullptr, k.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               (DWORD)((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// A key with its subkeys as an export shows it: one line per key and value.
+using RegExport = std::set<std::wstring>;
+void ExportInto(const std::wstring& path, RegExport& out) {
+    out.insert(L"[" + path + L"]");
+    for (const auto& [name, data] : fx::ReadRegStrings(fx::Hive::CurrentUser, path))
+        out.insert(path + L" | " + name + L" = " + data);
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
+        return;
+    Lines children;
+    wchar_t child[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD len = 256;
+        if (::RegEnumKeyExW(key.get(), i, child, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.emplace_back(child, len);
+    }
+    for (const auto& c : children) ExportInto(path + L"\\" + c, out);
+}
+RegExport Export(const std::wstring& v) {
+    RegExport e;
+    ExportInto(BaseKey(v), e);
+    return e;
+}
+testing::AssertionResult Unchanged(const RegExport& before, const RegExport& after) {
+    if (before == after) return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "the registry changed:";
+    for (const auto& line : before)
+        if (!after.count(line)) failure << "\n  gone: " << Narrow(line);
+    for (const auto& line : after)
+        if (!before.count(line)) failure << "\n  new:  " << Narrow(line);
+    return failure;
+}
+
+// The user's own entries in every list the install extends, Win32 and
+// Win64, each led by an item equal to one the install adds.
+void PutUserSettings(const std::wstring& v, const std::wstring& suite) {
+    const std::wstring lib = suite + L"Library\\" + fx::Version(v).suffix;
+    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    PutString(BaseKey(v) + L"\\Environment Variables", L"Path", lib + L"\\Win32\\BPL;C:\\kt\\tools");
+    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+        const std::wstring own = lib + L"\\" + platform;
+        PutString(LibraryKey(v, platform), L"Search Path", own + L"\\DCP;$(BDS)\\lib\\" + platform);
+        PutString(LibraryKey(v, platform), L"Browsing Path", L"$(OrnDev)\\ExpressBars\\Sources\\;$(BDS)\\source\\rtl");
+        PutString(LibraryKey(v, platform), L"Debug DCU Path", L"$(BDS)\\lib\\debug");
+    }
+}
+
+Lines Items(const std::wstring& list) {
+    Lines items;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(L';', start);
+        if (end == std::wstring::npos) end = list.size();
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+// ---- The release -------------------------------------------------------------------
+
+// The first folders of the current release (its base packages), the rest
+// left out: a release that lacks components, small enough to compile for
+// two versions and two platforms in one scenario.
+const wchar_t* const kSmallReleaseFolders[] = {L"ExpressCore Library", L"ExpressGDI+ Library", L"XP Theme Manager",
+                                               L"ExpressCommon Library", L"ExpressLibrary", L"ExpressDataController"};
+
+fx::SuiteOptions SmallRelease(std::vector<std::wstring> currentSuffixes, std::vector<std::wstring> oldSuffixes = {}) {
+    fx::SuiteOptions o;
+    o.suffixes = std::move(oldSuffixes);
+    o.currentSuffixes = std::move(currentSuffixes);
+    for (const wchar_t* folder : fx::ComponentFolders())
+        if (std::find_if(std::begin(kSmallReleaseFolders), std::end(kSmallReleaseFolders),
+                         [&](const wchar_t* f) { return std::wstring(f) == folder; }) == std::end(kSmallReleaseFolders))
+            o.omit.push_back(folder);
+    return o;
+}
+
+std::set<std::wstring> Lower(const std::vector<std::wstring>& paths) {
+    std::set<std::wstring> out;
+    for (const auto& p : paths) out.insert(tk::LowerAscii(p));
+    return out;
+}
+void FilesBelowInto(const std::wstring& folder, std::set<std::wstring>& out) {
+    WIN32_FIND_DATAW d;
+    tk::UniqueFind find(::FindFirstFileW((folder + L"*").c_str(), &d));
+    if (!find) return;
+    do {
+        const std::wstring name = d.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FilesBelowInto(folder + name + L"\\", out);
+        else
+            out.insert(tk::LowerAscii(folder + name));
+    } while (::FindNextFileW(find.get(), &d));
+}
+std::set<std::wstring> FilesBelow(const std::wstring& folder) {
+    std::set<std::wstring> out;
+    FilesBelowInto(folder, out);
+    return out;
+}
+
+}  // namespace
+
+// ---- Compile, install and uninstall with Win64 ---------------------------------------
+
+TEST(Release, D12AndD103WithWin64CompiledInstalledAndGivenBack) {
+    const Lines versions = {L"d10.3", L"d12"};
+    const fx::SuiteOptions options = SmallRelease({L"RS26", L"RS29"});
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    std::map<std::wstring, fx::FakeIde> ides;
+    std::map<std::wstring, RegExport> before;
+    for (const auto& v : versions) {
+        ides[v] = RegisterIde(v);
+        PutUserSettings(v, suite);
+        before[v] = Export(v);
+    }
+    auto app = StartKestrune(suite);
+    ASSERT_EQ(app->List(IDC_VERSION_LIST).Items(), versions);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
+    ASSERT_NO_FATAL_FAILURE(TickWin64(*app));
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
+    EXPECT_EQ(StatusText(*app), kCompileDone);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", versions));
+    for (const auto& v : versions) {
+        SCOPED_TRACE(Narrow(v));
+        const std::wstring suffix = fx::Version(v).suffix;
+        std::set<std::wstring> want = Lower(fx::ExpectedGeneratedFiles(suite, suffix, options, true, true));
+        EXPECT_EQ(FilesBelow(suite + L"Library\\" + suffix + L"\\"), want);
+        EXPECT_FALSE(fx::ReadCompilerTrace(ides[v]).empty());
+        EXPECT_FALSE(fx::ReadCompiler64Trace(ides[v]).empty());
+    }
+
+    logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    EXPECT_EQ(StatusText(*app), kInstallDone);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"安装", versions));
+    for (const auto& v : versions) {
+        SCOPED_TRACE(Narrow(v));
+        const std::wstring lib = suite + L"Library\\" + fx::Version(v).suffix;
+        for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+            const std::wstring own = lib + L"\\" + platform;
+            const Lines search = Items(Value(LibraryKey(v, platform), L"Search Path"));
+            EXPECT_EQ(search, (Lines{own + L"\\DCP", L"$(BDS)\\lib\\" + std::wstring(platform), own + L"\\BPL",
+                                     own + L"\\DCP", own + L"\\DCU"}));
+            const Lines browsing = Items(Value(LibraryKey(v, platform), L"Browsing Path"));
+            EXPECT_EQ(browsing.size(), 2u + 28u);
+        }
+        // Design-time packages are registered once, from the Win32 tree.
+        for (const auto& [name, description] : fx::ReadRegStrings(fx::Hive::CurrentUser, BaseKey(v) + L"\\Known Packages"))
+            EXPECT_TRUE(name == L"C:\\kt\\mine\\MyComponents.bpl" || name.starts_with(lib + L"\\Win32\\BPL\\"))
+                << Narrow(name);
+        EXPECT_EQ(Value(BaseKey(v) + L"\\Environment Variables", L"Path"),
+                  lib + L"\\Win32\\BPL;C:\\kt\\tools;" + lib + L"\\Win32\\BPL");
+    }
+
+    logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_UNINSTALL));
+    EXPECT_EQ(StatusText(*app), kUnInstallDone);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"卸载", versions));
+    for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+}
+
+TEST(Release, Xe2FromItsTemplateAndD12GeneratedInOneRun) {
+    fx::SuiteOptions options;
+    options.suffixes = {L"RS16"};
+    options.currentSuffixes = {L"RS29"};
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    const fx::FakeIde xe2 = RegisterIde(L"xe2"), d12 = RegisterIde(L"d12");
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"xe2", L"d12"}));
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE, 230000));
+    EXPECT_EQ(StatusText(*app), kCompileDone);
+    // No error line: every package of both found what it requires.
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"xe2", L"d12"}));
+    EXPECT_EQ(FilesBelow(suite + L"Library\\RS29\\"), Lower(fx::ExpectedGeneratedFiles(suite, L"RS29", options, true, false)));
+    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS29\\Win64"));
+    EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size());
+    // The template's compile: its own packages and its drive mapping.
+    EXPECT_FALSE(fx::ReadCompilerTrace(xe2).empty());
+    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
+    EXPECT_TRUE(fx::ReadCompiler64Trace(xe2).empty());
+}
+
+// ---- Refusals ----------------------------------------------------------------------------
+
+TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", SmallRelease({L"RS29"}));
+    RegisterIde(L"d12");
+    const fx::FakeIde d13 = RegisterIde(L"d13");
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d12", L"d13"}));
+    const RegExport before = Export(L"d13");
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
+    const std::wstring refusal =
+        L"Dev源代码目录中没有d13版本的包文件（*RS37.dpk），此Dev版本不支持Delphi d13，已跳过此版本！";
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(L"编译", L"d12"), Success(L"编译", L"d12"), refusal}));
+    EXPECT_EQ(StatusText(*app), kCompileDone);
+    EXPECT_TRUE(fx::ReadCompilerTrace(d13).empty());
+    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS37"));
+
+    // The install too, and the IDE's settings stay as they were.
+    logStart = Log(*app).size();
+    MakeFolder(suite + L"Library\\RS37\\Win32");
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12"), refusal}));
+    EXPECT_TRUE(Unchanged(before, Export(L"d13")));
+}
+
+TEST(Release, AMissingRequiredPackageIsNamedBeforeAnyCompilerRuns) {
+    // cxLibrary requires dxGDIPlus, whose folder this release lacks.
+    fx::SuiteOptions options = SmallRelease({L"RS29"});
+    options.omit.push_back(L"ExpressGDI+ Library");
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    const fx::FakeIde d12 = RegisterIde(L"d12");
+    auto app = StartKestrune(suite);
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
+    const Lines log = LogSince(*app, logStart);
+    ASSERT_EQ(log.size(), 2u) << Narrow(log.empty() ? L"" : log[0]);
+    EXPECT_EQ(log[0], L"包cxLibraryRS29需要的包dxGDIPlusRS29在Dev源代码目录中不存在！！");
+    EXPECT_EQ(log[1], L"Dev源代码目录中d12版本的包有以上错误，此版本未做任何处理，已跳过！");
+    EXPECT_TRUE(fx::ReadCompilerTrace(d12).empty());
+    EXPECT_TRUE(fx::ReadCompiler64Trace(d12).empty());
+    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library"));
+}
+
+TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
+    const fx::SuiteOptions options = SmallRelease({L"RS26", L"RS29"});
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    RegisterIde(L"d10.3");
+    RegisterIde(L"d12");
+    for (const wchar_t* suffix : {L"RS26", L"RS29"}) MakeFolder(suite + L"Library\\" + suffix + L"\\Win32\\BPL");
+    // d12's Search Path ends a few characters short of the limit.
+    const std::wstring longItem(31950, L'x');
+    PutString(LibraryKey(L"d12", L"Win32"), L"Search Path", longItem);
+    const RegExport before = Export(L"d12");
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d10.3", L"d12"}));
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    const size_t added = 3 * (suite.size() + std::wstring(L"Library\\RS29\\Win32\\BPL").size()) + 3;
+    const std::wstring message = L"Dev的d12版本安装后，Software\\Embarcadero\\BDS\\23.0\\Library\\Win32中的\"Search Path\"将有" +
+                                 std::to_wstring(longItem.size() + added) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"), Success(L"安装", L"d10.3"), message}));
+    EXPECT_TRUE(Unchanged(before, Export(L"d12")));
+    EXPECT_NE(Value(LibraryKey(L"d10.3", L"Win32"), L"Search Path"), L"<missing>");
+}
+
+// ---- The version list ------------------------------------------------------------------
+
+TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", SmallRelease({L"RS28", L"RS29"}));
+    const fx::FakeIde d12 = RegisterIde(L"d12");
+    fx::FakeIdeOptions noCompiler;
+    noCompiler.withCompiler = false;
+    const fx::FakeIde d11 = fx::RegisterFakeIde(L"d11", noCompiler);
+    RegisterIde(L"xe2");
+    fx::FakeIdeOptions machine;
+    machine.hive = fx::Hive::LocalMachine;
+    fx::RegisterFakeIde(L"d13", machine);
+    RegisterIde(L"xe8");
+    const RegExport before = Export(L"d11");
+
+    auto app = StartKestrune(suite);
+    EXPECT_EQ(app->List(IDC_VERSION_LIST).Items(), (Lines{L"xe2", L"xe8", L"d11", L"d12", L"d13"}));
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d11", L"d12"}));
+    const std::wstring refusal = L"Delphi d11的bin目录中没有命令行编译器DCC32.exe（社区版等版本不带命令行编译器），"
+                                 L"此版本无法编译、安装或卸载，已跳过！";
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));
+    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS28"));
+
+    MakeFolder(suite + L"Library\\RS28\\Win32\\BPL");
+    logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
+    EXPECT_TRUE(Unchanged(before, Export(L"d11")));
+
+    // A double-click on a new version starts its IDE.
+    CheckList list = app->List(IDC_VERSION_LIST);
+    ASSERT_TRUE(list.DoubleClickItem(3));
+    EXPECT_TRUE(WaitUntil([&] { return !fx::ReadIdeTrace(d12).empty(); }, 20000));
+}
+
+TEST(Release, Xe2Win64BesideItsTemplateInstalledAndGivenBack) {
+    fx::SuiteOptions options;
+    options.suffixes = {L"RS16"};
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    const fx::FakeIde xe2 = RegisterIde(L"xe2");
+    PutUserSettings(L"xe2", suite);
+    const RegExport before = Export(L"xe2");
+    auto app = StartKestrune(suite);  // the one IDE is ticked
+    ASSERT_NO_FATAL_FAILURE(TickWin64(*app));
+
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE, 230000));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"xe2"}));
+    // The template's Win32 build, then the runtime packages with dcc64.
+    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
+    const auto built64 = fx::ReadCompiler64Trace(xe2);
+    EXPECT_FALSE(built64.empty());
+    for (const auto& entry : built64) EXPECT_EQ(entry.commandLine.find(L"\\dcl"), std::wstring::npos) << Narrow(entry.commandLine);
+    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win64\\BPL"));
+
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    const std::wstring own = suite + L"Library\\RS16\\Win64";
+    EXPECT_EQ(Items(Value(LibraryKey(L"xe2", L"Win64"), L"Search Path")),
+              (Lines{own + L"\\DCP", L"$(BDS)\\lib\\Win64", own + L"\\BPL", own + L"\\DCP", own + L"\\DCU"}));
+    ASSERT_TRUE(RunOperation(*app, IDC_UNINSTALL));
+    EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+}
