@@ -72,11 +72,6 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     }
 
     // Every input is checked before anything happens.
-    // The one switch for the 64-bit platform comes with the newer IDEs.
-    if (a.win64) {
-        output.Error(L"错误：此版本尚不支持 --win64。error: --win64 is not supported by this build.");
-        return kExitRefused;
-    }
     std::wstring bad = CheckIdeNames(a, KnownIdeNames());
     if (!bad.empty()) {
         output.Error(bad);

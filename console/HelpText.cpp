@@ -16,7 +16,7 @@ std::wstring HelpText() {
   restore 备份.reg      按安装或卸载前的备份文件恢复 IDE 的注册表项
 
 选项：
-  --ide 名称,名称,...   所选 IDE 的简称（如 d7,xe2），或 all 表示全部找到的 IDE
+  --ide 名称,名称,...   所选 IDE 的简称（如 d7,xe2,d12），或 all 表示全部找到的 IDE
   --suite 文件夹        控件包源码根目录（默认：当前文件夹）
   --stop-on-error       出错时停止
   --delete-output       编译前删除旧的输出目录
@@ -48,7 +48,7 @@ Commands:
   restore BACKUP.reg    puts an IDE's keys back as a backup made before an install or uninstall holds them
 
 Options:
-  --ide NAME,NAME,...   short names of the IDEs (for example d7,xe2), or all for every IDE found
+  --ide NAME,NAME,...   short names of the IDEs (for example d7,xe2,d12), or all for every IDE found
   --suite FOLDER        the suite's root folder (default: the current folder)
   --stop-on-error       stop at the first error
   --delete-output       delete the old output tree before compiling

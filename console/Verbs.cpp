@@ -150,6 +150,7 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     if (!SelectIdes(a, output, request.ides)) return kExitRefused;
     request.options.stopOnError = a.stopOnError;
     request.options.deleteBeforeCompile = a.deleteOutput;
+    request.options.win64 = a.win64;
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;

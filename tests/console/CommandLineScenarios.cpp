@@ -145,4 +145,19 @@ TEST(CommandLine, NoArgumentsOpensTheWindowProgram) {
     fx::EndProcesses(L"Kestrune.exe");
 }
 
+TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
+    // The two would share the job files: the window holds the session.
+    fx::MakeSuiteTree(L"C:\\kt\\suite");
+    fx::RegisterFakeIde(L"d7");
+    tk::UniqueHandle window(fx::Start(L"\"" + fx::FixtureBinDir() + L"Kestrune.exe\"", L"C:\\kt\\suite"));
+    ASSERT_TRUE(fx::WaitUntil([] { return ::FindWindowW(L"TForm1", nullptr) != nullptr; }, 30000));
+    ConsoleRun run = RunKestrune(L"compile --ide d7", L"C:\\kt\\suite");
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+    EXPECT_NE(run.errLines[0].find(L"already running"), std::wstring::npos);
+    EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\suite\\Library\\D7"));
+    fx::EndProcesses(L"Kestrune.exe");
+}
+
 }  // namespace

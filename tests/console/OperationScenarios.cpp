@@ -24,14 +24,12 @@ using Lines = std::vector<std::wstring>;
 
 const std::wstring kSuite = L"C:\\kt\\suite";
 
-std::wstring BackupLinePrefix(const std::wstring& v) { return L"已将Dev的" + v + L"版本的注册表设置备份到："; }
-
 // The lines of a run, each version's backup line (install and uninstall)
 // standing for its file.
 Lines RunLines(const std::wstring& verb, const std::wstring& done, const Lines& versions, bool backups = false) {
     Lines lines;
     for (const auto& v : versions) {
-        if (backups) lines.push_back(BackupLinePrefix(v) + L"…");
+        if (backups) lines.push_back(fx::BackupLine(v));
         lines.push_back(L"正在" + verb + L"Dev的" + v + L"版本,请稍候...");
         lines.push_back(L"Dev 的" + v + L"版本已成功" + verb + L"！！");
     }
@@ -68,19 +66,11 @@ void PutUserLists(const std::wstring& v) {
     PutString(library, L"Browsing Path", L"$(BDS)\\source\\rtl");
 }
 
-// The printed lines with each backup line's file checked and left out.
-Lines WithBackupsChecked(const Lines& printed, const Lines& versions) {
-    Lines lines;
-    for (const auto& line : printed) {
-        std::wstring shown = line;
-        for (const auto& v : versions) {
-            const std::wstring prefix = BackupLinePrefix(v);
-            if (!line.starts_with(prefix)) continue;
-            EXPECT_TRUE(tk::FileExists(line.substr(prefix.size()))) << Narrow(line);
-            shown = prefix + L"…";
-        }
-        lines.push_back(shown);
-    }
+// The printed lines, each backup line checked and shown as fx::BackupLine.
+Lines WithBackupsChecked(const Lines& printed) {
+    std::wstring faults;
+    Lines lines = fx::WithBackupLinesShown(printed, faults);
+    EXPECT_EQ(faults, L"");
     return lines;
 }
 
@@ -124,17 +114,49 @@ TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
 
     ConsoleRun install = RunKestrune(L"install --ide xe2,d7 --yes", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
-    EXPECT_EQ(WithBackupsChecked(install.outLines, versions), RunLines(L"安装", kInstalled, versions, true));
+    EXPECT_EQ(WithBackupsChecked(install.outLines), RunLines(L"安装", kInstalled, versions, true));
     for (const auto& v : versions) EXPECT_FALSE(Unchanged(before[v], Export(v))) << "nothing installed in " << Narrow(v);
 
     ConsoleRun uninstall = RunKestrune(L"uninstall --ide all --yes --suite \"" + kSuite + L"\"", L"", 180000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
     Lines expected = {L"卸载：请您确认是否卸载已安装的Dev控件？", L"→ 确定（--yes）"};
     for (const auto& line : RunLines(L"卸载", kUninstalled, versions, true)) expected.push_back(line);
-    EXPECT_EQ(WithBackupsChecked(uninstall.outLines, versions), expected);
+    EXPECT_EQ(WithBackupsChecked(uninstall.outLines), expected);
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
     EXPECT_FALSE(JobFilesLeft());
     EXPECT_FALSE(DriveWMapped());
+}
+
+TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
+    // A release holding d12's packages (RS29) beside the old ones.
+    fx::SuiteOptions options;
+    options.currentSuffixes = {L"RS29"};
+    fx::MakeSuiteTree(kSuite, options);
+    fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    PutUserLists(L"d12");
+    const auto before = Export(L"d12");
+    const std::wstring lib = kSuite + L"\\Library\\RS29\\";
+
+    ConsoleRun compile = RunKestrune(L"compile --ide d12 --win64", kSuite, 300000);
+    EXPECT_EQ(compile.exitCode, 0u) << compile.err;
+    EXPECT_EQ(compile.outLines, RunLines(L"编译", kCompiled, {L"d12"}));
+    EXPECT_FALSE(fx::ReadCompiler64Trace(d12).empty());
+    for (const auto& file : fx::ExpectedGeneratedFiles(kSuite + L"\\", L"RS29", options, true, true))
+        EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
+
+    ConsoleRun install = RunKestrune(L"install --ide d12 --win64 --yes", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    EXPECT_EQ(WithBackupsChecked(install.outLines), RunLines(L"安装", kInstalled, {L"d12"}, true));
+    const std::wstring win64 = std::wstring(fx::Version(L"d12").baseKey) + L"\\Library\\Win64";
+    bool found = false;
+    for (const auto& [name, value] : fx::ReadRegStrings(fx::Hive::CurrentUser, win64))
+        if (name == L"Search Path") found = value.find(lib + L"Win64\\DCP") != std::wstring::npos;
+    EXPECT_TRUE(found) << "Library\\Win64 has no Win64 folders";
+
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12 --yes", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    EXPECT_TRUE(Unchanged(before, Export(L"d12")));
+    EXPECT_FALSE(JobFilesLeft());
 }
 
 TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
@@ -150,7 +172,7 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     ASSERT_FALSE(Unchanged(before, Export(L"d7")));
     std::wstring backup;
     for (const auto& line : install.outLines)
-        if (line.starts_with(BackupLinePrefix(L"d7"))) backup = line.substr(BackupLinePrefix(L"d7").size());
+        if (backup.empty()) backup = fx::BackupNamed(line);
     ASSERT_TRUE(tk::FileExists(backup)) << install.err;
 
     // Refused: a file that is not a backup, and a running IDE.
@@ -196,7 +218,7 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
         {L"install --ide d7 --suite \"C:\\kt\\a&b\"", L"含有批处理无法安全处理的字符"},
         {L"install --ide d7", L"系统检测发现Dev的d7版本未编译"},
         {L"compile --ide xe3", L"系统检测发现Dev的xe3版本已经安装！！"},
-        {L"compile --ide d7 --win64", L"--win64 is not supported"},
+        {L"compile --ide d13", L"IDE \"d13\" is not installed (installed: d7, xe3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.args));
