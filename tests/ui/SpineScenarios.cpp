@@ -51,6 +51,9 @@ std::wstring SaveLog(const App& app, const std::wstring& fileName) {
     dialog->SetFileName(fileName);
     dialog->Save();
     if (!dialog->WaitClosed()) throw DriverError("the save dialog stayed open");
+    // The file is written once the dialog has gone, before the window
+    // looks at its queue again.
+    if (!app.Settle()) throw DriverError("the window did not answer after the save");
     return fileName;
 }
 
