@@ -1,8 +1,9 @@
-# The release: dist/Kestrune-<version>-win32.zip holding Kestrune.exe, the
-# guide with its pictures and a SHA256SUMS file over them, all in one folder
-# of the same name (unpack, then `sha256sum -c SHA256SUMS` inside it).
-# cmake -DVERSION=1.6.0 -DEXE=.../Kestrune.exe -DDOCS=.../docs -DOUT=.../dist -P Dist.cmake
-foreach(var VERSION EXE DOCS OUT)
+# The release: dist/Kestrune-<version>-win32.zip holding Kestrune.exe and its
+# console companion Kestrune.com side by side, the guide with its pictures
+# and a SHA256SUMS file over them, all in one folder of the same name (unpack,
+# then `sha256sum -c SHA256SUMS` inside it).
+# cmake -DVERSION=1.6.0 -DEXE=.../Kestrune.exe -DCOM=.../Kestrune.com -DDOCS=.../docs -DOUT=.../dist -P Dist.cmake
+foreach(var VERSION EXE COM DOCS OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "Dist.cmake needs -D${var}=...")
   endif()
@@ -13,7 +14,7 @@ set(stage ${OUT}/${name})
 file(REMOVE_RECURSE ${stage} ${OUT}/${name}.zip)
 file(MAKE_DIRECTORY ${stage}/images)
 
-file(COPY ${EXE} DESTINATION ${stage})
+file(COPY ${EXE} ${COM} DESTINATION ${stage})
 file(COPY ${DOCS}/使用说明.md DESTINATION ${stage})
 file(GLOB pictures ${DOCS}/images/*.png)
 if(pictures)

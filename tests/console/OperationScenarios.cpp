@@ -295,16 +295,25 @@ TEST(CommandLineRun, AQuestionWithoutYesIsExitCode3AndNothingHappens) {
     EXPECT_TRUE(Unchanged(installed, Export(L"xe2")));
 }
 
-TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) {
+namespace {
+
+// The test's own process takes the Ctrl+C it sends to its console too.
+BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+
+// A compile that hangs in the compiler, stopped by a console event as a
+// user's Ctrl+C or a build runner's Ctrl+Break stops it. Ctrl+C goes to
+// every process of the console (Kestrune.com shares ours); Ctrl+Break to
+// the process group Kestrune.com leads, as a runner sends it (a process
+// group of its own has Ctrl+C switched off, so Ctrl+C cannot go that way).
+void StopACompileWith(DWORD event) {
     fx::MakeSuiteTree(kSuite);
     fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
     fx::SetCompilerControls(d7.binDir, {.hang = true});
 
-    // The console event reaches the processes of a console: the run shares
-    // ours, in a process group of its own.
     // A console of our own (the one the rig gives may be a bare terminal).
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
+    ASSERT_TRUE(::SetConsoleCtrlHandler(KeepRunning, TRUE));
     std::wstring outFile = fx::NewTempFolder(L"out") + L"out.txt";
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     tk::UniqueFile out(::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
@@ -315,20 +324,25 @@ TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) {
     si.hStdInput = nullptr;
     PROCESS_INFORMATION pi{};
     std::wstring cmd = L"\"" + fx::FixtureBinDir() + L"Kestrune.com\" compile --ide d7";
-    ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
-                                 kSuite.c_str(), &si, &pi));
+    const bool toGroup = event == CTRL_BREAK_EVENT;
+    ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, toGroup ? CREATE_NEW_PROCESS_GROUP : 0,
+                                 nullptr, kSuite.c_str(), &si, &pi));
     tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"DCC32.exe").empty(); }, 60000));
     ASSERT_TRUE(DriveWMapped());
 
-    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId)) {
-        // Wine 8 sends no console event to a console made this way
-        // (ERROR_INVALID_HANDLE); Windows does.
+    if (!::GenerateConsoleCtrlEvent(event, toGroup ? pi.dwProcessId : 0)) {
         DWORD error = ::GetLastError();
         ::TerminateProcess(process.get(), 9);
         fx::EndProcesses(L"DCC32.exe");
         fx::Run(L"cmd.exe /c subst w: /d");
-        GTEST_SKIP() << "no console event could be sent here (error " << error << ")";
+        // Wine 8's console server passes on Ctrl+C only (as SIGINT); it
+        // answers Ctrl+Break with STATUS_NOT_IMPLEMENTED, which reaches us as
+        // ERROR_INVALID_HANDLE. The Ctrl+C scenario covers the stop there.
+        if (event == CTRL_BREAK_EVENT && error == ERROR_INVALID_HANDLE)
+            GTEST_SKIP() << "no CTRL_BREAK_EVENT can be sent here: GenerateConsoleCtrlEvent fails with error 6 "
+                            "(Wine 8's console server implements Ctrl+C only); CtrlCDuringACompile covers the stop";
+        FAIL() << "GenerateConsoleCtrlEvent(" << event << ") failed: error " << error;
     }
     ASSERT_EQ(::WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -341,3 +355,9 @@ TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) {
     EXPECT_FALSE(DriveWMapped());
     EXPECT_FALSE(JobFilesLeft());
 }
+
+}  // namespace
+
+TEST(CommandLineRun, CtrlCDuringACompileStopsItWithNothingLeft) { StopACompileWith(CTRL_C_EVENT); }
+
+TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) { StopACompileWith(CTRL_BREAK_EVENT); }

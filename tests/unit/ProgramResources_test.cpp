@@ -1,5 +1,6 @@
-// What Kestrune.exe tells about itself: its version resource, read back as
-// Explorer reads it, and its icon.
+// What Kestrune.exe and its console companion Kestrune.com tell about
+// themselves: their version resources, read back as Explorer reads them, and
+// their icon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +17,13 @@ namespace {
 
 using UniqueModule = tk::UniqueAny<HMODULE, ::FreeLibrary>;
 
-std::wstring KestruneExe() {
+// The shipped programs, beside the test programs.
+const wchar_t* const kPrograms[] = {L"Kestrune.exe", L"Kestrune.com"};
+
+std::wstring ProgramFile(const std::wstring& name) {
     wchar_t self[MAX_PATH];
     DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return tk::ExtractFilePath(std::wstring(self, n)) + L"Kestrune.exe";
+    return tk::ExtractFilePath(std::wstring(self, n)) + name;
 }
 
 class VersionInfo {
@@ -86,78 +90,92 @@ BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
 }  // namespace
 
 TEST(VersionResource, NumbersAreTheBuildsVersion) {
-    VersionInfo info(KestruneExe());
-    ASSERT_TRUE(info.Loaded()) << "Kestrune.exe has no version resource";
-    const VS_FIXEDFILEINFO* fixed = info.Fixed();
-    ASSERT_NE(fixed, nullptr);
-    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    const DWORD ms = MAKELONG(KESTRUNE_VERSION_MINOR, KESTRUNE_VERSION_MAJOR), ls = MAKELONG(0, KESTRUNE_VERSION_PATCH);
-    EXPECT_EQ(fixed->dwFileVersionMS, ms);
-    EXPECT_EQ(fixed->dwFileVersionLS, ls);
-    EXPECT_EQ(fixed->dwProductVersionMS, ms);
-    EXPECT_EQ(fixed->dwProductVersionLS, ls);
-    EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
-    EXPECT_EQ(fixed->dwFileFlags & VS_FF_DEBUG, 0u);
+    for (const wchar_t* program : kPrograms) {
+        SCOPED_TRACE(tk::FromWide(program, CP_UTF8));
+        VersionInfo info(ProgramFile(program));
+        ASSERT_TRUE(info.Loaded()) << "no version resource";
+        const VS_FIXEDFILEINFO* fixed = info.Fixed();
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        const DWORD ms = MAKELONG(KESTRUNE_VERSION_MINOR, KESTRUNE_VERSION_MAJOR),
+                    ls = MAKELONG(0, KESTRUNE_VERSION_PATCH);
+        EXPECT_EQ(fixed->dwFileVersionMS, ms);
+        EXPECT_EQ(fixed->dwFileVersionLS, ls);
+        EXPECT_EQ(fixed->dwProductVersionMS, ms);
+        EXPECT_EQ(fixed->dwProductVersionLS, ls);
+        EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
+        EXPECT_EQ(fixed->dwFileFlags & VS_FF_DEBUG, 0u);
+    }
     // The title keeps "V1.6": the version the build holds is that one.
     EXPECT_EQ(std::wstring(KESTRUNE_VERSION_TEXT).rfind(L"1.6.", 0), 0u)
         << tk::FromWide(KESTRUNE_VERSION_TEXT, CP_UTF8);
 }
 
 TEST(VersionResource, TextsInChinese) {
-    VersionInfo info(KestruneExe());
-    ASSERT_TRUE(info.Loaded());
-    auto translations = info.Translations();
-    ASSERT_FALSE(translations.empty());
-    EXPECT_EQ(translations[0].first, 0x0804) << "Chinese (PRC)";
-    EXPECT_EQ(translations[0].second, 1200) << "UTF-16 texts";
+    for (const wchar_t* program : kPrograms) {
+        SCOPED_TRACE(tk::FromWide(program, CP_UTF8));
+        VersionInfo info(ProgramFile(program));
+        ASSERT_TRUE(info.Loaded());
+        auto translations = info.Translations();
+        ASSERT_FALSE(translations.empty());
+        EXPECT_EQ(translations[0].first, 0x0804) << "Chinese (PRC)";
+        EXPECT_EQ(translations[0].second, 1200) << "UTF-16 texts";
 
-    EXPECT_EQ(info.Text(L"ProductName"), L"Kestrune");
-    EXPECT_EQ(info.Text(L"CompanyName"), L"Kestrune 开发组");
-    EXPECT_EQ(info.Text(L"FileVersion"), KESTRUNE_VERSION_QUAD_TEXT);
-    EXPECT_EQ(info.Text(L"ProductVersion"), KESTRUNE_VERSION_TEXT);
-    EXPECT_EQ(info.Text(L"OriginalFilename"), L"Kestrune.exe");
-    std::wstring description = info.Text(L"FileDescription");
-    EXPECT_TRUE(HasChinese(description)) << tk::FromWide(description, CP_UTF8);
-    std::wstring copyright = info.Text(L"LegalCopyright");
-    EXPECT_NE(copyright.find(L"Kestrune 开发组"), std::wstring::npos) << tk::FromWide(copyright, CP_UTF8);
+        EXPECT_EQ(info.Text(L"ProductName"), L"Kestrune");
+        EXPECT_EQ(info.Text(L"CompanyName"), L"Kestrune 开发组");
+        EXPECT_EQ(info.Text(L"FileVersion"), KESTRUNE_VERSION_QUAD_TEXT);
+        EXPECT_EQ(info.Text(L"ProductVersion"), KESTRUNE_VERSION_TEXT);
+        EXPECT_EQ(info.Text(L"OriginalFilename"), program);
+        std::wstring copyright = info.Text(L"LegalCopyright");
+        EXPECT_NE(copyright.find(L"Kestrune 开发组"), std::wstring::npos) << tk::FromWide(copyright, CP_UTF8);
+    }
+    // Explorer tells the two apart by their descriptions.
+    std::wstring window = VersionInfo(ProgramFile(L"Kestrune.exe")).Text(L"FileDescription");
+    std::wstring console = VersionInfo(ProgramFile(L"Kestrune.com")).Text(L"FileDescription");
+    EXPECT_TRUE(HasChinese(window)) << tk::FromWide(window, CP_UTF8);
+    EXPECT_EQ(window.find(L"命令行"), std::wstring::npos) << tk::FromWide(window, CP_UTF8);
+    EXPECT_NE(console.find(L"命令行"), std::wstring::npos) << tk::FromWide(console, CP_UTF8);
 }
 
 TEST(ProgramIcon, FirstIconGroupHoldsFourSizes) {
-    UniqueModule module(
-        ::LoadLibraryExW(KestruneExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    ASSERT_TRUE(module) << "cannot open Kestrune.exe";
-    std::vector<std::wstring> groups;
-    ::EnumResourceNamesW(module.get(), RT_GROUP_ICON, CollectName, (LONG_PTR)&groups);
-    ASSERT_FALSE(groups.empty()) << "no icon in Kestrune.exe";
-    // Explorer shows the first group; the window loads it by this name.
-    EXPECT_EQ(groups[0], L"MAINICON");
+    for (const wchar_t* program : kPrograms) {
+        SCOPED_TRACE(tk::FromWide(program, CP_UTF8));
+        UniqueModule module(::LoadLibraryExW(ProgramFile(program).c_str(), nullptr,
+                                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+        ASSERT_TRUE(module) << "cannot open the program";
+        std::vector<std::wstring> groups;
+        ::EnumResourceNamesW(module.get(), RT_GROUP_ICON, CollectName, (LONG_PTR)&groups);
+        ASSERT_FALSE(groups.empty()) << "no icon";
+        // Explorer shows the first group; the window loads it by this name.
+        EXPECT_EQ(groups[0], L"MAINICON");
 
-    HRSRC res = ::FindResourceW(module.get(), L"MAINICON", RT_GROUP_ICON);
-    ASSERT_NE(res, nullptr);
-    auto* dir = static_cast<const WORD*>(::LockResource(::LoadResource(module.get(), res)));
-    ASSERT_NE(dir, nullptr);
-    ASSERT_EQ(dir[1], 1) << "an icon group";
-    auto* entries = reinterpret_cast<const GroupIconEntry*>(dir + 3);
-    std::set<int> sizes;
-    for (WORD i = 0; i < dir[2]; ++i) {
-        const GroupIconEntry& e = entries[i];
-        int size = e.width ? e.width : 256;
-        sizes.insert(size);
-        EXPECT_EQ(e.bitCount, 32) << size << " px";
-        HRSRC image = ::FindResourceW(module.get(), MAKEINTRESOURCEW(e.id), RT_ICON);
-        ASSERT_NE(image, nullptr) << size << " px";
-        ASSERT_EQ(::SizeofResource(module.get(), image), e.bytes);
-        auto* bytes = static_cast<const unsigned char*>(::LockResource(::LoadResource(module.get(), image)));
-        bool isPng = bytes && e.bytes >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0;
-        // The large picture is PNG, as Windows wants it; the small ones bitmaps.
-        EXPECT_EQ(isPng, size == 256) << size << " px";
-    }
-    EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 256}));
+        HRSRC res = ::FindResourceW(module.get(), L"MAINICON", RT_GROUP_ICON);
+        ASSERT_NE(res, nullptr);
+        auto* dir = static_cast<const WORD*>(::LockResource(::LoadResource(module.get(), res)));
+        ASSERT_NE(dir, nullptr);
+        ASSERT_EQ(dir[1], 1) << "an icon group";
+        auto* entries = reinterpret_cast<const GroupIconEntry*>(dir + 3);
+        std::set<int> sizes;
+        for (WORD i = 0; i < dir[2]; ++i) {
+            const GroupIconEntry& e = entries[i];
+            int size = e.width ? e.width : 256;
+            sizes.insert(size);
+            EXPECT_EQ(e.bitCount, 32) << size << " px";
+            HRSRC image = ::FindResourceW(module.get(), MAKEINTRESOURCEW(e.id), RT_ICON);
+            ASSERT_NE(image, nullptr) << size << " px";
+            ASSERT_EQ(::SizeofResource(module.get(), image), e.bytes);
+            auto* bytes = static_cast<const unsigned char*>(::LockResource(::LoadResource(module.get(), image)));
+            bool isPng = bytes && e.bytes >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0;
+            // The large picture is PNG, as Windows wants it; the small ones bitmaps.
+            EXPECT_EQ(isPng, size == 256) << size << " px";
+        }
+        EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 256}));
 
-    // Windows makes an icon of each size from it.
-    for (int size : {16, 32, 48, 256}) {
-        HICON icon = (HICON)::LoadImageW(module.get(), L"MAINICON", IMAGE_ICON, size, size, 0);
-        EXPECT_NE(icon, nullptr) << size << " px";
-        if (icon) ::DestroyIcon(icon);
+        // Windows makes an icon of each size from it.
+        for (int size : {16, 32, 48, 256}) {
+            HICON icon = (HICON)::LoadImageW(module.get(), L"MAINICON", IMAGE_ICON, size, size, 0);
+            EXPECT_NE(icon, nullptr) << size << " px";
+            if (icon) ::DestroyIcon(icon);
+        }
     }
 }
