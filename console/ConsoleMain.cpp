@@ -30,6 +30,20 @@ std::wstring FullPath(const std::wstring& path) {
 
 std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 
+// A given path made full; false, told in both languages, when it names
+// nothing `exists` accepts.
+bool ExistingFullPath(std::wstring& path, bool (*exists)(const std::wstring&), const wchar_t* what,
+                      const wchar_t* whatEnglish, ConsoleOutput& output) {
+    const std::wstring full = FullPath(path);
+    if (!exists(full)) {
+        output.Error(L"错误：" + std::wstring(what) + Quoted(full) + L"不存在。error: the " + whatEnglish + L" \"" +
+                     full + L"\" does not exist.");
+        return false;
+    }
+    path = full;
+    return true;
+}
+
 std::wstring ModuleFolder() {
     wchar_t buf[MAX_PATH * 2];
     DWORD n = ::GetModuleFileNameW(nullptr, buf, (DWORD)std::size(buf));
@@ -77,24 +91,10 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
         output.Error(bad);
         return kExitRefused;
     }
-    if (!a.suite.empty()) {
-        std::wstring full = FullPath(a.suite);
-        if (!tk::DirectoryExists(full)) {
-            output.Error(L"错误：源码文件夹" + Quoted(full) + L"不存在。error: the suite folder \"" + full +
-                         L"\" does not exist.");
-            return kExitRefused;
-        }
-        a.suite = full;
-    }
-    if (a.verb == Verb::Restore) {
-        std::wstring full = FullPath(a.backupFile);
-        if (!tk::FileExists(full)) {
-            output.Error(L"错误：备份文件" + Quoted(full) + L"不存在。error: the backup file \"" + full +
-                         L"\" does not exist.");
-            return kExitRefused;
-        }
-        a.backupFile = full;
-    }
+    if (!a.suite.empty() && !ExistingFullPath(a.suite, tk::DirectoryExists, L"源码文件夹", L"suite folder", output))
+        return kExitRefused;
+    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, tk::FileExists, L"备份文件", L"backup file", output))
+        return kExitRefused;
     if (!a.logFile.empty()) {
         std::wstring full = FullPath(a.logFile), reason;
         if (!output.OpenLog(full, reason)) {

@@ -157,7 +157,7 @@ std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob
 JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job) {
     const Operation& op = *run.operation;
     const std::wstring& version = selected.ide.version;
-    const std::wstring header = std::wstring(op.headerPrefix) + version + L"版本,请稍候...";
+    const std::wstring header = op.headerPrefix + version + L"版本,请稍候...";
 
     events_.VersionStarted(selected.listIndex);
     events_.Status(header);
@@ -237,8 +237,8 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
         console_.Stop();
         if (active_ == &run) active_ = nullptr;
         if (!run.stopped)
-            events_.Status(run.versionsWithErrors && op.completionWithErrors ? op.completionWithErrors
-                                                                            : op.completionMessage);
+            events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
+                                                                                     : op.completionMessage);
         events_.OperationEnded(op, !run.stopped);
         ClearJobFiles();
     };

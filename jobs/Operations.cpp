@@ -238,7 +238,7 @@ PreCheck BeforeInstall(VersionJob& job) {
 bool AfterInstall(VersionJob& job) {
     std::wstring error;
     if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), error)) return true;
-    job.events.Log(L"【安装错误】：" + error);
+    job.events.Log(OperationFor(OperationKind::Install).errorPrefix + error);
     return false;
 }
 
@@ -246,7 +246,7 @@ bool AfterUninstall(VersionJob& job) {
     std::wstring error;
     SuiteRegistration::Given given;
     if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error)) return true;
-    job.events.Log(L"【卸载错误】：" + error);
+    job.events.Log(OperationFor(OperationKind::Uninstall).errorPrefix + error);
     return false;
 }
 
@@ -262,74 +262,53 @@ PreCheck PrepareUninstall(VersionJob& job) {
     return RegistryScripts(job, OperationKind::Uninstall, DelphiVersion::HasWin64(v) && Win64Built(job));
 }
 
-const Operation kOperations[] = {
-    {
-        .kind = OperationKind::Compile,
-        .idleCaption = L"编译",
-        .stopCaption = L"终止编译",
-        .userStopMessage = L"编译工作已被用户确认终止!!",
-        .errorStopMessage = L"编译中遇到错误按您的设置已自动退出！！！",
-        .errorPrefix = L"【编译错误】：",
-        .resource = L"rc_Compile",
-        .headerPrefix = L"正在编译Dev的",
-        .successSuffix = L"版本已成功编译！！",
-        .completionMessage = L"编译工作全部完成谢谢合作！",
-        .focusAfter = OperationKind::Install,
-        .pathPlaceholders = {L"%3", L"%4"},
-        .prepare = PrepareCompile,
-        .beforeScripts = DeleteOutputBeforeCompile,
-        .errorsLineMiddle = L"版本编译结束，但有",
-        .completionWithErrors = L"编译工作已结束，但有版本编译时出现错误，请查看日志！",
-    },
-    {
-        .kind = OperationKind::Install,
-        .idleCaption = L"安装",
-        .stopCaption = L"终止安装",
-        .userStopMessage = L"安装工作已被用户确认终止!!",
-        .errorStopMessage = L"安装中遇到错误按您的设置已自动退出！！！",
-        .errorPrefix = L"【安装错误】：",
-        .resource = L"rc_Install",
-        .headerPrefix = L"正在安装Dev的",
-        .successSuffix = L"版本已成功安装！！",
-        .completionMessage = L"安装工作全部完成谢谢合作！",
-        .focusAfter = OperationKind::Install,
-        .pathPlaceholders = {L"%3"},
-        .needsRegistryTool = true,
-        .prepare = PrepareInstall,
-        .beforeScripts = BeforeInstall,
-        .afterScripts = AfterInstall,
-        .errorsLineMiddle = L"版本安装结束，但有",
-        .completionWithErrors = L"安装工作已结束，但有版本安装时出现错误，请查看日志！",
-    },
-    {
-        .kind = OperationKind::Uninstall,
-        .idleCaption = L"卸载",
-        .stopCaption = L"终止卸载",
-        .userStopMessage = L"卸载工作已被用户确认终止!!",
-        .errorStopMessage = L"卸载中遇到错误按您的设置已自动退出！！！",
-        .errorPrefix = L"【卸载错误】：",
-        .resource = L"rc_UnInstall",
-        .headerPrefix = L"正在卸载Dev的",
-        .successSuffix = L"版本已成功卸载！！",
-        .completionMessage = L"卸载工作全部完成谢谢合作！",
-        .focusAfter = OperationKind::Uninstall,
-        .pathPlaceholders = {L"%3"},
-        .confirmText = L"请您确认是否卸载已安装的Dev控件？",
-        .confirmCaption = L"卸载",
-        .needsRegistryTool = true,
-        .prepare = PrepareUninstall,
-        .beforeScripts = BackUpSettings,
-        .afterScripts = AfterUninstall,
-        .errorsLineMiddle = L"版本卸载结束，但有",
-        .completionWithErrors = L"卸载工作已结束，但有版本卸载时出现错误，请查看日志！",
-    },
-};
+// A row with the texts every operation makes alike from its verb.
+Operation WithVerb(const std::wstring& verb, Operation row) {
+    row.idleCaption = verb;
+    row.stopCaption = L"终止" + verb;
+    row.userStopMessage = verb + L"工作已被用户确认终止!!";
+    row.errorStopMessage = verb + L"中遇到错误按您的设置已自动退出！！！";
+    row.errorPrefix = L"【" + verb + L"错误】：";
+    row.headerPrefix = L"正在" + verb + L"Dev的";
+    row.successSuffix = L"版本已成功" + verb + L"！！";
+    row.completionMessage = verb + L"工作全部完成谢谢合作！";
+    row.errorsLineMiddle = L"版本" + verb + L"结束，但有";
+    row.completionWithErrors = verb + L"工作已结束，但有版本" + verb + L"时出现错误，请查看日志！";
+    return row;
+}
 
 }  // namespace
 
 std::wstring VersionEndLine(const Operation& op, const std::wstring& version, int errorLines) {
-    if (errorLines == 0 || !op.errorsLineMiddle) return L"Dev 的" + version + op.successSuffix;
+    if (errorLines == 0 || op.errorsLineMiddle.empty()) return L"Dev 的" + version + op.successSuffix;
     return L"Dev 的" + version + op.errorsLineMiddle + std::to_wstring(errorLines) + L"处错误！！";
 }
 
-const Operation& OperationFor(OperationKind kind) { return kOperations[static_cast<int>(kind)]; }
+const Operation& OperationFor(OperationKind kind) {
+    // What tells the rows apart beyond their verb; the last line of each row
+    // holds its steps (prepare, before and after the scripts).
+    static const Operation rows[] = {
+        WithVerb(L"编译",
+                 {.kind = OperationKind::Compile,
+                  .resource = L"rc_Compile",
+                  .focusAfter = OperationKind::Install,
+                  .pathPlaceholders = {L"%3", L"%4"},
+                  .prepare = PrepareCompile, .beforeScripts = DeleteOutputBeforeCompile}),
+        WithVerb(L"安装",
+                 {.kind = OperationKind::Install,
+                  .resource = L"rc_Install",
+                  .focusAfter = OperationKind::Install,
+                  .pathPlaceholders = {L"%3"},
+                  .needsRegistryTool = true,
+                  .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall}),
+        WithVerb(L"卸载",
+                 {.kind = OperationKind::Uninstall,
+                  .resource = L"rc_UnInstall",
+                  .focusAfter = OperationKind::Uninstall,
+                  .pathPlaceholders = {L"%3"},
+                  .confirmText = L"请您确认是否卸载已安装的Dev控件？", .confirmCaption = L"卸载",
+                  .needsRegistryTool = true,
+                  .prepare = PrepareUninstall, .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),
+    };
+    return rows[static_cast<int>(kind)];
+}

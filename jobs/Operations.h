@@ -51,18 +51,19 @@ struct VersionJob {
     bool win64 = false;  // a compile that builds Win64 too
 };
 
+// The captions and messages of every row are made alike from its verb.
 struct Operation {
     OperationKind kind;
-    const wchar_t* idleCaption;        // its button's caption
-    const wchar_t* stopCaption;        // the caption while it runs
-    const wchar_t* userStopMessage;    // after a stop click
-    const wchar_t* errorStopMessage;   // after an error line, with stop on error
-    const wchar_t* errorPrefix;        // before each error line in the log
-    const wchar_t* resource;           // the script template
-    const wchar_t* headerPrefix;       // + version + "版本,请稍候..."
-    const wchar_t* successSuffix;      // "Dev 的" + version + this
-    const wchar_t* completionMessage;  // the status once every version ran
-    OperationKind focusAfter;          // whose button has the focus then
+    std::wstring idleCaption;        // its button's caption
+    std::wstring stopCaption;        // the caption while it runs
+    std::wstring userStopMessage;    // after a stop click
+    std::wstring errorStopMessage;   // after an error line, with stop on error
+    std::wstring errorPrefix;        // before each error line in the log
+    const wchar_t* resource;         // the script template
+    std::wstring headerPrefix;       // + version + "版本,请稍候..."
+    std::wstring successSuffix;      // "Dev 的" + version + this
+    std::wstring completionMessage;  // the status once every version ran
+    OperationKind focusAfter;        // whose button has the focus then
     // Placeholders whose values are the user's folders and files: no
     // rewrite of the script may change them.
     std::vector<std::wstring> pathPlaceholders;
@@ -80,10 +81,11 @@ struct Operation {
     // false when it met an error (logged by it, counted as an error line).
     bool (*afterScripts)(VersionJob& job) = nullptr;
     // A version whose run met errors: "Dev 的" + version + this + count +
-    // errorsLineEnd, in place of the success line.
-    const wchar_t* errorsLineMiddle = nullptr;
-    // The status once every version ran, some of them with errors.
-    const wchar_t* completionWithErrors = nullptr;
+    // "处错误！！", in place of the success line; none when empty.
+    std::wstring errorsLineMiddle;
+    // The status once every version ran, some of them with errors; none
+    // when empty.
+    std::wstring completionWithErrors;
 };
 
 // The end line of a version that ran through: success, or how many error

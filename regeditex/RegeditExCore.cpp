@@ -232,79 +232,89 @@ bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
     return true;
 }
 
-Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
+namespace {
+
+// What every change checks first, in this order: a key below
+// HKEY_CURRENT_USER, an item without the separator (a delete has none), and
+// the value's lock, held while `change` runs on the subkey.
+template <class Change>
+Outcome UnderValueLock(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring* item,
+                       Change change) {
     std::wstring subKey;
     if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
-    if (HoldsSeparator(data)) return SeparatorFail(data);
+    if (item && HoldsSeparator(*item)) return SeparatorFail(*item);
     ValueLock lock(subKey, valueName);
     if (!lock.Held()) return LockFail(keyPath, valueName);
-    tk::UniqueKey key;
-    LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                nullptr, key.put(), nullptr);
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open or create key " + Quoted(keyPath), rc);
+    return change(subKey);
+}
 
-    DWORD type = REG_SZ;
-    std::wstring text;
-    bool embeddedNul = false;
-    rc = QueryValue(key.get(), valueName, type, text, &embeddedNul);
-    if (rc == ERROR_FILE_NOT_FOUND) {
-        type = REG_SZ;
-        text = data;
-    } else if (rc != ERROR_SUCCESS) {
-        return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    } else if (!IsText(type) || embeddedNul) {
-        // Overwriting would lose data that is not ours.
-        return NotTextFail(keyPath, valueName, embeddedNul);
-    } else {
-        text = AddListItem(text, data);
-    }
-    rc = WriteText(key.get(), valueName, type, text);
-    if (rc != ERROR_SUCCESS)
-        return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    return {};
+}  // namespace
+
+Outcome AddValue(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
+    return UnderValueLock(keyPath, valueName, &data, [&](const std::wstring& subKey) -> Outcome {
+        tk::UniqueKey key;
+        LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                    nullptr, key.put(), nullptr);
+        if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open or create key " + Quoted(keyPath), rc);
+
+        DWORD type = REG_SZ;
+        std::wstring text;
+        bool embeddedNul = false;
+        rc = QueryValue(key.get(), valueName, type, text, &embeddedNul);
+        if (rc == ERROR_FILE_NOT_FOUND) {
+            type = REG_SZ;
+            text = data;
+        } else if (rc != ERROR_SUCCESS) {
+            return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+        } else if (!IsText(type) || embeddedNul) {
+            // Overwriting would lose data that is not ours.
+            return NotTextFail(keyPath, valueName, embeddedNul);
+        } else {
+            text = AddListItem(text, data);
+        }
+        rc = WriteText(key.get(), valueName, type, text);
+        if (rc != ERROR_SUCCESS)
+            return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+        return {};
+    });
 }
 
 Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName) {
-    std::wstring subKey;
-    if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
     // Not between another call's read and its write: the value would come back.
-    ValueLock lock(subKey, valueName);
-    if (!lock.Held()) return LockFail(keyPath, valueName);
-    tk::UniqueKey key;
-    LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_SET_VALUE, key.put());
-    if (rc == ERROR_FILE_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
-    rc = ::RegDeleteValueW(key.get(), valueName.c_str());
-    if (rc == ERROR_FILE_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS)
-        return RegistryFail(L"cannot delete value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    return {};
+    return UnderValueLock(keyPath, valueName, nullptr, [&](const std::wstring& subKey) -> Outcome {
+        tk::UniqueKey key;
+        LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_SET_VALUE, key.put());
+        if (rc == ERROR_FILE_NOT_FOUND) return {};
+        if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
+        rc = ::RegDeleteValueW(key.get(), valueName.c_str());
+        if (rc == ERROR_FILE_NOT_FOUND) return {};
+        if (rc != ERROR_SUCCESS)
+            return RegistryFail(L"cannot delete value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+        return {};
+    });
 }
 
 Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data) {
-    std::wstring subKey;
-    if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
-    if (HoldsSeparator(data)) return SeparatorFail(data);
-    ValueLock lock(subKey, valueName);
-    if (!lock.Held()) return LockFail(keyPath, valueName);
-    tk::UniqueKey key;
-    LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
-    if (rc == ERROR_FILE_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
+    return UnderValueLock(keyPath, valueName, &data, [&](const std::wstring& subKey) -> Outcome {
+        tk::UniqueKey key;
+        LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
+        if (rc == ERROR_FILE_NOT_FOUND) return {};
+        if (rc != ERROR_SUCCESS) return RegistryFail(L"cannot open key " + Quoted(keyPath), rc);
 
-    DWORD type = REG_SZ;
-    std::wstring text;
-    bool embeddedNul = false;
-    rc = QueryValue(key.get(), valueName, type, text, &embeddedNul);
-    if (rc == ERROR_FILE_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS)
-        return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    if (!IsText(type) || embeddedNul) return NotTextFail(keyPath, valueName, embeddedNul);
-    if (!RemoveListItem(text, data)) return {};
-    rc = WriteText(key.get(), valueName, type, text);
-    if (rc != ERROR_SUCCESS)
-        return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
-    return {};
+        DWORD type = REG_SZ;
+        std::wstring text;
+        bool embeddedNul = false;
+        rc = QueryValue(key.get(), valueName, type, text, &embeddedNul);
+        if (rc == ERROR_FILE_NOT_FOUND) return {};
+        if (rc != ERROR_SUCCESS)
+            return RegistryFail(L"cannot read value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+        if (!IsText(type) || embeddedNul) return NotTextFail(keyPath, valueName, embeddedNul);
+        if (!RemoveListItem(text, data)) return {};
+        rc = WriteText(key.get(), valueName, type, text);
+        if (rc != ERROR_SUCCESS)
+            return RegistryFail(L"cannot write value " + Quoted(valueName) + L" of " + Quoted(keyPath), rc);
+        return {};
+    });
 }
 
 Outcome Run(const std::vector<std::wstring>& args) {

@@ -1,5 +1,5 @@
 // The operation frame and the script job, run by the engine alone (no
-// window), with an operation row and a template of the tests' own
+// window), with the compile row and a template of the tests' own
 // (rc_TestJob), watched through a recording events double.
 #include <gtest/gtest.h>
 
@@ -31,26 +31,31 @@ PreCheck PrepareTest(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
+// The compile row with a template, values and steps of the tests' own. Its
+// texts are the product's; the tests write out the lines they expect.
+Operation TestRow() {
+    Operation o = OperationFor(OperationKind::Compile);
+    o.resource = L"rc_TestJob";
+    o.pathPlaceholders = {L"%3", L"%4", L"%5"};
+    o.prepare = PrepareTest;
+    o.beforeScripts = nullptr;
+    o.afterScripts = nullptr;
+    return o;
+}
+
+// A row without the texts of versions that met errors: every version that
+// runs through ends on its success line.
 const Operation& TestOperation() {
-    static const Operation operation{
-        .kind = OperationKind::Compile,
-        .idleCaption = L"编译",
-        .stopCaption = L"终止编译",
-        .userStopMessage = L"编译工作已被用户确认终止!!",
-        .errorStopMessage = L"编译中遇到错误按您的设置已自动退出！！！",
-        .errorPrefix = L"【编译错误】：",
-        .resource = L"rc_TestJob",
-        .headerPrefix = L"正在编译Dev的",
-        .successSuffix = L"版本已成功编译！！",
-        .completionMessage = L"编译工作全部完成谢谢合作！",
-        .focusAfter = OperationKind::Install,
-        .pathPlaceholders = {L"%3", L"%4", L"%5"},
-        .prepare = PrepareTest,
-    };
+    static const Operation operation = [] {
+        Operation o = TestRow();
+        o.errorsLineMiddle.clear();
+        o.completionWithErrors.clear();
+        return o;
+    }();
     return operation;
 }
 
-// The same row with the steps around a version's scripts and the texts of
+// The row with the steps around a version's scripts and the texts of
 // versions that met errors.
 int g_beforeCalls = 0, g_afterCalls = 0;
 PreCheck g_before = PreCheck::GoOn;
@@ -58,7 +63,7 @@ bool g_afterSucceeds = true;
 
 const Operation& OperationWithSteps() {
     static const Operation operation = [] {
-        Operation o = TestOperation();
+        Operation o = TestRow();
         o.beforeScripts = [](VersionJob&) {
             ++g_beforeCalls;
             return g_before;
@@ -68,8 +73,6 @@ const Operation& OperationWithSteps() {
             if (!g_afterSucceeds) job.events.Log(L"after failed");
             return g_afterSucceeds;
         };
-        o.errorsLineMiddle = L"版本编译结束，但有";
-        o.completionWithErrors = L"编译工作已结束，但有版本编译时出现错误，请查看日志！";
         return o;
     }();
     return operation;
