@@ -19,7 +19,8 @@ const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请�
 
 }  // namespace
 
-MainWindow::MainWindow() : engine_(*this, DirectoryEx::TempFolder()) {}
+MainWindow::MainWindow()
+    : loggedEvents_(*this, OperationLog::DefaultFolder()), engine_(loggedEvents_, DirectoryEx::TempFolder()) {}
 
 // The window goes while everything its handlers use is still here.
 MainWindow::~MainWindow() { Destroy(); }
@@ -94,8 +95,8 @@ void MainWindow::CreateControls() {
     log.OnDblClick = [this] { ClearLog(); };
     clearLogButton.OnClick = [this] { ClearLog(); };
     saveLogButton.OnClick = [this] { SaveLog(); };
-    stopOnErrorCheck.OnClick = [this] { OptionsChanged(); };
-    deleteOutputCheck.OnClick = [this] { OptionsChanged(); };
+    stopOnErrorCheck.OnClick = [this] { OptionTicked(); };
+    deleteOutputCheck.OnClick = [this] { OptionTicked(); };
     versionList.OnDblClick = [this] { LaunchSelectedIde(); };
     chooseFolderButton.OnClick = [this] { ChooseSuiteFolder(); };
     checkSourcesButton.OnClick = [this] { CheckSources(); };
@@ -153,7 +154,23 @@ void MainWindow::InitOptionsAndSuiteFolder() {
     } else {
         suite_.Clear();
         suiteFolderEdit.SetText(SuiteFolderPrompt);
+        OfferKeptSettings();
     }
+}
+
+void MainWindow::OfferKeptSettings() {
+    const KeptSettings kept = keptSettings_.Read();
+    stopOnErrorCheck.SetChecked(kept.stopOnError);
+    deleteOutputCheck.SetChecked(kept.deleteBeforeCompile);
+    OptionsChanged();
+    if (kept.suiteFolder.empty()) return;
+    SuiteFolder candidate(kept.suiteFolder);
+    if (!candidate.IsValid()) {
+        keptSettings_.ForgetSuiteFolder();
+        return;
+    }
+    suite_ = candidate;
+    suiteFolderEdit.SetText(suite_.Path());
 }
 
 void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0, text); }
@@ -211,6 +228,11 @@ void MainWindow::OptionsChanged() {
     options_.deleteBeforeCompile = deleteOutputCheck.Checked();
 }
 
+void MainWindow::OptionTicked() {
+    OptionsChanged();
+    keptSettings_.WriteOptions(options_.stopOnError, options_.deleteBeforeCompile);
+}
+
 void MainWindow::LaunchSelectedIde() {
     int index = versionList.ItemIndex();
     // A double-click beside the items selects nothing: there is no IDE to start.
@@ -234,6 +256,9 @@ void MainWindow::ChooseSuiteFolder() {
     if (chosen.empty()) return;
     suite_.Set(chosen);
     suiteFolderEdit.SetText(suite_.Path());
+    // Only a suite folder is kept: a mistaken choice does not lose the one
+    // kept before.
+    if (suite_.IsValid()) keptSettings_.WriteSuiteFolder(suite_.Path());
     engine_.ClearJobFiles();
 }
 
