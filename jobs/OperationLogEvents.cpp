@@ -21,6 +21,7 @@ void OperationLogEvents::Log(const std::wstring& line) {
     shown_.Log(line);
     if (runs_.empty()) return;
     RunLog& run = *runs_.back();
+    run.lines = true;
     if (run.opened && !run.file.Add(line)) run.complete = false;
 }
 
@@ -40,7 +41,12 @@ void OperationLogEvents::OperationEnded(const Operation& operation, bool complet
         std::unique_ptr<RunLog> run = std::move(runs_.back());
         runs_.pop_back();
         run->file.Close();
-        if (!run->opened) {
+        if (!run->lines) {
+            // A run refused before its first line (a message box said why)
+            // leaves no empty file to push an older log out.
+            if (run->opened) ::DeleteFileW(run->file.Path().c_str());
+            lastFile_.clear();
+        } else if (!run->opened) {
             lastFile_.clear();
             shown_.Log(NotWrittenLine(folder_));
         } else {

@@ -3,7 +3,8 @@
 // its start to its end, goes into a file of its own (see OperationLog), and
 // when the run has ended one more line tells where that file is (or that it
 // could not be written). Both front ends put it between the engine and
-// their own events, so that the file holds exactly the lines they show.
+// their own events, so that the file holds exactly the lines they show. A
+// run that logged no line leaves neither a file nor that line.
 //
 // A run may start nested in a stopped one's pause: its lines go into its own
 // file, and the stopped run's last lines into the stopped run's file.
@@ -51,6 +52,7 @@ private:
     struct RunLog {
         OperationLog file;
         bool opened = false;
+        bool lines = false;    // a line was logged
         bool complete = true;  // every line written so far
     };
 

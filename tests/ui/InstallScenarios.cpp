@@ -118,7 +118,13 @@ Lines RunLines(const Operation& op, const Lines& versions) {
 }
 
 std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
-Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
+// The log without the line each run ends with, naming its log file (the
+// Lasting scenarios look at that one).
+Lines Log(const App& app) {
+    Lines lines = MemoLines(app.Control(IDC_LOG));
+    std::erase_if(lines, [](const std::wstring& line) { return line.rfind(L"本次输出信息", 0) == 0; });
+    return lines;
+}
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);
     return start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};

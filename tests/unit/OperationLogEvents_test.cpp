@@ -165,3 +165,15 @@ TEST(OperationLogEvents, AFolderThatCannotBeWrittenIsToldAndTheRunGoesOn) {
     }
     EXPECT_NE(OperationLogEvents::NotWrittenLine(blocker + L"\\").find(blocker), std::wstring::npos);
 }
+
+TEST(OperationLogEvents, ARunWithoutALineLeavesNoFileAndNoLine) {
+    const std::wstring folder = Folder(L"ole-empty");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+    events.OperationStarted(Install());
+    events.Tell(L"系统检测发现Dev的xe2版本未编译。", L"警告", MB_ICONWARNING);
+    events.OperationEnded(Install(), false);
+    EXPECT_TRUE(events.LastFile().empty());
+    EXPECT_TRUE(OperationLog::Files(folder).empty());
+    EXPECT_EQ(shown.calls, (Lines{L"started:安装", L"tell:系统检测发现Dev的xe2版本未编译。", L"ended:安装 (stopped)"}));
+}
