@@ -69,7 +69,10 @@ protected:
 
 TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     RegisterIde(L"xe2");
-    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite\\Dev Source");
+    // A package left out: the compiler's error line is logged too.
+    fx::SuiteOptions options;
+    options.omit = {L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk"};
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite\\Dev Source", options);
     // The user's log folder, as the program finds it, with the logs of 50
     // earlier runs and a file of the user's own.
     const std::wstring folder = OperationLog::DefaultFolder();
@@ -111,7 +114,10 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     // says where it is.
     const Lines logged(shown.begin(), shown.end() - 1);
     EXPECT_EQ(FileLines(file), logged) << Dump(FileLines(file)) << "\nshown:" << Dump(shown);
-    EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...", L"Dev 的xe2版本已成功编译！！"}));
+    EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
+                             L"【编译错误】：fatal: f1026 file not found: "
+                             L"'w:\\expresscore library\\packages\\dcldxcorers16.dpk'",
+                             L"Dev 的xe2版本已成功编译！！"}));
     Close(app);
 }
 
