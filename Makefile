@@ -38,9 +38,7 @@ build: configure
 
 test: deps
 	$(MAKE) build
-	@# A UI scenario that fails is run once more: under load Wine now and
-	@# then misses a window message; a real fault fails both runs.
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2 $(CTEST_ARGS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 run: deps
 	$(MAKE) build

@@ -20,7 +20,9 @@ const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请�
 }  // namespace
 
 MainWindow::MainWindow()
-    : loggedEvents_(*this, OperationLog::DefaultFolder()), engine_(loggedEvents_, DirectoryEx::TempFolder()) {}
+    : events_({log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
+      loggedEvents_(events_, OperationLog::DefaultFolder()),
+      engine_(loggedEvents_, DirectoryEx::TempFolder()) {}
 
 // The window goes while everything its handlers use is still here.
 MainWindow::~MainWindow() { Destroy(); }
@@ -175,22 +177,6 @@ void MainWindow::OfferKeptSettings() {
 
 void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0, text); }
 
-void MainWindow::SetControlsIdle(bool idle, const Operation* running) {
-    optionsGroup.SetEnabled(idle);
-    versionList.SetEnabled(idle);
-    for (OperationKind kind : {OperationKind::Compile, OperationKind::Install, OperationKind::Uninstall})
-        ButtonOf(kind).SetEnabled(idle || (running && running->kind == kind));
-}
-
-tk::Button& MainWindow::ButtonOf(OperationKind kind) {
-    switch (kind) {
-    case OperationKind::Compile: return compileButton;
-    case OperationKind::Install: return installButton;
-    case OperationKind::Uninstall: return uninstallButton;
-    }
-    return compileButton;
-}
-
 std::vector<SelectedIde> MainWindow::SelectedIdes() {
     std::vector<SelectedIde> selected;
     for (int i = 0; i < versionList.Count() && i < (int)ides_.size(); ++i)
@@ -242,9 +228,9 @@ void MainWindow::LaunchSelectedIde() {
 
 void MainWindow::CheckSources() {
     if (!EnsureSuiteFolderValid()) return;
-    SetControlsIdle(false);
+    events_.SetControlsIdle(false);
     // An error on the way still gives the window back to the user.
-    tk::ScopeExit enableAgain([this] { SetControlsIdle(true); });
+    tk::ScopeExit enableAgain([this] { events_.SetControlsIdle(true); });
     CheckSourceTree(suite_, [this](const std::wstring& line) { log.Add(line); });
 }
 
@@ -276,58 +262,4 @@ void MainWindow::OperationClicked(OperationKind kind) {
         return;
     }
     engine_.Run(operation, request);
-}
-
-// ---- What the engine reports ----------------------------------------------------
-
-void MainWindow::Log(const std::wstring& line) { log.Add(line); }
-
-void MainWindow::Status(const std::wstring& text) { ShowStatus(text); }
-
-void MainWindow::VersionStarted(int listIndex) { versionList.SetItemIndex(listIndex); }
-
-void MainWindow::ProgressStarted() {
-    if (!progressBar_) {
-        progressBar_ = std::make_unique<tk::ProgressBar>();
-        progressBar_->Create(statusBar.Handle(), {}, IDC_JOB_PROGRESS);
-    }
-    progressBar_->SetRange(0, 100);
-    progressBar_->SetStep(1);
-    progressBar_->SetPosition(0);
-    // Over the first panel, and kept there when the window moves to a
-    // monitor of another scale.
-    statusBar.PlaceInPanel(*progressBar_, 0);
-}
-
-void MainWindow::ProgressMoved(int position) {
-    if (progressBar_) progressBar_->SetPosition(position);
-}
-
-void MainWindow::ProgressEnded() { progressBar_.reset(); }
-
-void MainWindow::Tell(const std::wstring& text, const std::wstring& caption, UINT flags) {
-    tk::Application::MessageBox(text, caption, MB_OK | flags);
-}
-
-int MainWindow::Ask(const std::wstring& text, const std::wstring& caption, UINT flags) {
-    return tk::Application::MessageBox(text, caption, flags);
-}
-
-void MainWindow::OperationStarted(const Operation& operation) {
-    ButtonOf(operation.kind).SetText(operation.stopCaption);
-    SetControlsIdle(false, &operation);
-}
-
-void MainWindow::OperationStopped(const Operation& operation) {
-    ButtonOf(operation.kind).SetText(operation.idleCaption);
-    SetControlsIdle(true);
-}
-
-void MainWindow::OperationEnded(const Operation& operation, bool completed) {
-    // The last line (where the log file is) is long: the log shows the
-    // start of its lines again, not their ends.
-    ::SendMessageW(log.Handle(), WM_HSCROLL, SB_LEFT, 0);
-    SetControlsIdle(true);
-    ButtonOf(operation.kind).SetText(operation.idleCaption);
-    if (completed) ButtonOf(operation.focusAfter).SetFocus();
 }

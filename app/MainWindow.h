@@ -3,11 +3,11 @@
 // operation buttons and the status line. It owns the program's state (the
 // suite folder, the IDEs found, the options, the job engine) and shows what
 // the engine reports.
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "app/WindowEvents.h"
 #include "jobs/JobEngine.h"
 #include "jobs/OperationLogEvents.h"
 #include "sourcetree/SourceTree.h"
@@ -18,7 +18,7 @@
 // What the suite folder box shows while no suite folder is known.
 inline const std::wstring SuiteFolderPrompt = L"请选择Dev的安装目录...";
 
-class MainWindow : public tk::Form, public JobEvents {
+class MainWindow : public tk::Form {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -49,9 +49,6 @@ public:
 
     // The status line's first panel.
     void ShowStatus(const std::wstring& text);
-    // Idle: everything can be used. Busy: only the running operation's
-    // button (its stop), when one runs.
-    void SetControlsIdle(bool idle, const Operation* running = nullptr);
 
     const SuiteFolder& Suite() const { return suite_; }
     const JobOptions& Options() const { return options_; }
@@ -69,19 +66,6 @@ public:
     void ChooseSuiteFolder();
     void OperationClicked(OperationKind kind);
 
-    // JobEvents: what the engine tells and asks, shown in this window.
-    void Log(const std::wstring& line) override;
-    void Status(const std::wstring& text) override;
-    void VersionStarted(int listIndex) override;
-    void ProgressStarted() override;
-    void ProgressMoved(int position) override;
-    void ProgressEnded() override;
-    void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
-    int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
-    void OperationStarted(const Operation& operation) override;
-    void OperationStopped(const Operation& operation) override;
-    void OperationEnded(const Operation& operation, bool completed) override;
-
 private:
     void CreateControls();
     bool LookAtMachine();
@@ -92,15 +76,15 @@ private:
     // True when the suite folder is valid; otherwise tells the user so, puts
     // the prompt back into the folder box and focuses the folder button.
     bool EnsureSuiteFolderValid();
-    tk::Button& ButtonOf(OperationKind kind);
     std::vector<SelectedIde> SelectedIdes();
 
     SuiteFolder suite_;
     std::vector<InstalledIde> ides_;  // item i of the version list is ides_[i]
     JobOptions options_;
     KeptSettingsStore keptSettings_;
-    // Between the engine and this window: each run's log also goes into its file.
+    WindowEvents events_;
+    // Between the engine and the window's events: each run's log also goes
+    // into its file.
     OperationLogEvents loggedEvents_;
     JobEngine engine_;
-    std::unique_ptr<tk::ProgressBar> progressBar_;  // over the first status panel while a job runs
 };

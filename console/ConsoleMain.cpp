@@ -8,6 +8,7 @@
 #include "console/Arguments.h"
 #include "console/ExitCode.h"
 #include "console/HelpText.h"
+#include "console/Verbs.h"
 #include "environment/DelphiVersion.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
@@ -75,6 +76,11 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     }
 
     // Every input is checked before anything happens.
+    // The one switch for the 64-bit platform comes with the newer IDEs.
+    if (a.win64) {
+        output.Error(L"错误：此版本尚不支持 --win64。error: --win64 is not supported by this build.");
+        return kExitRefused;
+    }
     std::wstring bad = CheckIdeNames(a, KnownIdeNames());
     if (!bad.empty()) {
         output.Error(bad);
@@ -107,10 +113,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
         }
     }
 
-    // The operations come with the engine's events interface.
-    output.Error(L"错误：命令" + Quoted(VerbName(a.verb)) + L"在此版本中尚不可用。error: \"" + VerbName(a.verb) +
-                 L"\" is not available in this build.");
-    return kExitRefused;
+    return RunVerb(a, output);
 }
 
 int ConsoleProgramMain(int argc, wchar_t** argv) {

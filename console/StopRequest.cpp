@@ -1,5 +1,7 @@
 #include "console/StopRequest.h"
 
+#include "toolkit/Application.h"
+
 namespace kc {
 
 namespace {
@@ -51,10 +53,11 @@ BOOL WINAPI StopRequest::OnConsoleEvent(DWORD event) {
 LRESULT CALLBACK StopRequest::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == kStopMessage) {
         auto* self = (StopRequest*)::GetWindowLongPtrW(hwnd, GWLP_USERDATA);
-        // No exception may cross into the system.
+        // No exception may cross into the system: it goes to the report.
         try {
             if (self && self->onStop_) self->onStop_();
         } catch (...) {
+            tk::Application::HandleException();
         }
         return 0;
     }

@@ -59,6 +59,10 @@ struct Run {
     HWND sink = nullptr;
     DWORD processId = 0;
     tk::UniqueHandle process;
+    // The process and everything it starts, so that a stop ends them all: a
+    // child left running (the registry edit tool) would go on writing and
+    // keep its file in use.
+    tk::UniqueHandle job;
     tk::UniqueFile output;      // read end, overlapped
     tk::UniqueHandle input;     // write end of the standard input; nothing is sent
     tk::UniqueHandle stopEvent;  // set when the run is let go
@@ -66,9 +70,16 @@ struct Run {
     std::atomic<bool> detached{false};
 
     void Read();
+    void EndAll();
     void Deliver(std::vector<TLineSplitter::Piece>& pieces);
     void End();
 };
+
+// Ends the process and, where the job holds them, all it started.
+void Run::EndAll() {
+    if (job) ::TerminateJobObject(job.get(), 0);
+    if (StillRunning(process.get())) ::TerminateProcess(process.get(), 0);
+}
 
 // Hands a batch to the UI thread and waits until it has been handled.
 void Run::Deliver(std::vector<TLineSplitter::Piece>& pieces) {
@@ -161,7 +172,7 @@ void Run::End() {
         ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     }
     if (detached) {
-        if (StillRunning(process.get())) ::TerminateProcess(process.get(), 0);
+        EndAll();
         return;
     }
     DWORD code = 0;
@@ -330,6 +341,10 @@ void TDosCommand::Execute() {
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
+    // Started suspended, so that it is in the job before it can start anything.
+    run->job.reset(::CreateJobObjectW(nullptr, nullptr));
+    if (run->job) flags |= CREATE_SUSPENDED;
+
     std::wstring commandLine = ProcessCommandLine(CommandLine);
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
@@ -342,6 +357,11 @@ void TDosCommand::Execute() {
     tk::UniqueHandle thread(pi.hThread);
     run->process.reset(pi.hProcess);
     run->processId = pi.dwProcessId;
+    if (run->job) {
+        // Where jobs cannot nest, a stop ends the process alone.
+        if (!::AssignProcessToJobObject(run->job.get(), pi.hProcess)) run->job.reset();
+        ::ResumeThread(pi.hThread);
+    }
     // Only the child holds the write end now, so the pipe breaks when it
     // and whatever it started are gone.
     outputWrite.reset();
@@ -370,7 +390,7 @@ void TDosCommand::Stop() {
     run->detached = true;
     // Ending the process here too keeps a stop prompt while the reader still
     // waits inside the handler that asked for the stop.
-    if (StillRunning(run->process.get())) ::TerminateProcess(run->process.get(), 0);
+    run->EndAll();
     ::SetEvent(run->stopEvent.get());
 }
 

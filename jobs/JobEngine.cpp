@@ -1,7 +1,10 @@
 #include "jobs/JobEngine.h"
 
+#include <algorithm>
+
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
+#include "support/JobFileLedger.h"
 #include "support/Processes.h"
 #include "toolkit/Application.h"
 #include "toolkit/Exceptions.h"
@@ -15,17 +18,29 @@ const wchar_t kUnsafeDevPath[] =
 const wchar_t kValueNotInCodePage[] =
     L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
 
-// A job file may be in use for a moment after a stop: the registry edit
-// tool that the ended script had just started is still finishing its call
-// (which takes a few milliseconds, longer on a loaded machine).
-void DeleteJobFile(const std::wstring& file) {
-    for (int attempt = 0; attempt < 80; ++attempt) {
-        if (::DeleteFileW(file.c_str())) return;
-        DWORD e = ::GetLastError();
-        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) return;
-        ::Sleep(25);
-    }
+const wchar_t kPathListSeparator[] =
+    L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
+
+// Why a suite folder cannot go into the scripts and the IDE's lists; empty
+// when it can.
+std::wstring SuiteFolderRefusal(const std::wstring& path) {
+    if (HasUnsafeBatchChars(path)) return kUnsafeDevPath;
+    if (path.find(L';') != std::wstring::npos) return kPathListSeparator;
+    return {};
 }
+
+bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+// True when the file is gone (or was never there).
+bool TryDelete(const std::wstring& file) {
+    if (::DeleteFileW(file.c_str())) return true;
+    return !InUse(::GetLastError()) && !tk::FileExists(file);
+}
+
+// How long a job file still in use is waited for: the registry edit tool
+// that an ended script had started finishes its call first (milliseconds,
+// longer on a loaded machine). Messages are dispatched meanwhile.
+constexpr DWORD kInUseWaitMs = 5000;
 
 }  // namespace
 
@@ -34,12 +49,39 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder) : events_(event
     console_.MaxTimeAfterBeginning = 0;
     console_.MaxTimeAfterLastOutput = 0;
     console_.OnNewLine = [this](TDosCommand*, const std::wstring& line, TOutputType) { HandleLine(line); };
+    // Job files that a killed run of ours left behind.
+    JobFileLedger::Sweep(tempFolder_);
+}
+
+// Deletes a job file, waiting while it is in use; one that stays in use is
+// tried again at the next clean-up (and, noted in the ledger, at the next
+// start).
+void JobEngine::DeleteJobFile(const std::wstring& file) {
+    if (!TryDelete(file)) tk::Application::PumpUntil([&] { return TryDelete(file); }, kInUseWaitMs);
+    if (tk::FileExists(file)) {
+        if (std::find(undeleted_.begin(), undeleted_.end(), file) == undeleted_.end()) undeleted_.push_back(file);
+        return;
+    }
+    JobFileLedger::Remove(file);
+    std::erase(undeleted_, file);
+}
+
+// Notes a job file before it is written, so that a kill leaves it noted.
+void JobEngine::NoteJobFile(const std::wstring& file) {
+    JobFileLedger::Add(file);
+    std::erase(undeleted_, file);
 }
 
 void JobEngine::ClearJobFiles() {
     try {
+        // Compilers first: a script's compiler holds no job file, but ends sooner.
+        Processes::KillProcess(DccExeName);
+        std::vector<std::wstring> files = undeleted_;
         for (const std::wstring* file : {&scriptFiles_[0], &scriptFiles_[1], &scriptFiles_[2], &registryTool_})
-            if (!file->empty() && tk::FileExists(*file)) DeleteJobFile(*file);
+            if (!file->empty() && std::find(files.begin(), files.end(), *file) == files.end()) files.push_back(*file);
+        for (const std::wstring& file : files)
+            if (tk::FileExists(file)) DeleteJobFile(file);
+            else JobFileLedger::Remove(file);
         Processes::KillProcess(DccExeName);
     } catch (...) {
         // Clean-up runs on every way out, an error report among them: it
@@ -49,6 +91,7 @@ void JobEngine::ClearJobFiles() {
 
 void JobEngine::Stop(const std::wstring& message) {
     ActiveRun* run = active_;
+    if (run && run->stopped) return;  // its stop is under way (it may wait for a job file)
     if (run) run->stopped = true;
     console_.Stop();
     // A stopped compile leaves drive w: mapped.
@@ -66,13 +109,14 @@ void JobEngine::Stop(const std::wstring& message) {
 
 void JobEngine::StopByUser() {
     if (!active_) return;
-    ClearJobFiles();
+    // The script ends first: its job files are deleted once nothing of it uses them.
     Stop(active_->operation->userStopMessage);
 }
 
 void JobEngine::HandleLine(const std::wstring& text) {
     if (!lineOperation_) return;
     const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
+    if (action.error) ++versionErrors_;
     if (action.stop) Stop(lineOperation_->errorStopMessage);
     if (!action.logLine.empty()) events_.Log(action.logLine);
     if (action.progress >= 0) {
@@ -84,6 +128,8 @@ void JobEngine::HandleLine(const std::wstring& text) {
 // Writes the registry edit tool beside the scripts; false ends the click.
 bool JobEngine::WriteRegistryTool() {
     const std::wstring file = tempFolder_ + L"RegeditEx.exe";
+    NoteJobFile(file);
+    registryTool_ = file;
     try {
         tk::WriteFileBytes(file, LoadResourceBytes(L"rc_RegeditEx"));
     } catch (const tk::Exception&) {
@@ -94,7 +140,6 @@ bool JobEngine::WriteRegistryTool() {
         events_.Tell(L"安装必须的RegeditEx.exe文件未找到错误！！", L"信息", MB_ICONINFORMATION);
         return false;
     }
-    registryTool_ = file;
     return true;
 }
 
@@ -103,7 +148,6 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
     const Operation& op = *run.operation;
     const std::wstring& version = selected.ide.version;
     const std::wstring header = std::wstring(op.headerPrefix) + version + L"版本,请稍候...";
-    const std::wstring success = L"Dev 的" + version + op.successSuffix;
 
     events_.VersionStarted(selected.listIndex);
     events_.Status(header);
@@ -116,13 +160,14 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
     JobOutcome outcome = JobOutcome::Done;
     {
         tk::ScopeExit cleanUp([&] {
-            ::DeleteFileW(scriptPath.c_str());
+            DeleteJobFile(scriptPath);
             if (progress_ >= 0) {
                 progress_ = -1;
                 events_.ProgressEnded();
             }
         });
 
+        NoteJobFile(scriptPath);
         tk::WriteFileBytes(scriptPath, LoadResourceBytes(op.resource));
         std::string bytes;
         if (!tk::ReadFileBytes(scriptPath, bytes)) throw tk::Exception(L"Cannot read file \"" + scriptPath + L"\".");
@@ -145,21 +190,35 @@ JobOutcome JobEngine::RunScript(ActiveRun& run, const SelectedIde& selected, con
             console_.CommandLine = commandLine;
             console_.Execute2();
             console_.Stop();
-            if (run.stopped) {
-                outcome = JobOutcome::StoppedDuringRun;
-            } else {
-                events_.Log(success);
-            }
+            if (run.stopped) outcome = JobOutcome::StoppedDuringRun;
         }
     }
     return outcome;
 }
 
+// The version's last step before its scripts, the scripts, the step after
+// them and its end line. False when the operation goes no further.
+bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job) {
+    const Operation& op = *run.operation;
+    if (op.beforeScripts && op.beforeScripts(job) != PreCheck::GoOn) {
+        run.stopped = true;
+        return false;
+    }
+    versionErrors_ = 0;
+    if (RunScript(run, selected, job.placeholders, job.rewrites) != JobOutcome::Done) return false;
+    if (op.afterScripts && !op.afterScripts(job)) ++versionErrors_;
+    if (versionErrors_) ++run.versionsWithErrors;
+    events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
+    return true;
+}
+
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
     if (active_) return;
-    if (HasUnsafeBatchChars(request.suite.Path())) {
-        events_.Status(kUnsafeDevPath);
-        events_.Log(kUnsafeDevPath);
+    endedEarly_ = false;
+    const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
+    if (!refusal.empty()) {
+        events_.Status(refusal);
+        events_.Log(refusal);
         return;
     }
     if (op.confirmText &&
@@ -177,7 +236,9 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     auto finish = [&] {
         console_.Stop();
         if (active_ == &run) active_ = nullptr;
-        if (!run.stopped) events_.Status(op.completionMessage);
+        if (!run.stopped)
+            events_.Status(run.versionsWithErrors && op.completionWithErrors ? op.completionWithErrors
+                                                                            : op.completionMessage);
         events_.OperationEnded(op, !run.stopped);
         ClearJobFiles();
     };
@@ -188,7 +249,10 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}};
             const PreCheck check = op.prepare(job);
             if (check == PreCheck::Skip) continue;
-            if (check == PreCheck::EndLoop) break;
+            if (check == PreCheck::EndLoop) {
+                endedEarly_ = true;
+                break;
+            }
             if (check == PreCheck::Refuse) {
                 run.stopped = true;
                 break;
@@ -210,7 +274,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
                 value = scriptValue;
             }
             if (refused) break;
-            if (RunScript(run, selected, job.placeholders, job.rewrites) != JobOutcome::Done) break;
+            if (!RunVersion(run, selected, job)) break;
         }
     } catch (...) {
         finish();

@@ -42,6 +42,10 @@ public:
     // longer counts: it only winds down (it may still be finishing its pause
     // when the next one starts, nested in it).
     const Operation* Running() const { return active_ ? active_->operation : nullptr; }
+    // The last run ended at a version's pre-check before every version had
+    // its turn (a version not compiled or already there, a No): the window
+    // showed why; a front end without one needs to know.
+    bool EndedEarly() const { return endedEarly_; }
 
     // Deletes the job files that exist and ends every running compiler.
     void ClearJobFiles();
@@ -56,11 +60,15 @@ private:
     struct ActiveRun {
         const Operation* operation;
         bool stopped = false;
+        int versionsWithErrors = 0;
     };
 
     JobOutcome RunScript(ActiveRun& run, const SelectedIde& selected, const ReplaceList& placeholders,
                          const ReplaceList& rewrites);
+    bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job);
     bool WriteRegistryTool();
+    void NoteJobFile(const std::wstring& file);
+    void DeleteJobFile(const std::wstring& file);
     void Stop(const std::wstring& message);
 
     JobEvents& events_;
@@ -70,8 +78,12 @@ private:
     // Whose script output arrives: the operation started last, and its options.
     const Operation* lineOperation_ = nullptr;
     JobOptions lineOptions_;
-    int progress_ = -1;  // -1: no progress shown
+    int progress_ = -1;      // -1: no progress shown
+    int versionErrors_ = 0;  // error lines of the running version
+    bool endedEarly_ = false;
     // One script slot per operation, and the registry edit tool.
     std::array<std::wstring, 3> scriptFiles_;
     std::wstring registryTool_;
+    // Job files that were still in use when they were to go.
+    std::vector<std::wstring> undeleted_;
 };

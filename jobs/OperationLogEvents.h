@@ -2,9 +2,9 @@
 // Events that also keep the operation's log: every log line of a run, from
 // its start to its end, goes into a file of its own (see OperationLog), and
 // when the run has ended one more line tells where that file is (or that it
-// could not be written). Both front ends put it between the engine and
-// their own events, so that the file holds exactly the lines they show. A
-// run that logged no line leaves neither a file nor that line.
+// could not be written). The window puts it between the engine and its own
+// events, so that the file holds exactly the lines it shows. A run that
+// logged no line leaves neither a file nor that line.
 //
 // A run may start nested in a stopped one's pause: its lines go into its own
 // file, and the stopped run's last lines into the stopped run's file.

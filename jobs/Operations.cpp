@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "environment/DelphiVersion.h"
+#include "environment/SuiteRegistration.h"
 #include "support/DirectoryEx.h"
+#include "support/RegistryBackup.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -53,13 +55,6 @@ PreCheck PrepareCompile(VersionJob& job) {
                         L"警告", MB_ICONINFORMATION);
         return PreCheck::Refuse;
     }
-    if (job.options.deleteBeforeCompile) {
-        const std::wstring output = OutputRoot(job.suite, v);
-        if (tk::DirectoryExists(output) && !DirectoryEx::DeletePath(output)) {
-            job.events.Tell(L"删除目录" + output + L"失败!！", L"信息", MB_ICONINFORMATION);
-            return PreCheck::Refuse;
-        }
-    }
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
     if (!BuildDriveUsable(job.suite.WithoutBackSlash())) {
@@ -75,6 +70,17 @@ PreCheck PrepareCompile(VersionJob& job) {
                         {L"%3", ideFolder + DccExeName},
                         {L"%4", job.suite.WithoutBackSlash()},
                         {L"%5", PlatformName}};
+    return PreCheck::GoOn;
+}
+
+// The old output goes only when the compile is sure to follow.
+PreCheck DeleteOutputBeforeCompile(VersionJob& job) {
+    if (!job.options.deleteBeforeCompile) return PreCheck::GoOn;
+    const std::wstring output = OutputRoot(job.suite, job.ide.version);
+    if (tk::DirectoryExists(output) && !DirectoryEx::DeletePath(output)) {
+        job.events.Tell(L"删除目录" + output + L"失败!！", L"信息", MB_ICONINFORMATION);
+        return PreCheck::Refuse;
+    }
     return PreCheck::GoOn;
 }
 
@@ -118,6 +124,51 @@ PreCheck PrepareInstall(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
+// A line for the log and the status: the operation ends as a stop does.
+PreCheck RefuseWith(VersionJob& job, const std::wstring& message) {
+    job.events.Status(message);
+    job.events.Log(message);
+    return PreCheck::Refuse;
+}
+
+// The IDE's keys the scripts touch, exported before anything is written.
+PreCheck BackUpSettings(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    std::wstring error;
+    const std::wstring folder = RegistryBackup::DefaultFolder();
+    const std::wstring file =
+        folder.empty() ? std::wstring() : RegistryBackup::Backup(v, SuiteRegistration::TouchedKeys(v), folder, error);
+    if (file.empty())
+        return RefuseWith(job, L"备份Dev的" + v + L"版本的注册表设置失败" + (error.empty() ? L"" : L"（" + error + L"）") +
+                                   L"，此版本未作任何更改！");
+    job.events.Log(L"已将Dev的" + v + L"版本的注册表设置备份到：" + file);
+    return PreCheck::GoOn;
+}
+
+PreCheck BeforeInstall(VersionJob& job) {
+    if (BackUpSettings(job) != PreCheck::GoOn) return PreCheck::Refuse;
+    std::wstring error;
+    if (!SuiteRegistration::Record(job.ide.version, error))
+        return RefuseWith(job, L"记录Dev的" + job.ide.version + L"版本安装前的注册表设置失败（" + error +
+                                   L"），此版本未作任何更改！");
+    return PreCheck::GoOn;
+}
+
+bool AfterInstall(VersionJob& job) {
+    std::wstring error;
+    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), error)) return true;
+    job.events.Log(L"【安装错误】：" + error);
+    return false;
+}
+
+bool AfterUninstall(VersionJob& job) {
+    std::wstring error;
+    SuiteRegistration::Given given;
+    if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error)) return true;
+    job.events.Log(L"【卸载错误】：" + error);
+    return false;
+}
+
 PreCheck PrepareUninstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!IsSuiteInstalled(v)) {
@@ -143,6 +194,9 @@ const Operation kOperations[] = {
         .focusAfter = OperationKind::Install,
         .pathPlaceholders = {L"%3", L"%4"},
         .prepare = PrepareCompile,
+        .beforeScripts = DeleteOutputBeforeCompile,
+        .errorsLineMiddle = L"版本编译结束，但有",
+        .completionWithErrors = L"编译工作已结束，但有版本编译时出现错误，请查看日志！",
     },
     {
         .kind = OperationKind::Install,
@@ -159,6 +213,10 @@ const Operation kOperations[] = {
         .pathPlaceholders = {L"%3"},
         .needsRegistryTool = true,
         .prepare = PrepareInstall,
+        .beforeScripts = BeforeInstall,
+        .afterScripts = AfterInstall,
+        .errorsLineMiddle = L"版本安装结束，但有",
+        .completionWithErrors = L"安装工作已结束，但有版本安装时出现错误，请查看日志！",
     },
     {
         .kind = OperationKind::Uninstall,
@@ -177,9 +235,18 @@ const Operation kOperations[] = {
         .confirmCaption = L"卸载",
         .needsRegistryTool = true,
         .prepare = PrepareUninstall,
+        .beforeScripts = BackUpSettings,
+        .afterScripts = AfterUninstall,
+        .errorsLineMiddle = L"版本卸载结束，但有",
+        .completionWithErrors = L"卸载工作已结束，但有版本卸载时出现错误，请查看日志！",
     },
 };
 
 }  // namespace
+
+std::wstring VersionEndLine(const Operation& op, const std::wstring& version, int errorLines) {
+    if (errorLines == 0 || !op.errorsLineMiddle) return L"Dev 的" + version + op.successSuffix;
+    return L"Dev 的" + version + op.errorsLineMiddle + std::to_wstring(errorLines) + L"处错误！！";
+}
 
 const Operation& OperationFor(OperationKind kind) { return kOperations[static_cast<int>(kind)]; }

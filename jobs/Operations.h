@@ -58,6 +58,22 @@ struct Operation {
     // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
     PreCheck (*prepare)(VersionJob& job) = nullptr;
+    // The version's last step before its scripts, once every refusal is
+    // behind it: whatever it changes is meant to be followed by the scripts.
+    // GoOn or Refuse (it tells why itself).
+    PreCheck (*beforeScripts)(VersionJob& job) = nullptr;
+    // After the version's scripts ran to their end (not after a stop);
+    // false when it met an error (logged by it, counted as an error line).
+    bool (*afterScripts)(VersionJob& job) = nullptr;
+    // A version whose run met errors: "Dev 的" + version + this + count +
+    // errorsLineEnd, in place of the success line.
+    const wchar_t* errorsLineMiddle = nullptr;
+    // The status once every version ran, some of them with errors.
+    const wchar_t* completionWithErrors = nullptr;
 };
+
+// The end line of a version that ran through: success, or how many error
+// lines it met.
+std::wstring VersionEndLine(const Operation& operation, const std::wstring& version, int errorLines);
 
 const Operation& OperationFor(OperationKind kind);

@@ -31,7 +31,10 @@ LineReading ReadConsoleLine(const std::wstring& line) {
     r.working = tk::LowerAscii(trimmed);
     const std::wstring& w = r.working;
     r.isError = w.find(L"error") != std::wstring::npos || w.find(L"fatal:") != std::wstring::npos ||
-                w.find(L"错误") != std::wstring::npos || w.find(L"致命") != std::wstring::npos;
+                w.find(L"错误") != std::wstring::npos || w.find(L"致命") != std::wstring::npos ||
+                // "…不是内部或外部命令…" (Windows), "无法将 … 识别为内部或外部命令" (Wine).
+                w.find(L"内部或外部命令") != std::wstring::npos ||
+                w.find(L"is not recognized as an internal or external command") != std::wstring::npos;
     size_t p = w.find(L"position:");
     if (p != std::wstring::npos) {
         r.hasMarker = true;
@@ -45,6 +48,7 @@ LineAction InterpretLine(const std::wstring& text, const std::wstring& errorPref
     LineReading line = ReadConsoleLine(text);
     if (line.blank) return action;
     if (line.isError) {
+        action.error = true;
         action.stop = stopOnError;
         action.logLine = errorPrefix + line.working;
         if (stopOnError) return action;

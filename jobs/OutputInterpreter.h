@@ -5,7 +5,9 @@
 struct LineReading {
     bool blank = false;      // nothing left after trimming
     std::wstring working;    // trimmed, ASCII letters in lower case
-    bool isError = false;    // holds "error", "fatal:", "错误" or "致命"
+    // Holds "error", "fatal:", "错误" or "致命", or is the command
+    // processor's report of a command it could not run.
+    bool isError = false;
     bool hasMarker = false;  // holds "position:"
     int marker = -1;         // the number after the marker, -1 when none forms
 };
@@ -14,6 +16,7 @@ LineReading ReadConsoleLine(const std::wstring& line);
 
 // What one output line of a job does.
 struct LineAction {
+    bool error = false;    // an error line
     bool stop = false;     // the operation stops (stop on error); the stop comes first
     std::wstring logLine;  // empty: nothing for the log
     int progress = -1;     // the bar's new position; -1: it stays

@@ -65,14 +65,16 @@ bool CheckComponentFolders(const SuiteFolder& suite, const LogLine& log) {
     return missing == 0;
 }
 
-void CheckSourceTree(const SuiteFolder& suite, const LogLine& log) {
+bool CheckSourceTree(const SuiteFolder& suite, const LogLine& log) {
     log(L"正在进行Dev源代码完整性检查...");
     const std::wstring incFile = FindVersionIncludeFile(suite);
+    bool copied = true;
     if (!incFile.empty()) {
-        if (CopyToAllSources(suite, incFile))
+        copied = CopyToAllSources(suite, incFile);
+        if (copied)
             log(L"    复制cxVer.inc文件到每个组件Sources目录下已完成！！");
         else
             log(L"    系统复制cxVer.inc文件到每个组件Sources目录下失败！！");
     }
-    CheckComponentFolders(suite, log);
+    return CheckComponentFolders(suite, log) && copied;
 }

@@ -71,5 +71,6 @@ bool CopyToAllSources(const SuiteFolder& suite, const std::wstring& fileName);
 // verdict; true when none is missing.
 bool CheckComponentFolders(const SuiteFolder& suite, const LogLine& log);
 // The source check as the check button runs it: the include file copied
-// into every component, then the component folders checked.
-void CheckSourceTree(const SuiteFolder& suite, const LogLine& log);
+// into every component, then the component folders checked. True when no
+// component is missing and the copy did not fail.
+bool CheckSourceTree(const SuiteFolder& suite, const LogLine& log);

@@ -8,37 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/console/ConsoleRun.h"
 #include "fixtures/lib/Fixtures.h"
 #include "toolkit/Text.h"
 
 namespace {
 
-struct ConsoleRun {
-    DWORD exitCode = 0;
-    std::string out;  // standard output, bytes
-    std::string err;  // standard error, bytes
-    std::vector<std::wstring> errLines;  // decoded in code page 936
-};
-
-std::string Narrow(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
-
-// "Kestrune <args>" run by cmd.exe in `workDir` (default: a folder of its
-// own), with the program folder on PATH; standard error goes to a file.
-ConsoleRun RunKestrune(const std::wstring& args, std::wstring workDir = L"") {
-    std::wstring scratch = fx::NewTempFolder(L"cl");
-    if (workDir.empty()) workDir = scratch;
-    std::wstring errFile = scratch + L"stderr.txt";
-    ::SetEnvironmentVariableW(L"PATH", (fx::FixtureBinDir() + L";C:\\windows\\system32;C:\\windows").c_str());
-    fx::RunResult r = fx::Run(L"cmd.exe /c Kestrune " + args + L" 2>\"" + errFile + L"\"", 60000, workDir);
-    EXPECT_FALSE(r.timedOut) << Narrow(args);
-    ConsoleRun run;
-    run.exitCode = r.exitCode;
-    run.out = r.output;
-    tk::ReadFileBytes(errFile, run.err);
-    run.errLines = tk::SplitLines(tk::ToWide(run.err, 936));
-    fx::RemoveTree(scratch);
-    return run;
-}
+using namespace cl;
 
 TEST(CommandLine, HelpInChineseAndEnglish) {
     ConsoleRun help = RunKestrune(L"--help");

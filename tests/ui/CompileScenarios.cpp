@@ -29,19 +29,21 @@ using Lines = std::vector<std::wstring>;
 
 // Blanks and Chinese, as in many users' folders.
 const wchar_t kSuite[] = L"C:\\kt\\控件源码\\DevExpress VCL";
-const wchar_t kIdle[] = L"编译";
-const wchar_t kRunning[] = L"终止编译";
-const wchar_t kDone[] = L"编译工作全部完成谢谢合作！";
-const wchar_t kUserStop[] = L"编译工作已被用户确认终止!!";
-const wchar_t kErrorStop[] = L"编译中遇到错误按您的设置已自动退出！！！";
-const wchar_t kErrorPrefix[] = L"【编译错误】：";
+const fx::OperationTexts& kCompile = fx::CompileTexts();
+const wchar_t* const kIdle = kCompile.idle;
+const wchar_t* const kRunning = kCompile.running;
+const wchar_t* const kDone = kCompile.done;
+const wchar_t kDoneWithErrors[] = L"编译工作已结束，但有版本编译时出现错误，请查看日志！";
+const wchar_t* const kUserStop = kCompile.userStop;
+const wchar_t* const kErrorStop = kCompile.errorStop;
+const wchar_t* const kErrorPrefix = kCompile.errorPrefix;
 const wchar_t kDriveBusy[] = L"驱动器 W: 已被占用";
 const wchar_t kDriveBusyEnd[] = L"，编译需要用 W: 映射Dev源代码目录。请先释放 W: 后再试！";
 // Lines of the log before any operation wrote to it.
 constexpr size_t kInitialLogLines = 11;
 
-std::wstring Header(const std::wstring& v) { return L"正在编译Dev的" + v + L"版本,请稍候..."; }
-std::wstring Success(const std::wstring& v) { return L"Dev 的" + v + L"版本已成功编译！！"; }
+std::wstring Header(const std::wstring& v) { return fx::HeaderLine(kCompile, v); }
+std::wstring Success(const std::wstring& v) { return fx::SuccessLine(kCompile, v); }
 
 // Controls whose enabled state follows the operation state.
 const int kStateControls[] = {IDC_VERSION_LIST, IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,
@@ -520,8 +522,8 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     // Without the option: the error line in its place, the run goes on.
     s.ClickCompile();
     ASSERT_TRUE(s.WaitIdle(kVersionTimeout));
-    EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), errorLine, Success(L"xe2")}));
-    EXPECT_EQ(StatusLine(app), kDone);
+    EXPECT_EQ(LogTail(app), (Lines{Header(L"xe2"), errorLine, L"Dev 的xe2版本编译结束，但有1处错误！！"}));
+    EXPECT_EQ(StatusLine(app), kDoneWithErrors);
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}, options));
     EXPECT_EQ(s.Compiles(L"xe2"), CompilerLines(L"RS16").size());
 
@@ -637,8 +639,15 @@ TEST(Compile, BuildDriveInUse) {
     App& app = *s.app;
     const std::wstring other = MakeFolder(L"C:\\kt\\other drive");
     WriteBytes(other + L"mine.txt", "not the suite");
+    // An earlier build, to be deleted before the next compile: a refused
+    // compile must leave it.
+    const std::wstring oldUnit = s.suite + L"Library\\RS16\\Win32\\DCU\\old.dcu";
+    MakeFolder(s.suite + L"Library\\RS16\\Win32\\DCU");
+    WriteBytes(oldUnit, "an earlier build");
+    const std::set<std::wstring> earlierBuild = LibraryEntries(s.suite);
+    s.SetOption(IDC_DELETE_OUTPUT, true);
 
-    // w: shows another folder: refused, nothing built, the mapping kept.
+    // w: shows another folder: refused, nothing built or deleted, the mapping kept.
     Subst(L"w: \"C:\\kt\\other drive\"");
     ASSERT_TRUE(DriveMapped());
     s.ClickCompile();
@@ -652,7 +661,7 @@ TEST(Compile, BuildDriveInUse) {
         << Narrow(message);
     EXPECT_EQ(LogTail(app), Lines{message});
     EXPECT_EQ(s.Compiles(L"xe2"), 0u);
-    EXPECT_TRUE(LibraryEntries(s.suite).empty());
+    EXPECT_EQ(LibraryEntries(s.suite), earlierBuild) << "the earlier build was touched";
     EXPECT_FALSE(FileExists(other + L"Library\\RS16\\Win32\\DCU\\cxVer.inc"));
     EXPECT_TRUE(fx::SameFolder(L"W:\\", other)) << "the mapping must stay";
     ExpectIdleControls(app, "after the refusal");
@@ -665,6 +674,7 @@ TEST(Compile, BuildDriveInUse) {
     ASSERT_TRUE(s.WaitIdle(kVersionTimeout));
     EXPECT_EQ(LogTail(app), (Lines{message, Header(L"xe2"), Success(L"xe2")}));
     EXPECT_EQ(StatusLine(app), kDone);
+    // The earlier build went just before this compile.
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}));
     EXPECT_FALSE(DriveMapped()) << "the script unmaps w: at its end";
 }

@@ -234,30 +234,21 @@ TEST(RunningIde, NoLeavesEverythingRunning) {
     fx::EndProcesses(L"DCC32.exe");
 }
 
-TEST(RunningIde, CancelEndsTheProgramBeforeItsWindow) {
+TEST(RunningIde, CancelOrClosingTheWarningEndsTheProgramBeforeItsWindow) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
     tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
 
-    App app(InWorkFolder());
-    AnswerRunningPrompt(app, IDCANCEL);
-    auto code = app.WaitExit();
-    ASSERT_TRUE(code) << "the program goes on after Cancel";
-    EXPECT_EQ(*code, 0u);
-    EXPECT_TRUE(Runs(L"bds.exe"));
-    fx::EndProcesses(L"bds.exe");
-}
-
-TEST(RunningIde, ClosingTheWarningEndsTheProgram) {
-    fx::FakeIde xe2 = RegisterIde(L"xe2");
-    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
-    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
-
-    App app(InWorkFolder());
-    AnswerRunningPrompt(app, 0);
-    auto code = app.WaitExit();
-    ASSERT_TRUE(code) << "the program goes on after the warning was closed";
-    EXPECT_EQ(*code, 0u);
+    // Cancel, and the warning closed without an answer (0).
+    for (int answer : {IDCANCEL, 0}) {
+        SCOPED_TRACE(answer);
+        App app(InWorkFolder());
+        AnswerRunningPrompt(app, answer);
+        auto code = app.WaitExit();
+        ASSERT_TRUE(code) << "the program goes on";
+        EXPECT_EQ(*code, 0u);
+        EXPECT_TRUE(Runs(L"bds.exe"));
+    }
     fx::EndProcesses(L"bds.exe");
 }
 

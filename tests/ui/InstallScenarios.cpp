@@ -28,6 +28,8 @@ const wchar_t kSkipQuestion[] =
 const wchar_t kInstallStopped[] = L"安装工作已被用户确认终止!!";
 const wchar_t kUnsafeFolder[] =
     L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
+const wchar_t kListSeparatorInFolder[] =
+    L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
 const wchar_t kByDevExpress[] = L" by Developer Express Inc.";
 
 // The packages the install registers, in script order.
@@ -62,16 +64,6 @@ const std::pair<const wchar_t*, const wchar_t*> kTellingDescriptions[] = {
     {L"dxSkinOffice2013White", L"ExpressSkins - Office2013White Skin"},
 };
 
-// The "Browsing Path" items, in script order.
-const wchar_t* const kBrowsingFolders[] = {
-    L"ExpressBars",         L"ExpressCommon Library",  L"ExpressCore Library",    L"ExpressDataController",
-    L"ExpressDBTree Suite", L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
-    L"ExpressFlowChart",    L"ExpressGDI+ Library",    L"ExpressLayout Control",  L"ExpressLibrary",
-    L"ExpressMemData",      L"ExpressNavBar",          L"ExpressOrgChart",        L"ExpressPageControl",
-    L"ExpressPivotGrid",    L"ExpressPrinting System", L"ExpressQuantumGrid",     L"ExpressQuantumTreeList",
-    L"ExpressScheduler",    L"ExpressSkins Library",   L"ExpressSpellChecker",    L"ExpressSpreadSheet",
-    L"ExpressVerticalGrid", L"XP Theme Manager",       L"ExpressTile Control",    L"ExpressWizard Control",
-};
 
 Lines Split(const std::wstring& s, wchar_t separator) {
     Lines parts;
@@ -89,28 +81,27 @@ Lines Items(const std::wstring& list) { return Split(list, L';'); }
 
 // ---- The operations as the window shows them ----------------------------------
 
-struct Operation {
+struct Operation : fx::OperationTexts {
     int button;
-    const wchar_t* idle;
-    const wchar_t* running;
-    const wchar_t* headerPrefix;
-    const wchar_t* successSuffix;
-    const wchar_t* done;
 };
-const Operation kCompile{IDC_COMPILE, L"编译", L"终止编译", L"正在编译Dev的", L"版本已成功编译！！",
-                         L"编译工作全部完成谢谢合作！"};
-const Operation kInstall{IDC_INSTALL, L"安装", L"终止安装", L"正在安装Dev的", L"版本已成功安装！！",
-                         L"安装工作全部完成谢谢合作！"};
-const Operation kUnInstall{IDC_UNINSTALL, L"卸载", L"终止卸载", L"正在卸载Dev的", L"版本已成功卸载！！",
-                           L"卸载工作全部完成谢谢合作！"};
+const Operation kCompile{fx::CompileTexts(), IDC_COMPILE};
+const Operation kInstall{fx::InstallTexts(), IDC_INSTALL};
+const Operation kUnInstall{fx::UninstallTexts(), IDC_UNINSTALL};
 const Operation* const kOperations[] = {&kCompile, &kInstall, &kUnInstall};
 
-std::wstring Header(const Operation& op, const std::wstring& v) { return op.headerPrefix + v + L"版本,请稍候..."; }
-std::wstring Success(const Operation& op, const std::wstring& v) { return L"Dev 的" + v + op.successSuffix; }
+std::wstring Header(const Operation& op, const std::wstring& v) { return fx::HeaderLine(op, v); }
+std::wstring Success(const Operation& op, const std::wstring& v) { return fx::SuccessLine(op, v); }
+// The log line that names a version's backup, with the file's name left out
+// (it holds the time); LogSince checks the file and puts this in its place.
+const wchar_t kBackupLinePrefix[] = L"已将Dev的";
+const wchar_t kBackupLineMiddle[] = L"版本的注册表设置备份到：";
+std::wstring BackupLine(const std::wstring& v) { return kBackupLinePrefix + v + kBackupLineMiddle + L"…"; }
+
 // The log lines of versions run through to their end.
 Lines RunLines(const Operation& op, const Lines& versions) {
     Lines lines;
     for (const auto& v : versions) {
+        if (&op != &kCompile) lines.push_back(BackupLine(v));
         lines.push_back(Header(op, v));
         lines.push_back(Success(op, v));
     }
@@ -125,9 +116,28 @@ Lines Log(const App& app) {
     std::erase_if(lines, [](const std::wstring& line) { return line.rfind(L"本次输出信息", 0) == 0; });
     return lines;
 }
+// The backup file a backup line names; empty when it names none.
+std::wstring BackupNamed(const std::wstring& line, std::wstring* version = nullptr) {
+    if (line.rfind(kBackupLinePrefix, 0) != 0) return {};
+    const size_t middle = line.find(kBackupLineMiddle);
+    if (middle == std::wstring::npos) return {};
+    if (version) *version = line.substr(wcslen(kBackupLinePrefix), middle - wcslen(kBackupLinePrefix));
+    return line.substr(middle + wcslen(kBackupLineMiddle));
+}
+// The log since `start`; each backup line is checked (its file is there,
+// named after its version) and shown as BackupLine.
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);
-    return start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
+    Lines lines = start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{};
+    for (auto& line : lines) {
+        std::wstring v;
+        const std::wstring file = BackupNamed(line, &v);
+        if (file.empty()) continue;
+        EXPECT_TRUE(FileExists(file)) << Narrow(line);
+        EXPECT_EQ(tk::ExtractFileName(file).rfind(v + L"-", 0), 0u) << Narrow(line);
+        line = BackupLine(v);
+    }
+    return lines;
 }
 
 std::wstring TempFolder() {
@@ -414,7 +424,7 @@ void ExpectInstalled(const std::wstring& v, const std::wstring& suite, const Use
     // For d7 the unit folder is the DCP folder: it is added twice.
     EXPECT_EQ(Value(LibraryKey(v), L"Search Path"), Appended(user.searchPath, {t.bplDir, t.libDir, t.unitDir}));
     Lines browsing;
-    for (const wchar_t* f : kBrowsingFolders) browsing.push_back(L"$(OrnDev)\\" + std::wstring(f) + L"\\Sources\\");
+    for (const wchar_t* f : fx::ResourceCopyFolders()) browsing.push_back(L"$(OrnDev)\\" + std::wstring(f) + L"\\Sources\\");
     EXPECT_EQ(Value(LibraryKey(v), L"Browsing Path"), Appended(user.browsingPath, browsing));
 }
 
@@ -474,6 +484,63 @@ TEST(Install, D7AndXe2ThenUninstallGivesBackTheRegistry) {
     EXPECT_EQ(app->Focused().Id(), IDC_UNINSTALL);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, versions));
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+}
+
+// What the IDE had before the suite came, given back by the uninstall: a key
+// without any of the keys the install makes (xe2), and one with only an
+// OrnDEV of the user's own (d7). The backup taken before the install holds
+// the user's entries, and the system's registry editor brings them back.
+TEST(Install, UninstallGivesBackBareKeysAndTheUsersOwnOrnDev) {
+    const Lines versions = {L"d7", L"xe2"};
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    std::map<std::wstring, RegExport> before;
+    for (const auto& v : versions) {
+        RegisterIde(v);
+        MarkCompiled(suite, v);
+    }
+    PutString(EnvKey(L"d7"), L"OrnDEV", L"C:\\Old Suite");
+    for (const auto& v : versions) before[v] = Export(v);
+    ASSERT_FALSE(before[L"xe2"].count(L"[" + EnvKey(L"xe2") + L"]")) << "the fixture's key has sub-keys";
+
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
+    size_t logStart = Log(*app).size();
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
+    ASSERT_TRUE(WaitIdle(*app, 180000));
+    const Lines installLog = Log(*app);
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, versions));
+    for (const auto& v : versions) EXPECT_EQ(Value(EnvKey(v), L"OrnDEV"), WithoutSlash(suite)) << Narrow(v);
+
+    // The d7 backup: importable, with the user's OrnDEV as it was.
+    std::wstring backup;
+    for (size_t i = logStart; i < installLog.size(); ++i) {
+        std::wstring v, file = BackupNamed(installLog[i], &v);
+        if (v == L"d7") backup = file;
+    }
+    ASSERT_FALSE(backup.empty());
+    const std::string bytes = ReadBytes(backup);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE")) << "not UTF-16 LE";
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text.rfind(L"Windows Registry Editor Version 5.00\r\n", 0), 0u);
+    EXPECT_NE(text.find(L"[HKEY_CURRENT_USER\\" + EnvKey(L"d7") + L"]\r\n\"OrnDEV\"=\"C:\\\\Old Suite\"\r\n"),
+              std::wstring::npos)
+        << Narrow(text);
+
+    logStart = Log(*app).size();
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kUnInstall));
+    ASSERT_TRUE(WaitIdle(*app, 180000));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, versions));
+    for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+
+    // The keys the backup covers gone, as in a prefix that never had them:
+    // the import gives them back as they were before the install.
+    for (const wchar_t* sub : {L"\\Known Packages", L"\\Environment Variables", L"\\Library"})
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, (BaseKey(L"d7") + sub).c_str());
+    ASSERT_EQ(Value(EnvKey(L"d7"), L"OrnDEV"), L"<missing>");
+    const fx::RunResult imported = fx::Run(L"regedit /s \"" + backup + L"\"", 60000);
+    EXPECT_EQ(imported.exitCode, 0u) << imported.output;
+    EXPECT_TRUE(Unchanged(before[L"d7"], Export(L"d7")));
 }
 
 TEST(Install, AfterARealCompileEverythingRegisteredExists) {
@@ -737,31 +804,39 @@ TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {
     EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
 }
 
-TEST(Install, SuiteFolderWithAnAmpersandIsRefused) {
-    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\R&D suite");
-    RegisterIde(L"xe2");
-    MarkCompiled(suite, L"xe2");
-    fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
-    const RegExport before = Export(L"xe2");
-    auto app = StartKestrune(suite);
-    ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
+// "&" would split a script's command, ";" an item of the IDE's path lists.
+TEST(Install, SuiteFolderWithAnAmpersandOrASemicolonIsRefused) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\kt\\R&D suite", kUnsafeFolder},
+        {L"C:\\kt\\R;D suite", kListSeparatorInFolder},
+    };
+    for (const auto& [folder, message] : cases) {
+        SCOPED_TRACE(Narrow(folder));
+        std::wstring suite = fx::MakeSuiteTree(folder);
+        RegisterIde(L"xe2");
+        MarkCompiled(suite, L"xe2");
+        fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
+        const RegExport before = Export(L"xe2");
+        auto app = StartKestrune(suite);
+        ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
 
-    for (const Operation* op : {&kInstall, &kUnInstall}) {
-        SCOPED_TRACE(Narrow(op->idle));
-        const Lines logBefore = Log(*app);
-        JobWatch watch(*app);
-        ASSERT_TRUE(app->Control(op->button).Click());
-        ASSERT_TRUE(app->Settle());
-        EXPECT_TRUE(app->NoDialogFor(2500)) << "no question, no job";
-        watch.Stop();
-        EXPECT_FALSE(watch.ToolSeen()) << "the tool was written";
-        EXPECT_TRUE(watch.BarMaxima().empty()) << "a job ran";
-        Lines expected = logBefore;
-        expected.push_back(kUnsafeFolder);
-        EXPECT_EQ(Log(*app), expected);
-        EXPECT_EQ(StatusText(*app), kUnsafeFolder);
-        EXPECT_EQ(app->Control(op->button).Text(), op->idle);
-        EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+        for (const Operation* op : {&kInstall, &kUnInstall}) {
+            SCOPED_TRACE(Narrow(op->idle));
+            const Lines logBefore = Log(*app);
+            JobWatch watch(*app);
+            ASSERT_TRUE(app->Control(op->button).Click());
+            ASSERT_TRUE(app->Settle());
+            EXPECT_TRUE(app->NoDialogFor(2500)) << "no question, no job";
+            watch.Stop();
+            EXPECT_FALSE(watch.ToolSeen()) << "the tool was written";
+            EXPECT_TRUE(watch.BarMaxima().empty()) << "a job ran";
+            Lines expected = logBefore;
+            expected.push_back(message);
+            EXPECT_EQ(Log(*app), expected);
+            EXPECT_EQ(StatusText(*app), message);
+            EXPECT_EQ(app->Control(op->button).Text(), op->idle);
+            EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+        }
     }
 }
 
@@ -789,14 +864,14 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
     const size_t registered = fx::KnownPackages(L"d7").size();
     EXPECT_LT(registered, 111u) << "the script ran to its end";
     EXPECT_FALSE(FileExists(ToolFile()));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
 
     // Nothing follows: no more entries, no success line, no completion, no
     // next version.
     EXPECT_TRUE(app->NoDialogFor(3000));
     EXPECT_EQ(fx::KnownPackages(L"d7").size(), registered);
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
     EXPECT_TRUE(Unchanged(before[L"xe2"], Export(L"xe2")));
     EXPECT_TRUE(Unchanged(before[L"xe3"], Export(L"xe3")));
@@ -824,8 +899,8 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
 
     // The waiting version still writes its script and logs its header, but
     // runs nothing.
-    const Lines expected = {Header(kInstall, L"xe2"), Success(kInstall, L"xe2"), kInstallStopped,
-                            Header(kInstall, L"xe3")};
+    const Lines expected = {BackupLine(L"xe2"),      Header(kInstall, L"xe2"), Success(kInstall, L"xe2"),
+                            BackupLine(L"xe3"),      kInstallStopped,          Header(kInstall, L"xe3")};
     ASSERT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == expected; }, 10000))
         << testing::PrintToString(LogSince(*app, logStart));
     ASSERT_TRUE(WaitIdle(*app, 10000));

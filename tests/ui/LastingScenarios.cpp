@@ -117,7 +117,7 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
                              L"【编译错误】：fatal: f1026 file not found: "
                              L"'w:\\expresscore library\\packages\\dcldxcorers16.dpk'",
-                             L"Dev 的xe2版本已成功编译！！"}));
+                             L"Dev 的xe2版本编译结束，但有1处错误！！"}));
     Close(app);
 }
 

@@ -290,6 +290,48 @@ TEST(State, ClosingWhenIdleEndsTheProgram) {
     EXPECT_EQ(*code, 0u);
 }
 
+// Two Kestrunes would share the job files and end each other's compilers:
+// a second start shows the running window and ends.
+TEST(State, ASecondStartBringsTheRunningWindowToTheFront) {
+    auto app = Start();
+    HWND main = app->Main().Handle();
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(main) != FALSE; }));
+
+    App second;
+    auto code = second.WaitExit(30000);
+    ASSERT_TRUE(code) << "the second Kestrune goes on";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(second.TopWindows().empty());
+    EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(main) && ::IsWindowVisible(main); })) << "not restored";
+    EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == main; })) << "not in front";
+    EXPECT_TRUE(app->Running());
+    EXPECT_TRUE(app->NoDialogFor(500));
+}
+
+// A command-line run holds the session's lock while it works: the window
+// cannot start then, and says so.
+TEST(State, AStartWhileAnotherKestruneWorksWithoutAWindowSaysSoAndEnds) {
+    tk::UniqueHandle lock(::CreateMutexW(nullptr, TRUE, L"Local\\Kestrune.Session"));
+    ASSERT_TRUE(lock);
+    App app;
+    auto box = app.WaitMessageBox(ui::kStartTimeout);
+    ASSERT_TRUE(box) << "no message";
+    EXPECT_EQ(box->Text(), L"Kestrune 已在运行（可能正在命令行中执行操作），请等它结束后再试！");
+    EXPECT_EQ(box->Icon(), BoxIcon::Information) << IconName(box->Icon());
+    EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
+    EXPECT_TRUE(app.TopWindows(L"TForm1").empty());
+    ASSERT_TRUE(box->Answer(IDOK));
+    auto code = app.WaitExit(20000);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+
+    // Once it is free, the window starts.
+    ::ReleaseMutex(lock.get());
+    lock.reset();
+    EXPECT_TRUE(Start());
+}
+
 TEST(State, ClosingEndsEveryCompilerAndDeletesNoFile) {
     // A compiler of somebody's, running before the program starts.
     std::wstring dcc = fx::NewTempFolder(L"dcc") + L"DCC32.exe";
@@ -481,14 +523,12 @@ TEST(State, SourceCheckDisablesTheOperations) {
 
 namespace {
 
-struct Operation {
+struct Operation : fx::OperationTexts {
     int button;
-    const wchar_t* idle;
-    const wchar_t* running;
 };
-const Operation kCompile{IDC_COMPILE, L"编译", L"终止编译"};
-const Operation kInstall{IDC_INSTALL, L"安装", L"终止安装"};
-const Operation kUnInstall{IDC_UNINSTALL, L"卸载", L"终止卸载"};
+const Operation kCompile{fx::CompileTexts(), IDC_COMPILE};
+const Operation kInstall{fx::InstallTexts(), IDC_INSTALL};
+const Operation kUnInstall{fx::UninstallTexts(), IDC_UNINSTALL};
 
 // Closing is refused without a word: the window and the program stay.
 void ExpectCloseRefused(const App& app) {

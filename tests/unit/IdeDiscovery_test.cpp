@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "environment/IdeDiscovery.h"
+#include "fixtures/lib/Fixtures.h"
 #include "support/Processes.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -59,33 +60,10 @@ TEST(IsSuiteInstalled, LooksForSuitePackagesInTheFileNamePart) {
 }
 
 // Copies of the sleeper helper under the IDE and compiler names.
-class FakeProcess {
+class FakeProcess : public fx::FakeProcess {
 public:
-    FakeProcess(const std::wstring& exeName) {
-        wchar_t tmp[MAX_PATH + 1];
-        ::GetTempPathW(MAX_PATH + 1, tmp);
-        std::wstring dir = std::wstring(tmp) + L"kst_ide_" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(dir.c_str(), nullptr);
-        std::wstring path = dir + L"\\" + exeName;
-        ::CopyFileW((Processes::GetSelfPath() + L"sleeper.exe").c_str(), path.c_str(), FALSE);
-        STARTUPINFOW si{sizeof(si)};
-        PROCESS_INFORMATION pi{};
-        std::wstring cmd = L"\"" + path + L"\"";
-        if (::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &si, &pi)) {
-            process_.reset(pi.hProcess);
-            tk::UniqueHandle thread(pi.hThread);
-        }
-    }
-    ~FakeProcess() {
-        if (process_) ::TerminateProcess(process_.get(), 1);
-    }
-    bool Started() const { return (bool)process_; }
-    bool EndsWithin(DWORD ms) const { return ::WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
-    void Release() { process_.reset(); }
-
-private:
-    tk::UniqueHandle process_;
+    explicit FakeProcess(const std::wstring& exeName)
+        : fx::FakeProcess(fx::NewTempFolder(L"kst_ide"), exeName) {}
 };
 
 TEST(IdeProcessGuard, FindsAndEndsIdesAndCompilers) {

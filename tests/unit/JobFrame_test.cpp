@@ -7,6 +7,7 @@
 
 #include "jobs/JobEngine.h"
 #include "support/DirectoryEx.h"
+#include "support/JobFileLedger.h"
 #include "support/Processes.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
@@ -46,6 +47,31 @@ const Operation& TestOperation() {
         .pathPlaceholders = {L"%3", L"%4", L"%5"},
         .prepare = PrepareTest,
     };
+    return operation;
+}
+
+// The same row with the steps around a version's scripts and the texts of
+// versions that met errors.
+int g_beforeCalls = 0, g_afterCalls = 0;
+PreCheck g_before = PreCheck::GoOn;
+bool g_afterSucceeds = true;
+
+const Operation& OperationWithSteps() {
+    static const Operation operation = [] {
+        Operation o = TestOperation();
+        o.beforeScripts = [](VersionJob&) {
+            ++g_beforeCalls;
+            return g_before;
+        };
+        o.afterScripts = [](VersionJob& job) {
+            ++g_afterCalls;
+            if (!g_afterSucceeds) job.events.Log(L"after failed");
+            return g_afterSucceeds;
+        };
+        o.errorsLineMiddle = L"版本编译结束，但有";
+        o.completionWithErrors = L"编译工作已结束，但有版本编译时出现错误，请查看日志！";
+        return o;
+    }();
     return operation;
 }
 
@@ -112,6 +138,9 @@ protected:
     void SetUp() override {
         suite = MakeSuite(L"kt suite");
         g_command = L"rem";
+        g_beforeCalls = g_afterCalls = 0;
+        g_before = PreCheck::GoOn;
+        g_afterSucceeds = true;
         g_ranMarker = TempDir + L"kt-ran.txt";
         ::DeleteFileW(g_ranMarker.c_str());
         engine = std::make_unique<JobEngine>(events, TempDir);
@@ -120,11 +149,11 @@ protected:
         ides = {{0, {L"d7", SelfDir()}}, {1, {L"xe2", SelfDir()}}};
         ticked = {false, true};
     }
-    void Run() {
+    void Run(const Operation& operation = TestOperation()) {
         JobRequest request{SuiteFolder(suite), {}, {}};
         for (size_t i = 0; i < ides.size(); ++i)
             if (ticked[i]) request.ides.push_back(ides[i]);
-        engine->Run(TestOperation(), request);
+        engine->Run(operation, request);
     }
     std::vector<std::wstring> Log() const { return events.log; }
     void TearDown() override {
@@ -229,14 +258,136 @@ TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {
     EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
 }
 
-TEST_F(JobFrameTest, ASuiteFolderWithAnAmpersandIsRefusedBeforeAnyScript) {
-    suite = MakeSuite(L"kt a&b");
-    Run();
+TEST_F(JobFrameTest, ASuiteFolderWithABatchOrListCharacterIsRefusedBeforeAnyScript) {
+    // "&" splits a script's command; ";" splits an item of the IDE's path lists.
+    for (const wchar_t* name : {L"kt a&b", L"kt R;D"}) {
+        SCOPED_TRACE(tk::FromWide(name, CP_UTF8));
+        events = {};
+        suite = MakeSuite(name);
+        Run(OperationWithSteps());
+        auto log = Log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(std::wstring(name).substr(4, 1)), std::wstring::npos);
+        EXPECT_EQ(Status(), log[0]);
+        EXPECT_FALSE(tk::FileExists(g_ranMarker));
+        EXPECT_TRUE(BatFilesIn(TempDir).empty());
+        EXPECT_FALSE(events.started);
+        EXPECT_EQ(g_beforeCalls, 0);
+    }
+}
+
+TEST_F(JobFrameTest, ErrorLinesAndAnUnrunnableCommandEndTheVersionWithTheirCount) {
+    // The template echoes two error lines; the command processor reports a
+    // command it cannot find in words without any error word.
+    g_command = L"kt-no-such-command";
+    ticked[0] = true;
+    Run(OperationWithSteps());
     auto log = Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(L"&"), std::wstring::npos);
-    EXPECT_EQ(Status(), log[0]);
+    ASSERT_EQ(log.size(), 10u);
+    EXPECT_NE(log[3].find(L"内部或外部命令"), std::wstring::npos) << tk::FromWide(log[3], CP_UTF8);
+    EXPECT_EQ(log[4], L"Dev 的d7版本编译结束，但有3处错误！！");
+    EXPECT_EQ(log[9], L"Dev 的xe2版本编译结束，但有3处错误！！");
+    for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
+    EXPECT_EQ(Status(), L"编译工作已结束，但有版本编译时出现错误，请查看日志！");
+    EXPECT_TRUE(events.completed);
+    EXPECT_EQ(g_beforeCalls, 2);
+    EXPECT_EQ(g_afterCalls, 2);
+}
+
+TEST_F(JobFrameTest, AFailedStepAfterTheScriptCountsAsAnError) {
+    g_afterSucceeds = false;
+    Run(OperationWithSteps());
+    auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], L"after failed");
+    EXPECT_EQ(log.back(), L"Dev 的xe2版本编译结束，但有3处错误！！");
+}
+
+TEST_F(JobFrameTest, AStepBeforeTheScriptThatRefusesEndsTheRunBeforeAnythingRuns) {
+    g_before = PreCheck::Refuse;
+    ticked[0] = true;
+    Run(OperationWithSteps());
+    EXPECT_EQ(g_beforeCalls, 1) << "no further version";
+    EXPECT_EQ(g_afterCalls, 0);
     EXPECT_FALSE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
-    EXPECT_FALSE(events.started);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(events.ended && !events.completed);
+}
+
+// ---- Job files in use ------------------------------------------------------------
+
+namespace {
+
+// Holds the running script open (no sharing of deletion), as a registry edit
+// tool still finishing its call holds its file after a stop.
+HANDLE g_held = nullptr;
+int g_releaseAfterMs = -1;  // -1: held until the test lets go
+bool g_releasedDuringRun = false;
+
+void CALLBACK Release(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(hwnd, id);
+    if (g_held) ::CloseHandle(g_held);
+    g_held = nullptr;
+    g_releasedDuringRun = true;
+}
+
+void CALLBACK HoldScriptOnceItRuns(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    if (g_held || !tk::FileExists(g_ranMarker)) return;
+    auto scripts = BatFilesIn(TempDir);
+    if (scripts.empty()) return;
+    ::KillTimer(hwnd, id);
+    g_held = ::CreateFileW((TempDir + scripts[0]).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (g_releaseAfterMs >= 0) ::SetTimer(nullptr, 0, g_releaseAfterMs, Release);
+}
+
+bool Noted(const std::wstring& file) {
+    return ::RegGetValueW(HKEY_CURRENT_USER, JobFileLedger::Key(), file.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                          nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+TEST_F(JobFrameTest, AScriptInUseAtItsEndIsWaitedForWhileMessagesAreHandled) {
+    g_held = nullptr;
+    g_releasedDuringRun = false;
+    g_releaseAfterMs = 1500;
+    // The script's long step keeps it running until the file is held.
+    g_command = L"ping -n 3 127.0.0.1 >nul";
+    ::SetTimer(nullptr, 0, 20, HoldScriptOnceItRuns);
+    Run();
+    // The release came through the wait's own message handling.
+    EXPECT_TRUE(g_releasedDuringRun);
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
+    HKEY key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, JobFileLedger::Key(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD values = 0;
+        ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                           nullptr, nullptr);
+        ::RegCloseKey(key);
+        EXPECT_EQ(values, 0u) << "a deleted job file is still noted";
+    }
+}
+
+TEST_F(JobFrameTest, AScriptStillInUseAfterTheWaitIsDeletedOnceFree) {
+    g_held = nullptr;
+    g_releaseAfterMs = -1;
+    g_command = L"ping -n 3 127.0.0.1 >nul";
+    ::SetTimer(nullptr, 0, 20, HoldScriptOnceItRuns);
+    Run();
+    ASSERT_TRUE(g_held) << "the script was never held";
+    auto scripts = BatFilesIn(TempDir);
+    ASSERT_EQ(scripts.size(), 1u);
+    const std::wstring script = TempDir + scripts[0];
+    EXPECT_TRUE(Noted(script)) << "left without a note for the next start";
+    EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
+
+    // Free now: the next clean-up of this run deletes it...
+    ::CloseHandle(g_held);
+    g_held = nullptr;
+    engine->ClearJobFiles();
+    EXPECT_FALSE(tk::FileExists(script));
+    EXPECT_FALSE(Noted(script));
 }

@@ -28,6 +28,14 @@ TEST(ReadConsoleLine, Table) {
         {L"Embarcadero Delphi for Win32 compiler version 23.0", false, false, false, -1,
          L"embarcadero delphi for win32 compiler version 23.0"},
         {L"ÄRGER Error", false, true, false, -1, L"Ärger error"},
+        // A command the command processor could not run holds no error word.
+        {L"'dcc32' 不是内部或外部命令，也不是可运行的程序", false, true, false, -1,
+         L"'dcc32' 不是内部或外部命令，也不是可运行的程序"},
+        {L"无法将 \"dcc32\" 识别为内部或外部命令，可运行的程序或批处理文件。", false, true, false, -1,
+         L"无法将 \"dcc32\" 识别为内部或外部命令，可运行的程序或批处理文件。"},
+        {L"'dcc32' is not recognized as an internal or external command,", false, true, false, -1,
+         L"'dcc32' is not recognized as an internal or external command,"},
+        {L"外部命令", false, false, false, -1, L"外部命令"},
     };
     for (const auto& c : cases) {
         LineReading r = ReadConsoleLine(c.line);
@@ -56,6 +64,7 @@ TEST(InterpretLine, MarkersMoveTheBarForwardOnlyAndNeverReachTheLog) {
         EXPECT_EQ(a.progress, c.expected) << tk::FromWide(c.line, CP_UTF8);
         EXPECT_TRUE(a.logLine.empty());
         EXPECT_FALSE(a.stop);
+        EXPECT_FALSE(a.error);
     }
 }
 
@@ -63,6 +72,7 @@ TEST(InterpretLine, ErrorLinesAreLoggedWithThePrefixAndTheRunGoesOn) {
     for (const wchar_t* prefix : {L"【编译错误】：", L"【安装错误】：", L"【卸载错误】："}) {
         LineAction a = InterpretLine(L"  Fatal: F1026 File not found: 'dxCoreRS16.dpk' Position:40 ", prefix, false, 0);
         EXPECT_EQ(a.logLine, prefix + std::wstring(L"fatal: f1026 file not found: 'dxcorers16.dpk' position:40"));
+        EXPECT_TRUE(a.error);
         EXPECT_FALSE(a.stop);
         // Without stop-on-error a marker in an error line still moves the bar.
         EXPECT_EQ(a.progress, 40);
@@ -72,6 +82,7 @@ TEST(InterpretLine, ErrorLinesAreLoggedWithThePrefixAndTheRunGoesOn) {
 TEST(InterpretLine, StopOnErrorStopsLogsTheLineAndIgnoresTheMarker) {
     LineAction a = InterpretLine(L"致命错误 Position:50", L"【安装错误】：", true, 0);
     EXPECT_TRUE(a.stop);
+    EXPECT_TRUE(a.error);
     EXPECT_EQ(a.logLine, L"【安装错误】：致命错误 position:50");
     EXPECT_EQ(a.progress, -1);
 }

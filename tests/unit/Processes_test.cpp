@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fixtures/lib/Fixtures.h"
 #include "support/Processes.h"
 #include "toolkit/Application.h"
 #include "toolkit/Exceptions.h"
@@ -24,45 +25,12 @@ std::wstring TempRoot() {
     return std::wstring(tmp);
 }
 
-// A copy of the sleeper helper under a name of the test's choice, running.
-class Stray {
-public:
-    Stray(const std::wstring& folder, const std::wstring& exeName) {
-        ::CreateDirectoryW(folder.c_str(), nullptr);
-        path_ = folder + L"\\" + exeName;
-        ::CopyFileW((Processes::GetSelfPath() + L"sleeper.exe").c_str(), path_.c_str(), FALSE);
-        STARTUPINFOW si{sizeof(si)};
-        PROCESS_INFORMATION pi{};
-        std::wstring cmd = L"\"" + path_ + L"\"";
-        if (::CreateProcessW(path_.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &si, &pi)) {
-            process_.reset(pi.hProcess);
-            tk::UniqueHandle thread(pi.hThread);
-        }
-    }
-    ~Stray() {
-        if (process_ && Running()) ::TerminateProcess(process_.get(), 1);
-    }
-    bool Started() const { return (bool)process_; }
-    bool Running() const { return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-    // True when it ended within the time, with the exit code it was ended with.
-    bool EndsWithin(DWORD ms, DWORD* exitCode = nullptr) const {
-        if (::WaitForSingleObject(process_.get(), ms) != WAIT_OBJECT_0) return false;
-        if (exitCode) ::GetExitCodeProcess(process_.get(), exitCode);
-        return true;
-    }
-
-private:
-    std::wstring path_;
-    tk::UniqueHandle process_;
-};
-
 std::wstring ScratchFolder(const wchar_t* tag) {
     return TempRoot() + L"kst_ucommon_" + tag + L"_" + std::to_wstring(::GetCurrentProcessId());
 }
 
 TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
-    Stray ide(ScratchFolder(L"check"), L"kstside.exe");
+    fx::FakeProcess ide(ScratchFolder(L"check"), L"kstside.exe");
     ASSERT_TRUE(ide.Started());
     const std::pair<const wchar_t*, bool> cases[] = {
         {L"kstside.exe", true},
@@ -79,7 +47,7 @@ TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
         EXPECT_EQ(Processes::CheckProcess(name), expected) << tk::FromWide(name, CP_UTF8);
 
     // A letter outside a to z keeps its case, where the file system can hold the name.
-    Stray accented(ScratchFolder(L"check"), L"kstidé.exe");
+    fx::FakeProcess accented(ScratchFolder(L"check"), L"kstidé.exe");
     if (!accented.Started()) {
         std::cout << "note: no program named kstidé.exe can be made here; that case is left out\n";
         return;
@@ -90,7 +58,7 @@ TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
 
 TEST(Processes, KillProcessEndsEveryProcessOfTheName) {
     const std::wstring folder = ScratchFolder(L"kill");
-    Stray a(folder + L"a", L"kstbds.exe"), b(folder + L"b", L"kstbds.exe"), other(folder + L"c", L"kstother.exe");
+    fx::FakeProcess a(folder + L"a", L"kstbds.exe"), b(folder + L"b", L"kstbds.exe"), other(folder + L"c", L"kstother.exe");
     ASSERT_TRUE(a.Started() && b.Started() && other.Started());
 
     EXPECT_FALSE(Processes::KillProcess(L"kstbds"));  // no prefix match
@@ -110,7 +78,7 @@ TEST(Processes, KillProcessNeverEndsTheCaller) {
     const std::wstring self = Processes::GetSelfFileName();
     const std::wstring ownName = tk::ExtractFileName(self);
     {
-        Stray twin(ScratchFolder(L"twin"), ownName);
+        fx::FakeProcess twin(ScratchFolder(L"twin"), ownName);
         ASSERT_TRUE(twin.Started());
         EXPECT_TRUE(Processes::KillProcess(tk::UpperAscii(ownName)));
         EXPECT_TRUE(twin.EndsWithin(5000));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/lib/Fixtures.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
 
@@ -358,16 +359,6 @@ const Package kPackages[] = {
     {L"dclcxGrid", L"ExpressQuantumGrid"},
 };
 
-// Browsing-path folders; "echo Position:90" follows the twelfth.
-const wchar_t* const kBrowsingFolders[] = {
-    L"ExpressBars", L"ExpressCommon Library", L"ExpressCore Library", L"ExpressDataController",
-    L"ExpressDBTree Suite", L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
-    L"ExpressFlowChart", L"ExpressGDI+ Library", L"ExpressLayout Control", L"ExpressLibrary", L"ExpressMemData",
-    L"ExpressNavBar", L"ExpressOrgChart", L"ExpressPageControl", L"ExpressPivotGrid", L"ExpressPrinting System",
-    L"ExpressQuantumGrid", L"ExpressQuantumTreeList", L"ExpressScheduler", L"ExpressSkins Library",
-    L"ExpressSpellChecker", L"ExpressSpreadSheet", L"ExpressVerticalGrid", L"XP Theme Manager",
-    L"ExpressTile Control", L"ExpressWizard Control",
-};
 
 const std::wstring kSuffix = L" by Developer Express Inc.";
 const std::wstring kBds = L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\%VerNum%";
@@ -407,7 +398,7 @@ Lines ExpectedInstallLines() {
     out.push_back(lib + L"\"Search Path\" \"%LibOutPath%\"");
     out.push_back(lib + L"\"Search Path\" \"%SearchPath%\"");
     count = 0;
-    for (const wchar_t* f : kBrowsingFolders) {
+    for (const wchar_t* f : fx::ResourceCopyFolders()) {
         out.push_back(lib + L"\"Browsing Path\" \"$(OrnDev)\\" + f + L"\\Sources\\");
         if (++count == 12) out.push_back(L"echo Position:90");
     }
@@ -764,7 +755,7 @@ TEST(ScriptTemplates, RegistryCallsPerVersion) {
             call(L"-ud", {key + L"\\Environment Variables", L"OrnDEV", uninstall ? cd : c.suite});
             call(L"-uc", {key + L"\\Environment Variables", L"Path", c.bpl});
             for (auto& item : {c.bpl, c.dcp, c.dcu}) call(L"-uc", {c.library, L"Search Path", item});
-            for (const wchar_t* f : kBrowsingFolders)
+            for (const wchar_t* f : fx::ResourceCopyFolders())
                 call(L"-uc", {c.library, L"Browsing Path", L"$(OrnDev)\\" + std::wstring(f) + L"\\Sources\\"});
 
             ASSERT_EQ(w.commands.size(), expected.size());

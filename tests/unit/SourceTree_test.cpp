@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/lib/Fixtures.h"
 #include "sourcetree/SourceTree.h"
 #include "toolkit/Text.h"
 
@@ -58,17 +59,10 @@ protected:
 }  // namespace
 
 TEST(SuiteFolderTable, NamesAndOrder) {
-    const std::vector<std::wstring> expected = {
-        L"ExpressBars",           L"ExpressCommon Library",  L"ExpressCore Library",    L"ExpressDataController",
-        L"ExpressDBTree Suite",   L"ExpressDocking Library", L"ExpressEditors Library", L"ExpressExport Library",
-        L"ExpressFlowChart",      L"ExpressGDI+ Library",    L"ExpressLayout Control",  L"ExpressLibrary",
-        L"ExpressMemData",        L"ExpressNavBar",          L"ExpressOrgChart",        L"ExpressPageControl",
-        L"ExpressPivotGrid",      L"ExpressPrinting System", L"ExpressQuantumGrid",     L"ExpressQuantumTreeList",
-        L"ExpressScheduler",      L"ExpressSkins Library",   L"ExpressSpellChecker",    L"ExpressSpreadSheet",
-        L"ExpressTile Control",   L"ExpressVerticalGrid",    L"ExpressWizard Control",  L"XP Theme Manager",
-    };
+    const auto& expected = fx::ComponentFolders();
     ASSERT_EQ(SuiteFolders.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(SuiteFolders[i], expected[i]) << "entry " << i + 1;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(std::wstring(SuiteFolders[i]), expected[i]) << "entry " << i + 1;
 }
 
 TEST_F(SuiteTree, SuiteFolderValidity) {

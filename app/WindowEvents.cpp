@@ -1,0 +1,67 @@
+#include "app/WindowEvents.h"
+
+#include "app/ControlIds.h"
+#include "toolkit/Application.h"
+
+WindowEvents::WindowEvents(const WindowControls& controls) : controls_(controls) {}
+
+void WindowEvents::SetControlsIdle(bool idle, const Operation* running) {
+    controls_.optionsGroup.SetEnabled(idle);
+    controls_.versionList.SetEnabled(idle);
+    for (size_t i = 0; i < controls_.operationButtons.size(); ++i)
+        controls_.operationButtons[i]->SetEnabled(idle || (running && static_cast<size_t>(running->kind) == i));
+}
+
+tk::Button& WindowEvents::ButtonOf(OperationKind kind) { return *controls_.operationButtons[static_cast<size_t>(kind)]; }
+
+void WindowEvents::Log(const std::wstring& line) { controls_.log.Add(line); }
+
+void WindowEvents::Status(const std::wstring& text) { controls_.statusBar.SetPanelText(0, text); }
+
+void WindowEvents::VersionStarted(int listIndex) { controls_.versionList.SetItemIndex(listIndex); }
+
+void WindowEvents::ProgressStarted() {
+    if (!progressBar_) {
+        progressBar_ = std::make_unique<tk::ProgressBar>();
+        progressBar_->Create(controls_.statusBar.Handle(), {}, IDC_JOB_PROGRESS);
+    }
+    progressBar_->SetRange(0, 100);
+    progressBar_->SetStep(1);
+    progressBar_->SetPosition(0);
+    // Over the first panel, and kept there when the window moves to a
+    // monitor of another scale.
+    controls_.statusBar.PlaceInPanel(*progressBar_, 0);
+}
+
+void WindowEvents::ProgressMoved(int position) {
+    if (progressBar_) progressBar_->SetPosition(position);
+}
+
+void WindowEvents::ProgressEnded() { progressBar_.reset(); }
+
+void WindowEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    tk::Application::MessageBox(text, caption, MB_OK | flags);
+}
+
+int WindowEvents::Ask(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    return tk::Application::MessageBox(text, caption, flags);
+}
+
+void WindowEvents::OperationStarted(const Operation& operation) {
+    ButtonOf(operation.kind).SetText(operation.stopCaption);
+    SetControlsIdle(false, &operation);
+}
+
+void WindowEvents::OperationStopped(const Operation& operation) {
+    ButtonOf(operation.kind).SetText(operation.idleCaption);
+    SetControlsIdle(true);
+}
+
+void WindowEvents::OperationEnded(const Operation& operation, bool completed) {
+    // The last line (where the log file is) is long: the log shows the
+    // start of its lines again, not their ends.
+    ::SendMessageW(controls_.log.Handle(), WM_HSCROLL, SB_LEFT, 0);
+    SetControlsIdle(true);
+    ButtonOf(operation.kind).SetText(operation.idleCaption);
+    if (completed) ButtonOf(operation.focusAfter).SetFocus();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the job engine tells and asks, shown in the main window's controls.
+// Kept apart from the window: the engine reaches the window through this
+// class only, and the window drives the engine.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "jobs/JobEvents.h"
+#include "jobs/Operations.h"
+#include "toolkit/Controls.h"
+
+// The controls the engine's reports change.
+struct WindowControls {
+    tk::Memo& log;
+    tk::StatusBar& statusBar;
+    tk::CheckListBox& versionList;
+    tk::GroupBox& optionsGroup;
+    // Each operation's button, in the order of OperationKind.
+    std::array<tk::Button*, 3> operationButtons;
+};
+
+class WindowEvents : public JobEvents {
+public:
+    explicit WindowEvents(const WindowControls& controls);
+
+    // Idle: everything can be used. Busy: only the running operation's
+    // button (its stop), when one runs.
+    void SetControlsIdle(bool idle, const Operation* running = nullptr);
+    tk::Button& ButtonOf(OperationKind kind);
+
+    void Log(const std::wstring& line) override;
+    void Status(const std::wstring& text) override;
+    void VersionStarted(int listIndex) override;
+    void ProgressStarted() override;
+    void ProgressMoved(int position) override;
+    void ProgressEnded() override;
+    void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    void OperationStarted(const Operation& operation) override;
+    void OperationStopped(const Operation& operation) override;
+    void OperationEnded(const Operation& operation, bool completed) override;
+
+private:
+    WindowControls controls_;
+    std::unique_ptr<tk::ProgressBar> progressBar_;  // over the first status panel while a job runs
+};

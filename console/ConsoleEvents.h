@@ -1,0 +1,59 @@
+#pragma once
+// The job's events on the console: the log lines as the window's log shows
+// them, the status and progress on the progress line, message boxes as
+// lines, and questions answered by --yes or left unanswered. What the run
+// showed decides the exit code.
+#include <string>
+
+#include "console/ConsoleOutput.h"
+#include "console/ExitCode.h"
+#include "jobs/JobEvents.h"
+
+namespace kc {
+
+class ConsoleEvents : public JobEvents {
+public:
+    // `yes`: every question is answered Yes (or OK), as --yes asks.
+    ConsoleEvents(ConsoleOutput& output, bool yes) : output_(output), yes_(yes) {}
+
+    void Log(const std::wstring& line) override;
+    void Status(const std::wstring& text) override;
+    void VersionStarted(int) override {}
+    void ProgressStarted() override;
+    void ProgressMoved(int position) override;
+    void ProgressEnded() override;
+    void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    void OperationStarted(const Operation& operation) override;
+    void OperationStopped(const Operation&) override {}
+    void OperationEnded(const Operation& operation, bool completed) override;
+
+    // The user's stop (Ctrl+C, Ctrl+Break, the console closing).
+    void StoppedByUser() { stoppedByUser_ = true; }
+    // An error reported outside the log (a script that could not start).
+    void ErrorReported() { ++errorLines_; }
+
+    bool Unanswered() const { return unanswered_; }
+    int ErrorLines() const { return errorLines_; }
+    // The exit code of the operation's run: stopped, a question left
+    // unanswered, error lines, a run that refused to start or to go on (it
+    // never started, a pre-check refused it, or it ended before every
+    // version), else done. `endedEarly`: not every ticked version had its turn
+    // without anyone agreeing.
+    ExitCode RunExitCode(bool endedEarly) const;
+
+private:
+    void ShowProgress();
+
+    ConsoleOutput& output_;
+    bool yes_;
+    std::wstring status_;
+    int progress_ = -1;
+    const Operation* operation_ = nullptr;  // the operation started last
+    bool completed_ = false;
+    bool unanswered_ = false;
+    bool stoppedByUser_ = false;
+    int errorLines_ = 0;
+};
+
+}  // namespace kc

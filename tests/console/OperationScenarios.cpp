@@ -1,0 +1,321 @@
+// The operations from the command line as a build machine runs them: fake
+// IDEs, a generated suite, Kestrune typed in cmd.exe, the exit code and the
+// registry of every IDE read before and after. Each scenario has a fresh
+// prefix.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures/lib/Fixtures.h"
+#include "support/DirectoryEx.h"
+#include "tests/console/ConsoleRun.h"
+#include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
+
+using namespace cl;
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const std::wstring kSuite = L"C:\\kt\\suite";
+
+std::wstring BackupLinePrefix(const std::wstring& v) { return L"已将Dev的" + v + L"版本的注册表设置备份到："; }
+
+// The lines of a run, each version's backup line (install and uninstall)
+// standing for its file.
+Lines RunLines(const std::wstring& verb, const std::wstring& done, const Lines& versions, bool backups = false) {
+    Lines lines;
+    for (const auto& v : versions) {
+        if (backups) lines.push_back(BackupLinePrefix(v) + L"…");
+        lines.push_back(L"正在" + verb + L"Dev的" + v + L"版本,请稍候...");
+        lines.push_back(L"Dev 的" + v + L"版本已成功" + verb + L"！！");
+    }
+    lines.push_back(done);
+    return lines;
+}
+const wchar_t kCompiled[] = L"编译工作全部完成谢谢合作！";
+const wchar_t kInstalled[] = L"安装工作全部完成谢谢合作！";
+const wchar_t kUninstalled[] = L"卸载工作全部完成谢谢合作！";
+
+// What a compile leaves, which is all an install looks at.
+void MarkCompiled(const std::wstring& v) { fx::CreateFolders(fx::OutputTreeFor(kSuite, v).root); }
+
+bool JobFilesLeft() {
+    for (const auto& f : fx::ListFiles(DirectoryEx::TempFolder(), false)) {
+        std::wstring name = fx::Lower(f);
+        if (name.ends_with(L".bat") || name == L"regeditex.exe") return true;
+    }
+    return false;
+}
+void PutString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
+    tk::UniqueKey k;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, (const BYTE*)value.c_str(), DWORD((value.size() + 1) * 2));
+}
+// The lists a user's IDE holds before the suite comes, which the uninstall
+// gives back.
+void PutUserLists(const std::wstring& v) {
+    const std::wstring base = fx::Version(v).baseKey;
+    const std::wstring library = base + (fx::Version(v).platformLevel ? L"\\Library\\Win32" : L"\\Library");
+    PutString(base + L"\\Environment Variables", L"Path", L"C:\\kt\\tools");
+    PutString(library, L"Search Path", L"$(BDS)\\lib");
+    PutString(library, L"Browsing Path", L"$(BDS)\\source\\rtl");
+}
+
+// The printed lines with each backup line's file checked and left out.
+Lines WithBackupsChecked(const Lines& printed, const Lines& versions) {
+    Lines lines;
+    for (const auto& line : printed) {
+        std::wstring shown = line;
+        for (const auto& v : versions) {
+            const std::wstring prefix = BackupLinePrefix(v);
+            if (!line.starts_with(prefix)) continue;
+            EXPECT_TRUE(tk::FileExists(line.substr(prefix.size()))) << Narrow(line);
+            shown = prefix + L"…";
+        }
+        lines.push_back(shown);
+    }
+    return lines;
+}
+
+bool DriveWMapped() { return ::GetFileAttributesW(L"w:\\") != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+TEST(CommandLineList, TwoFakeIdesOneALine) {
+    fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    fx::FakeIde xe2 = fx::RegisterFakeIde(L"xe2");
+    fx::MarkSuiteInstalled(L"xe2");
+    ConsoleRun run = RunKestrune(L"list");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.outLines, (Lines{L"d7\t" + d7.binDir + L"\t未安装 (not installed)",
+                                  L"xe2\t" + xe2.binDir + L"\t已安装 (installed)"}));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
+    const Lines versions = {L"d7", L"xe2"};
+    fx::MakeSuiteTree(kSuite);
+    std::map<std::wstring, std::set<std::wstring>> before;
+    for (const auto& v : versions) {
+        fx::RegisterFakeIde(v);
+        fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+        PutUserLists(v);
+        before[v] = Export(v);
+    }
+    std::wstring logFile = fx::NewTempFolder(L"log") + L"compile.log";
+
+    // The suite is the current folder, as for the window.
+    ConsoleRun compile = RunKestrune(L"compile --ide d7,xe2 --log \"" + logFile + L"\"", kSuite, 180000);
+    EXPECT_EQ(compile.exitCode, 0u) << compile.err;
+    EXPECT_EQ(compile.outLines, RunLines(L"编译", kCompiled, versions));
+    for (const auto& v : versions)
+        for (const auto& file : fx::ExpectedCompileFiles(kSuite, v)) EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
+    // The log file is what the console printed, as UTF-8.
+    std::string logged;
+    ASSERT_TRUE(tk::ReadFileBytes(logFile, logged));
+    EXPECT_EQ(logged, tk::FromWide(tk::ToWide(compile.out, 936), CP_UTF8));
+
+    ConsoleRun install = RunKestrune(L"install --ide xe2,d7 --yes", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    EXPECT_EQ(WithBackupsChecked(install.outLines, versions), RunLines(L"安装", kInstalled, versions, true));
+    for (const auto& v : versions) EXPECT_FALSE(Unchanged(before[v], Export(v))) << "nothing installed in " << Narrow(v);
+
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide all --yes --suite \"" + kSuite + L"\"", L"", 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    Lines expected = {L"卸载：请您确认是否卸载已安装的Dev控件？", L"→ 确定（--yes）"};
+    for (const auto& line : RunLines(L"卸载", kUninstalled, versions, true)) expected.push_back(line);
+    EXPECT_EQ(WithBackupsChecked(uninstall.outLines, versions), expected);
+    for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+    EXPECT_FALSE(JobFilesLeft());
+    EXPECT_FALSE(DriveWMapped());
+}
+
+TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"d7");
+    MarkCompiled(L"d7");
+    fx::PutKnownPackage(L"d7", L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    const auto before = Export(L"d7");
+
+    // The backup is the one the install made before it changed anything.
+    ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
+    ASSERT_EQ(install.exitCode, 0u) << install.err;
+    ASSERT_FALSE(Unchanged(before, Export(L"d7")));
+    std::wstring backup;
+    for (const auto& line : install.outLines)
+        if (line.starts_with(BackupLinePrefix(L"d7"))) backup = line.substr(BackupLinePrefix(L"d7").size());
+    ASSERT_TRUE(tk::FileExists(backup)) << install.err;
+
+    // Refused: a file that is not a backup, and a running IDE.
+    std::wstring other = fx::NewTempFolder(L"bk") + L"other.reg";
+    fx::WriteFile936(other, L"Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\Software]\r\n");
+    ConsoleRun notBackup = RunKestrune(L"restore \"" + other + L"\"");
+    EXPECT_EQ(notBackup.exitCode, 2u);
+    EXPECT_EQ(notBackup.out, "");
+    ASSERT_EQ(notBackup.errLines.size(), 1u) << notBackup.err;
+    EXPECT_NE(notBackup.errLines[0].find(L"not a Kestrune registry backup"), std::wstring::npos);
+    {
+        tk::UniqueHandle ide(fx::Start(L"\"" + std::wstring(fx::Version(L"d7").installDir) + L"bin\\delphi32.exe\""));
+        ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
+        ConsoleRun running = RunKestrune(L"restore \"" + backup + L"\"");
+        EXPECT_EQ(running.exitCode, 2u);
+        ASSERT_EQ(running.errLines.size(), 1u) << running.err;
+        EXPECT_NE(running.errLines[0].find(L"--kill-ide"), std::wstring::npos);
+        fx::EndProcesses(L"delphi32.exe");
+    }
+    EXPECT_FALSE(Unchanged(before, Export(L"d7")));
+
+    ConsoleRun restore = RunKestrune(L"restore \"" + backup + L"\"");
+    EXPECT_EQ(restore.exitCode, 0u) << restore.err;
+    EXPECT_EQ(restore.outLines, (Lines{L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。"}));
+    EXPECT_TRUE(Unchanged(before, Export(L"d7")));
+}
+
+TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
+    fx::MakeSuiteTree(kSuite);
+    fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    fx::FakeIde xe3 = fx::RegisterFakeIde(L"xe3");
+    fx::MarkSuiteInstalled(L"xe3");
+    fx::CreateFolders(L"C:\\kt\\empty");
+    fx::MakeSuiteTree(L"C:\\kt\\a&b");
+    const auto before = Export(L"d7");
+    struct Case {
+        std::wstring args;
+        const wchar_t* says;  // a piece of the output
+    };
+    const Case cases[] = {
+        {L"compile --ide xe2", L"IDE \"xe2\" is not installed (installed: d7, xe3)"},
+        {L"compile --ide d7 --suite C:\\kt\\empty", L"is not the suite's folder"},
+        {L"install --ide d7 --suite \"C:\\kt\\a&b\"", L"含有批处理无法安全处理的字符"},
+        {L"install --ide d7", L"系统检测发现Dev的d7版本未编译"},
+        {L"compile --ide xe3", L"系统检测发现Dev的xe3版本已经安装！！"},
+        {L"compile --ide d7 --win64", L"--win64 is not supported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.args));
+        ConsoleRun run = RunKestrune(c.args, kSuite, 120000);
+        EXPECT_EQ(run.exitCode, 2u);
+        std::wstring all = tk::ToWide(run.out + run.err, 936);
+        EXPECT_NE(all.find(c.says), std::wstring::npos) << Narrow(all);
+    }
+    EXPECT_TRUE(fx::ListFiles(kSuite + L"\\Library").empty()) << "nothing compiled";
+
+    // Drive w: showing another folder: the compile would build there.
+    fx::RunResult mapped = fx::Run(L"cmd.exe /c subst w: C:\\kt\\empty");
+    ASSERT_EQ(mapped.exitCode, 0u) << mapped.output;
+    ConsoleRun busyW = RunKestrune(L"compile --ide d7", kSuite, 120000);
+    EXPECT_EQ(busyW.exitCode, 2u);
+    EXPECT_NE(tk::ToWide(busyW.out, 936).find(L"驱动器 W: 已被占用"), std::wstring::npos) << busyW.out;
+    fx::Run(L"cmd.exe /c subst w: /d");
+
+    // A running IDE: refused, unless --kill-ide ends it.
+    tk::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
+    ConsoleRun running = RunKestrune(L"compile --ide d7", kSuite);
+    EXPECT_EQ(running.exitCode, 2u);
+    EXPECT_EQ(running.out, "");
+    EXPECT_EQ(fx::ReadCompilerTrace(d7).size(), 0u);
+    ConsoleRun killed = RunKestrune(L"compile --ide d7 --kill-ide", kSuite, 180000);
+    EXPECT_EQ(killed.exitCode, 0u) << killed.err;
+    EXPECT_TRUE(fx::FindProcesses(L"delphi32.exe").empty());
+    EXPECT_EQ(killed.outLines, RunLines(L"编译", kCompiled, {L"d7"}));
+    EXPECT_TRUE(Unchanged(before, Export(L"d7")));
+}
+
+TEST(CommandLineRun, CompileErrorIsExitCode1) {
+    fx::SuiteOptions options;
+    options.omit = {L"ExpressCore Library\\Packages\\dxCoreD7.dpk"};
+    fx::MakeSuiteTree(kSuite, options);
+    fx::RegisterFakeIde(L"d7");
+    ConsoleRun run = RunKestrune(L"compile --ide d7 --stop-on-error", kSuite, 180000);
+    EXPECT_EQ(run.exitCode, 1u);
+    // The stop comes with the first error line, which follows it.
+    ASSERT_EQ(run.outLines.size(), 3u) << run.out;
+    EXPECT_EQ(run.outLines[1], L"编译中遇到错误按您的设置已自动退出！！！");
+    EXPECT_EQ(run.outLines[2].rfind(L"【编译错误】：", 0), 0u) << Narrow(run.outLines[2]);
+    EXPECT_FALSE(JobFilesLeft());
+    EXPECT_FALSE(DriveWMapped());
+}
+
+TEST(CommandLineRun, AQuestionWithoutYesIsExitCode3AndNothingHappens) {
+    fx::MakeSuiteTree(kSuite);
+    for (const wchar_t* v : {L"d7", L"xe2"}) fx::RegisterFakeIde(v);
+    MarkCompiled(L"xe2");  // d7 is not compiled: the window would ask
+    const auto xe2Before = Export(L"xe2");
+    ConsoleRun asked = RunKestrune(L"install --ide d7,xe2", kSuite, 120000);
+    EXPECT_EQ(asked.exitCode, 3u);
+    ASSERT_GE(asked.outLines.size(), 2u) << asked.out;
+    EXPECT_EQ(asked.outLines[0].rfind(L"警告：系统检测发现Dev的d7版本未编译", 0), 0u) << Narrow(asked.outLines[0]);
+    EXPECT_NE(asked.out.find(tk::FromWide(L"请问：是否忽略此版本安装继续安装下一个选择的版本？", 936)), std::string::npos);
+    // The answer that changes nothing: no further version.
+    EXPECT_EQ(asked.outLines.end()[-2].rfind(L"→ 否（未回答", 0), 0u) << Narrow(asked.outLines.end()[-2]);
+    EXPECT_EQ(asked.outLines.back(), kInstalled);
+    EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
+
+    // With --yes the answer is Yes: d7 is passed over, xe2 installed.
+    ConsoleRun yes = RunKestrune(L"install --ide d7,xe2 --yes", kSuite, 120000);
+    EXPECT_EQ(yes.exitCode, 0u) << yes.err;
+    EXPECT_EQ(yes.outLines.back(), kInstalled);
+    const auto installed = Export(L"xe2");
+    EXPECT_FALSE(Unchanged(xe2Before, installed));
+
+    // The uninstall's confirmation unanswered: nothing is uninstalled.
+    ConsoleRun confirm = RunKestrune(L"uninstall --ide xe2", kSuite, 120000);
+    EXPECT_EQ(confirm.exitCode, 3u);
+    EXPECT_EQ(confirm.outLines, (Lines{L"卸载：请您确认是否卸载已安装的Dev控件？", L"→ 取消（未回答：没有 --yes。not answered: no --yes）"}));
+    EXPECT_TRUE(Unchanged(installed, Export(L"xe2")));
+}
+
+TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) {
+    fx::MakeSuiteTree(kSuite);
+    fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    fx::SetCompilerControls(d7.binDir, {.hang = true});
+
+    // The console event reaches the processes of a console: the run shares
+    // ours, in a process group of its own.
+    // A console of our own (the one the rig gives may be a bare terminal).
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
+    std::wstring outFile = fx::NewTempFolder(L"out") + L"out.txt";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    tk::UniqueFile out(::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(out);
+    STARTUPINFOW si{sizeof si};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = out.get();
+    si.hStdInput = nullptr;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + fx::FixtureBinDir() + L"Kestrune.com\" compile --ide d7";
+    ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                                 kSuite.c_str(), &si, &pi));
+    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"DCC32.exe").empty(); }, 60000));
+    ASSERT_TRUE(DriveWMapped());
+
+    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId)) {
+        // Wine 8 sends no console event to a console made this way
+        // (ERROR_INVALID_HANDLE); Windows does.
+        DWORD error = ::GetLastError();
+        ::TerminateProcess(process.get(), 9);
+        fx::EndProcesses(L"DCC32.exe");
+        fx::Run(L"cmd.exe /c subst w: /d");
+        GTEST_SKIP() << "no console event could be sent here (error " << error << ")";
+    }
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 4u);
+    out.reset();
+    std::wstring text = fx::ReadFile936(outFile);
+    EXPECT_NE(text.find(L"编译工作已被用户确认终止!!"), std::wstring::npos) << Narrow(text);
+    EXPECT_TRUE(fx::FindProcesses(L"DCC32.exe").empty());
+    EXPECT_FALSE(DriveWMapped());
+    EXPECT_FALSE(JobFilesLeft());
+}
