@@ -21,7 +21,8 @@ const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请�
 
 MainWindow::MainWindow()
     : events_({log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
-      engine_(events_, DirectoryEx::TempFolder()) {}
+      loggedEvents_(events_, OperationLog::DefaultFolder()),
+      engine_(loggedEvents_, DirectoryEx::TempFolder()) {}
 
 // The window goes while everything its handlers use is still here.
 MainWindow::~MainWindow() { Destroy(); }
@@ -99,9 +100,9 @@ void MainWindow::CreateControls() {
     log.OnDblClick = [this] { ClearLog(); };
     clearLogButton.OnClick = [this] { ClearLog(); };
     saveLogButton.OnClick = [this] { SaveLog(); };
-    stopOnErrorCheck.OnClick = [this] { OptionsChanged(); };
-    deleteOutputCheck.OnClick = [this] { OptionsChanged(); };
-    win64Check.OnClick = [this] { OptionsChanged(); };
+    stopOnErrorCheck.OnClick = [this] { OptionTicked(); };
+    deleteOutputCheck.OnClick = [this] { OptionTicked(); };
+    win64Check.OnClick = [this] { OptionTicked(); };
     versionList.OnDblClick = [this] { LaunchSelectedIde(); };
     chooseFolderButton.OnClick = [this] { ChooseSuiteFolder(); };
     checkSourcesButton.OnClick = [this] { CheckSources(); };
@@ -160,7 +161,24 @@ void MainWindow::InitOptionsAndSuiteFolder() {
     } else {
         suite_.Clear();
         suiteFolderEdit.SetText(SuiteFolderPrompt);
+        OfferKeptSettings();
     }
+}
+
+void MainWindow::OfferKeptSettings() {
+    const KeptSettings kept = keptSettings_.Read();
+    stopOnErrorCheck.SetChecked(kept.stopOnError);
+    deleteOutputCheck.SetChecked(kept.deleteBeforeCompile);
+    win64Check.SetChecked(kept.win64);
+    OptionsChanged();
+    if (kept.suiteFolder.empty()) return;
+    SuiteFolder candidate(kept.suiteFolder);
+    if (!candidate.IsValid()) {
+        keptSettings_.ForgetSuiteFolder();
+        return;
+    }
+    suite_ = candidate;
+    suiteFolderEdit.SetText(suite_.Path());
 }
 
 void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0, text); }
@@ -203,6 +221,11 @@ void MainWindow::OptionsChanged() {
     options_.win64 = win64Check.Checked();
 }
 
+void MainWindow::OptionTicked() {
+    OptionsChanged();
+    keptSettings_.WriteOptions(options_.stopOnError, options_.deleteBeforeCompile, options_.win64);
+}
+
 void MainWindow::LaunchSelectedIde() {
     int index = versionList.ItemIndex();
     // A double-click beside the items selects nothing: there is no IDE to start.
@@ -226,6 +249,9 @@ void MainWindow::ChooseSuiteFolder() {
     if (chosen.empty()) return;
     suite_.Set(chosen);
     suiteFolderEdit.SetText(suite_.Path());
+    // Only a suite folder is kept: a mistaken choice does not lose the one
+    // kept before.
+    if (suite_.IsValid()) keptSettings_.WriteSuiteFolder(suite_.Path());
     engine_.ClearJobFiles();
 }
 

@@ -9,7 +9,9 @@
 #include "environment/IdeDiscovery.h"
 #include "app/WindowEvents.h"
 #include "jobs/JobEngine.h"
+#include "jobs/OperationLogEvents.h"
 #include "sourcetree/SourceTree.h"
+#include "support/KeptSettings.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 
@@ -58,6 +60,8 @@ public:
     void ClearLog();
     void SaveLog();
     void OptionsChanged();
+    // A tick of an option by the user: followed, and kept for the next start.
+    void OptionTicked();
     void LaunchSelectedIde();
     void CheckSources();
     void ChooseSuiteFolder();
@@ -67,6 +71,9 @@ private:
     void CreateControls();
     bool LookAtMachine();
     void InitOptionsAndSuiteFolder();
+    // Away from a suite folder: the options kept last time, and the kept
+    // folder while it is still a suite folder (one that is not is dropped).
+    void OfferKeptSettings();
     // True when the suite folder is valid; otherwise tells the user so, puts
     // the prompt back into the folder box and focuses the folder button.
     bool EnsureSuiteFolderValid();
@@ -75,6 +82,10 @@ private:
     SuiteFolder suite_;
     std::vector<InstalledIde> ides_;  // item i of the version list is ides_[i]
     JobOptions options_;
+    KeptSettingsStore keptSettings_;
     WindowEvents events_;
+    // Between the engine and the window's events: each run's log also goes
+    // into its file.
+    OperationLogEvents loggedEvents_;
     JobEngine engine_;
 };

@@ -58,6 +58,9 @@ void WindowEvents::OperationStopped(const Operation& operation) {
 }
 
 void WindowEvents::OperationEnded(const Operation& operation, bool completed) {
+    // The last line (where the log file is) is long: the log shows the
+    // start of its lines again, not their ends.
+    ::SendMessageW(controls_.log.Handle(), WM_HSCROLL, SB_LEFT, 0);
     SetControlsIdle(true);
     ButtonOf(operation.kind).SetText(operation.idleCaption);
     if (completed) ButtonOf(operation.focusAfter).SetFocus();

@@ -32,7 +32,7 @@ std::wstring ReadIdePath(const std::wstring& key, std::wstring& damaged) {
 }  // namespace
 
 bool IsDelphiRunning() {
-    return Processes::CheckProcess(L"bds.exe") || Processes::CheckProcess(L"delphi32.exe");
+    return Processes::CheckAnyProcess({L"bds.exe", L"delphi32.exe"});
 }
 
 void KillDelphiProcesses() {

@@ -51,6 +51,7 @@ KeptSettings KeptSettingsStore::Read() const {
     ReadText(key.get(), kSuiteFolder, s.suiteFolder);
     s.stopOnError = ReadFlag(key.get(), kStopOnError, false);
     s.deleteBeforeCompile = ReadFlag(key.get(), kDeleteBeforeCompile, false);
+    s.win64 = ReadFlag(key.get(), kWin64, false);
     return s;
 }
 
@@ -63,19 +64,20 @@ bool KeptSettingsStore::WriteSuiteFolder(const std::wstring& folder) const {
                             (DWORD)((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-bool KeptSettingsStore::WriteOptions(bool stopOnError, bool deleteBeforeCompile) const {
+bool KeptSettingsStore::WriteOptions(bool stopOnError, bool deleteBeforeCompile, bool win64) const {
     tk::UniqueKey key;
     if (::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
         ERROR_SUCCESS)
         return false;
     bool a = WriteFlag(key.get(), kStopOnError, stopOnError);
     bool b = WriteFlag(key.get(), kDeleteBeforeCompile, deleteBeforeCompile);
-    return a && b;
+    bool c = WriteFlag(key.get(), kWin64, win64);
+    return a && b && c;
 }
 
 bool KeptSettingsStore::Write(const KeptSettings& s) const {
     bool folder = WriteSuiteFolder(s.suiteFolder);
-    bool options = WriteOptions(s.stopOnError, s.deleteBeforeCompile);
+    bool options = WriteOptions(s.stopOnError, s.deleteBeforeCompile, s.win64);
     return folder && options;
 }
 

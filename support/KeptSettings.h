@@ -1,6 +1,6 @@
 #pragma once
 // What Kestrune remembers between runs, under HKEY_CURRENT_USER\Software\Kestrune:
-// the suite folder chosen last and the two options. Whether a kept folder is
+// the suite folder chosen last and the options. Whether a kept folder is
 // still a suite folder is for the caller to decide.
 #include <windows.h>
 
@@ -10,6 +10,7 @@ struct KeptSettings {
     std::wstring suiteFolder;  // empty: none kept
     bool stopOnError = false;
     bool deleteBeforeCompile = false;
+    bool win64 = false;
 };
 
 class KeptSettingsStore {
@@ -19,16 +20,17 @@ public:
     explicit KeptSettingsStore(HKEY root = HKEY_CURRENT_USER, std::wstring key = kKey);
     // What is kept; a value that is missing or of another type reads as its default.
     KeptSettings Read() const;
-    // Keeps all three; false when the key cannot be made or a value not written.
+    // Keeps all of them; false when the key cannot be made or a value not written.
     bool Write(const KeptSettings& settings) const;
     bool WriteSuiteFolder(const std::wstring& folder) const;
-    bool WriteOptions(bool stopOnError, bool deleteBeforeCompile) const;
+    bool WriteOptions(bool stopOnError, bool deleteBeforeCompile, bool win64) const;
     // Drops the kept folder (one that is no longer valid); true when none is kept now.
     bool ForgetSuiteFolder() const;
 
     static constexpr const wchar_t* kSuiteFolder = L"SuiteFolder";
     static constexpr const wchar_t* kStopOnError = L"StopOnError";
     static constexpr const wchar_t* kDeleteBeforeCompile = L"DeleteBeforeCompile";
+    static constexpr const wchar_t* kWin64 = L"Win64";
 
 private:
     HKEY root_;

@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <vector>
+
 #include "toolkit/Application.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
@@ -23,11 +25,20 @@ bool ForEachProcess(F&& f) {
 
 }  // namespace
 
-bool Processes::CheckProcess(const std::wstring& psProcessName) {
-    const std::wstring wanted = tk::UpperAscii(psProcessName);
+bool Processes::CheckProcess(const std::wstring& psProcessName) { return CheckAnyProcess({psProcessName.c_str()}); }
+
+bool Processes::CheckAnyProcess(std::initializer_list<const wchar_t*> names) {
+    std::vector<std::wstring> wanted;
+    for (const wchar_t* name : names) wanted.push_back(tk::UpperAscii(name));
+    auto isWanted = [&](const std::wstring& name) {
+        for (const auto& w : wanted)
+            if (name == w) return true;
+        return false;
+    };
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32W& e) {
-        if (tk::UpperAscii(tk::ExtractFileName(e.szExeFile)) == wanted || tk::UpperAscii(e.szExeFile) == wanted)
+        if (found) return;
+        if (isWanted(tk::UpperAscii(tk::ExtractFileName(e.szExeFile))) || isWanted(tk::UpperAscii(e.szExeFile)))
             found = true;
     });
     return found;

@@ -2,6 +2,7 @@
 // Processes by executable name, and the program's own file.
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 class Processes {
@@ -9,6 +10,9 @@ public:
     Processes() = delete;
     // True when a running process has that executable name (ASCII case ignored).
     static bool CheckProcess(const std::wstring& psProcessName);
+    // True when a running process has one of these names: one look at the
+    // process list for all of them.
+    static bool CheckAnyProcess(std::initializer_list<const wchar_t*> names);
     // Ends every process of that name except this one; true when at least
     // one was opened for termination.
     static bool KillProcess(const std::wstring& psProcessName);

@@ -94,9 +94,13 @@ Lines JobScripts() {
     return found;
 }
 
+// The log as these scenarios follow it: without the line each run ends
+// with, naming its log file (the Lasting scenarios look at that one).
+Lines ShownLog(const App& app) { return fx::WithoutLogFileLines(MemoLines(app.Control(IDC_LOG))); }
+
 // The log below its initial text.
 Lines LogTail(const App& app) {
-    Lines lines = MemoLines(app.Control(IDC_LOG));
+    Lines lines = ShownLog(app);
     if (lines.size() <= kInitialLogLines) return {};
     return Lines(lines.begin() + kInitialLogLines, lines.end());
 }
@@ -527,7 +531,7 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     s.ClickCompile();
     ASSERT_TRUE(WaitUntil([&] { return s.Compiles(L"xe2") > before; }, 30000)) << "no compiler ran";
     ASSERT_TRUE(s.WaitIdle(60000));
-    EXPECT_EQ(MemoLines(app.Control(IDC_LOG)), (Lines{Header(L"xe2"), kErrorStop, errorLine}));
+    EXPECT_EQ(ShownLog(app), (Lines{Header(L"xe2"), kErrorStop, errorLine}));
     EXPECT_EQ(StatusLine(app), kErrorStop);
     EXPECT_TRUE(WaitUntil([] { return !DriveMapped(); })) << "w: is still mapped";
     EXPECT_TRUE(fx::FindProcesses(L"DCC32.exe").empty());

@@ -106,7 +106,9 @@ Lines RunLines(const Operation& op, const Lines& versions) {
 }
 
 std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
-Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
+// The log without the line each run ends with, naming its log file (the
+// Lasting scenarios look at that one).
+Lines Log(const App& app) { return fx::WithoutLogFileLines(MemoLines(app.Control(IDC_LOG))); }
 // The log since `start`; each backup line is checked (its file is there,
 // named after its version) and shown as BackupLine.
 Lines LogSince(const App& app, size_t start) {

@@ -39,7 +39,8 @@ Lines RunLines(const wchar_t* op, const Lines& versions) {
 }
 
 std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
-Lines Log(const App& app) { return MemoLines(app.Control(IDC_LOG)); }
+// The log without the line each run ends with, naming its log file.
+Lines Log(const App& app) { return fx::WithoutLogFileLines(MemoLines(app.Control(IDC_LOG))); }
 // The log since `start`, each backup line checked and shown as BackupLine.
 Lines LogSince(const App& app, size_t start) {
     Lines all = Log(app);

@@ -24,6 +24,7 @@ TEST(KeptSettings, NothingKeptReadsAsDefaults) {
     EXPECT_EQ(s.suiteFolder, L"");
     EXPECT_FALSE(s.stopOnError);
     EXPECT_FALSE(s.deleteBeforeCompile);
+    EXPECT_FALSE(s.win64);
     EXPECT_TRUE(KeptSettingsStore().ForgetSuiteFolder());
 }
 
@@ -46,12 +47,13 @@ TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
     EXPECT_EQ(type, (DWORD)REG_SZ);
 
     // Each part alone leaves the other.
-    ASSERT_TRUE(store.WriteOptions(false, true));
+    ASSERT_TRUE(store.WriteOptions(false, true, true));
     ASSERT_TRUE(store.WriteSuiteFolder(L"C:\\dx\\"));
     s = store.Read();
     EXPECT_EQ(s.suiteFolder, L"C:\\dx\\");
     EXPECT_FALSE(s.stopOnError);
     EXPECT_TRUE(s.deleteBeforeCompile);
+    EXPECT_TRUE(s.win64);
 
     ASSERT_TRUE(store.ForgetSuiteFolder());
     s = store.Read();

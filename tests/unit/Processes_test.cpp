@@ -88,6 +88,14 @@ TEST(Processes, KillProcessNeverEndsTheCaller) {
     EXPECT_TRUE(Processes::CheckProcess(ownName));
 }
 
+TEST(Processes, CheckAnyProcessFindsAnyOfTheNamesInOneLook) {
+    const std::wstring ownName = tk::UpperAscii(tk::ExtractFileName(Processes::GetSelfFileName()));
+    EXPECT_TRUE(Processes::CheckAnyProcess({L"kst-nobody-1.exe", ownName.c_str()}));
+    EXPECT_TRUE(Processes::CheckAnyProcess({ownName.c_str(), L"kst-nobody-1.exe"}));
+    EXPECT_FALSE(Processes::CheckAnyProcess({L"kst-nobody-1.exe", L"kst-nobody-2.exe"}));
+    EXPECT_FALSE(Processes::CheckAnyProcess({}));
+}
+
 // ---- Own file name -----------------------------------------------------------------
 
 TEST(Processes, SelfFileNameAndPath) {

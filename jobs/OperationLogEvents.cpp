@@ -1,0 +1,58 @@
+#include "jobs/OperationLogEvents.h"
+
+#include "jobs/Operations.h"
+
+OperationLogEvents::OperationLogEvents(JobEvents& shown, std::wstring folder)
+    : shown_(shown), folder_(std::move(folder)) {}
+
+OperationLogEvents::~OperationLogEvents() = default;
+
+std::wstring OperationLogEvents::WrittenLine(const std::wstring& path) { return L"本次输出信息已保存到：" + path; }
+
+std::wstring OperationLogEvents::NotWrittenLine(const std::wstring& folder) {
+    return L"本次输出信息未能保存到日志文件（无法写入" + (folder.empty() ? std::wstring(L"日志目录") : folder) + L"）。";
+}
+
+std::wstring OperationLogEvents::IncompleteLine(const std::wstring& path) {
+    return L"本次输出信息未能完整保存到：" + path;
+}
+
+void OperationLogEvents::Log(const std::wstring& line) {
+    shown_.Log(line);
+    if (runs_.empty()) return;
+    RunLog& run = *runs_.back();
+    run.lines = true;
+    if (run.opened && !run.file.Add(line)) run.complete = false;
+}
+
+void OperationLogEvents::OperationStarted(const Operation& operation) {
+    auto run = std::make_unique<RunLog>();
+    if (!folder_.empty()) {
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        run->opened = run->file.Open(folder_, operation.idleCaption, now);
+    }
+    runs_.push_back(std::move(run));
+    shown_.OperationStarted(operation);
+}
+
+void OperationLogEvents::OperationEnded(const Operation& operation, bool completed) {
+    if (!runs_.empty()) {
+        std::unique_ptr<RunLog> run = std::move(runs_.back());
+        runs_.pop_back();
+        run->file.Close();
+        if (!run->lines) {
+            // A run refused before its first line (a message box said why)
+            // leaves no empty file to push an older log out.
+            if (run->opened) ::DeleteFileW(run->file.Path().c_str());
+            lastFile_.clear();
+        } else if (!run->opened) {
+            lastFile_.clear();
+            shown_.Log(NotWrittenLine(folder_));
+        } else {
+            lastFile_ = run->file.Path();
+            shown_.Log(run->complete ? WrittenLine(lastFile_) : IncompleteLine(lastFile_));
+        }
+    }
+    shown_.OperationEnded(operation, completed);
+}

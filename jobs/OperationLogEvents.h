@@ -1,0 +1,63 @@
+#pragma once
+// Events that also keep the operation's log: every log line of a run, from
+// its start to its end, goes into a file of its own (see OperationLog), and
+// when the run has ended one more line tells where that file is (or that it
+// could not be written). The window puts it between the engine and its own
+// events, so that the file holds exactly the lines it shows. A run that
+// logged no line leaves neither a file nor that line.
+//
+// A run may start nested in a stopped one's pause: its lines go into its own
+// file, and the stopped run's last lines into the stopped run's file.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs/JobEvents.h"
+#include "support/OperationLog.h"
+
+class OperationLogEvents : public JobEvents {
+public:
+    // `folder`: where the files go (OperationLog::DefaultFolder() for the
+    // user's); empty when there is none, and then every run ends with the
+    // line that its log could not be written.
+    OperationLogEvents(JobEvents& shown, std::wstring folder);
+    ~OperationLogEvents() override;
+
+    // The line after a run whose log file is complete, and after one whose
+    // file could not be made or not written in full.
+    static std::wstring WrittenLine(const std::wstring& path);
+    static std::wstring NotWrittenLine(const std::wstring& folder);
+    static std::wstring IncompleteLine(const std::wstring& path);
+
+    // The file of the run that ended last; empty when none was written.
+    const std::wstring& LastFile() const { return lastFile_; }
+
+    void Log(const std::wstring& line) override;
+    void Status(const std::wstring& text) override { shown_.Status(text); }
+    void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }
+    void ProgressStarted() override { shown_.ProgressStarted(); }
+    void ProgressMoved(int position) override { shown_.ProgressMoved(position); }
+    void ProgressEnded() override { shown_.ProgressEnded(); }
+    void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override {
+        shown_.Tell(text, caption, flags);
+    }
+    int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override {
+        return shown_.Ask(text, caption, flags);
+    }
+    void OperationStarted(const Operation& operation) override;
+    void OperationStopped(const Operation& operation) override { shown_.OperationStopped(operation); }
+    void OperationEnded(const Operation& operation, bool completed) override;
+
+private:
+    struct RunLog {
+        OperationLog file;
+        bool opened = false;
+        bool lines = false;    // a line was logged
+        bool complete = true;  // every line written so far
+    };
+
+    JobEvents& shown_;
+    std::wstring folder_;
+    std::vector<std::unique_ptr<RunLog>> runs_;  // the innermost run last
+    std::wstring lastFile_;
+};

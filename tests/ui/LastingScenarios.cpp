@@ -1,0 +1,178 @@
+// What stays when the window has closed: each operation's log in a file of
+// its own (the newest 50 kept), and the suite folder and options chosen
+// last, offered at the next start.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ControlIds.h"
+#include "fixtures/lib/Fixtures.h"
+#include "jobs/OperationLogEvents.h"
+#include "support/KeptSettings.h"
+#include "support/OperationLog.h"
+#include "tests/ui/driver/Scenario.h"
+#include "toolkit/Text.h"
+
+using namespace ui;
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const std::wstring kPrompt = L"请选择Dev的安装目录...";
+
+std::string Dump(const Lines& lines) {
+    std::string s;
+    for (const auto& l : lines) s += "\n  [" + Narrow(l) + "]";
+    return s;
+}
+
+// The file's lines after its byte-order mark.
+Lines FileLines(const std::wstring& path) {
+    std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    Lines lines;
+    for (const auto& line : tk::SplitLines(tk::ToWide(bytes.substr(3), CP_UTF8))) lines.push_back(line);
+    return lines;
+}
+
+std::wstring NoSlash(std::wstring s) {
+    if (!s.empty() && s.back() == L'\\') s.pop_back();
+    return s;
+}
+
+void Close(std::unique_ptr<App>& app) {
+    app->Close();
+    ASSERT_TRUE(app->WaitExit()) << "the program did not end";
+    app.reset();
+}
+
+void Tick(const App& app, int id) {
+    Window box = app.Control(id);
+    ASSERT_FALSE(box.Checked()) << box.Describe();
+    ASSERT_TRUE(box.Click());
+    ASSERT_TRUE(WaitUntil([&] { return box.Checked(); })) << box.Describe();
+}
+
+class Lasting : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (HasFailure()) SaveScreenshot(BinDir() + L"LastingScenarios-failure.bmp");
+    }
+};
+
+}  // namespace
+
+TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
+    RegisterIde(L"xe2");
+    // A package left out: the compiler's error line is logged too.
+    fx::SuiteOptions options;
+    options.omit = {L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk"};
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite\\Dev Source", options);
+    // The user's log folder, as the program finds it, with the logs of 50
+    // earlier runs and a file of the user's own.
+    const std::wstring folder = OperationLog::DefaultFolder();
+    ASSERT_FALSE(folder.empty());
+    MakeFolder(folder);
+    for (int i = 0; i < 50; ++i) {
+        SYSTEMTIME t{.wYear = 2025, .wMonth = 3, .wDay = 1, .wHour = 10, .wMinute = (WORD)(i / 60), .wSecond = (WORD)(i % 60)};
+        WriteBytes(folder + OperationLog::FileName(t, L"安装"), "\xEF\xBB\xBF" "earlier\r\n");
+    }
+    WriteBytes(folder + L"notes.txt", "mine");
+    const Lines before = OperationLog::Files(folder);
+    ASSERT_EQ(before.size(), 50u);
+
+    auto app = StartKestrune(suite);
+    ASSERT_TRUE(app->Control(IDC_CLEAR_LOG).Click());
+    ASSERT_TRUE(WaitUntil([&] { return MemoLines(app->Control(IDC_LOG)).empty(); }));
+    ASSERT_TRUE(app->List(IDC_VERSION_LIST).Checked(0));
+    ASSERT_TRUE(app->Control(IDC_COMPILE).Click());
+    // The run is over when its last line says where its file is.
+    Lines shown;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shown = MemoLines(app->Control(IDC_LOG));
+            return !shown.empty() && shown.back().rfind(L"本次输出信息", 0) == 0 && app->Control(IDC_COMPILE).Text() == L"编译";
+        },
+        120000, 100))
+        << Dump(shown);
+
+    const Lines after = OperationLog::Files(folder);
+    ASSERT_EQ(after.size(), 50u) << Dump(after);
+    EXPECT_EQ(std::find(after.begin(), after.end(), before.front()), after.end()) << "the oldest log was not removed";
+    EXPECT_TRUE(std::equal(before.begin() + 1, before.end(), after.begin())) << "only the oldest is gone";
+    EXPECT_TRUE(FileExists(folder + L"notes.txt")) << "a file of the user's was removed";
+
+    const std::wstring file = after.back();
+    EXPECT_NE(file.find(L"-编译.log"), std::wstring::npos) << Narrow(file);
+    EXPECT_EQ(shown.back(), OperationLogEvents::WrittenLine(file));
+    // The file is the window's log, line for line, but for the line that
+    // says where it is.
+    const Lines logged(shown.begin(), shown.end() - 1);
+    EXPECT_EQ(FileLines(file), logged) << Dump(FileLines(file)) << "\nshown:" << Dump(shown);
+    EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
+                             L"【编译错误】：fatal: f1026 file not found: "
+                             L"'w:\\expresscore library\\packages\\dcldxcorers16.dpk'",
+                             L"Dev 的xe2版本编译结束，但有1处错误！！"}));
+    Close(app);
+}
+
+TEST_F(Lasting, TheChosenFolderAndOptionsComeBackAndAnInvalidFolderIsDropped) {
+    RegisterIde(L"xe2");
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite\\Dev Source+13");
+    const std::wstring elsewhere = MakeFolder(L"C:\\kt\\elsewhere");
+
+    // The first start knows no suite folder; one is chosen and both options ticked.
+    auto app = StartKestrune(MakeFolder(L"C:\\kt\\first"));
+    ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), kPrompt);
+    ListFoldersOnTheWay(suite);
+    ASSERT_TRUE(app->Control(IDC_CHOOSE_FOLDER).Click());
+    auto dialog = app->WaitFolderDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->Select(NoSlash(suite))) << Dump(dialog->SelectedItemPath());
+    dialog->Ok();
+    ASSERT_TRUE(dialog->WaitClosed());
+    ASSERT_TRUE(app->Settle());
+    ASSERT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
+    Tick(*app, IDC_STOP_ON_ERROR);
+    Tick(*app, IDC_DELETE_OUTPUT);
+    Tick(*app, IDC_WIN64);
+    ASSERT_TRUE(app->Settle());
+    Close(app);
+
+    // From another folder: the folder and the options come back.
+    app = StartKestrune(elsewhere);
+    EXPECT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), suite);
+    EXPECT_TRUE(app->Control(IDC_STOP_ON_ERROR).Checked());
+    EXPECT_TRUE(app->Control(IDC_DELETE_OUTPUT).Checked());
+    EXPECT_TRUE(app->Control(IDC_WIN64).Checked());
+    Close(app);
+
+    // From a suite folder: that folder, as before, and the options as they start.
+    const std::wstring other = fx::MakeSuiteTree(L"C:\\kt\\suite\\Other");
+    app = StartKestrune(other);
+    EXPECT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), other);
+    EXPECT_FALSE(app->Control(IDC_STOP_ON_ERROR).Checked());
+    EXPECT_FALSE(app->Control(IDC_DELETE_OUTPUT).Checked());
+    EXPECT_FALSE(app->Control(IDC_WIN64).Checked());
+    Close(app);
+    EXPECT_EQ(KeptSettingsStore().Read().suiteFolder, suite) << "a start in a suite folder is no choice";
+
+    // The kept folder is no suite folder any more: dropped without a word.
+    ASSERT_TRUE(::MoveFileW((suite + L"ExpressLibrary").c_str(), (suite + L"ExpressLibrary.old").c_str()));
+    app = StartKestrune(elsewhere);
+    ASSERT_TRUE(app->Settle());
+    EXPECT_TRUE(app->Dialogs().empty());
+    EXPECT_EQ(app->Control(IDC_SUITE_FOLDER).Text(), kPrompt);
+    EXPECT_TRUE(app->Control(IDC_STOP_ON_ERROR).Checked()) << "the options stay";
+    Close(app);
+    const KeptSettings kept = KeptSettingsStore().Read();
+    EXPECT_EQ(kept.suiteFolder, L"");
+    EXPECT_TRUE(kept.stopOnError);
+    EXPECT_TRUE(kept.deleteBeforeCompile);
+    EXPECT_TRUE(kept.win64);
+}

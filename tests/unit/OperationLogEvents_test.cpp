@@ -1,0 +1,179 @@
+// The operation's log file as the events make it: the lines of one run, the
+// line that says where, a run nested in a stopped one's pause, a folder that
+// cannot be written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jobs/OperationLogEvents.h"
+#include "jobs/Operations.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+// What the front end is told, in order; every call that is not a log line
+// is noted by name.
+class Shown : public JobEvents {
+public:
+    Lines calls;
+    void Log(const std::wstring& line) override { calls.push_back(line); }
+    void Status(const std::wstring& text) override { calls.push_back(L"status:" + text); }
+    void VersionStarted(int i) override { calls.push_back(L"version:" + std::to_wstring(i)); }
+    void ProgressStarted() override { calls.push_back(L"progress"); }
+    void ProgressMoved(int p) override { calls.push_back(L"moved:" + std::to_wstring(p)); }
+    void ProgressEnded() override { calls.push_back(L"progress ended"); }
+    void Tell(const std::wstring& text, const std::wstring&, UINT) override { calls.push_back(L"tell:" + text); }
+    int Ask(const std::wstring& text, const std::wstring&, UINT) override {
+        calls.push_back(L"ask:" + text);
+        return IDOK;
+    }
+    void OperationStarted(const Operation& op) override { calls.push_back(L"started:" + std::wstring(op.idleCaption)); }
+    void OperationStopped(const Operation& op) override { calls.push_back(L"stopped:" + std::wstring(op.idleCaption)); }
+    void OperationEnded(const Operation& op, bool completed) override {
+        calls.push_back(L"ended:" + std::wstring(op.idleCaption) + (completed ? L"" : L" (stopped)"));
+    }
+};
+
+std::wstring Folder(const std::wstring& name) {
+    std::wstring f = L"C:\\kt\\" + name + L"\\";
+    ::CreateDirectoryW(L"C:\\kt", nullptr);
+    ::CreateDirectoryW(f.c_str(), nullptr);
+    return f;
+}
+
+// The file's lines, after its byte-order mark.
+Lines FileLines(const std::wstring& path) {
+    std::string bytes;
+    EXPECT_TRUE(tk::ReadFileBytes(path, bytes)) << tk::FromWide(path, CP_UTF8);
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    Lines lines;
+    std::wstring text = tk::ToWide(bytes.substr(3), CP_UTF8), line;
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find(L"\r\n", from);
+        EXPECT_NE(end, std::wstring::npos) << "every line ends in CR LF";
+        if (end == std::wstring::npos) break;
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+const Operation& Compile() { return OperationFor(OperationKind::Compile); }
+const Operation& Install() { return OperationFor(OperationKind::Install); }
+
+}  // namespace
+
+TEST(OperationLogEvents, TheRunsLinesGoIntoItsFileAndTheLastLineSaysWhere) {
+    const std::wstring folder = Folder(L"ole-one");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+
+    events.Log(L"before the run: the window's only");
+    events.OperationStarted(Compile());
+    events.Status(L"正在编译");
+    events.VersionStarted(2);
+    events.Log(L"正在编译Dev的xe2版本,请稍候...");
+    events.ProgressStarted();
+    events.ProgressMoved(40);
+    events.Log(L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü");
+    events.ProgressEnded();
+    events.Log(L"");
+    events.Log(L"Dev 的xe2版本已成功编译！！");
+    events.Status(L"编译工作全部完成谢谢合作！");
+    events.OperationEnded(Compile(), true);
+
+    const std::wstring file = events.LastFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(tk::ExtractFilePath(file), folder);
+    EXPECT_NE(file.find(L"-编译.log"), std::wstring::npos) << tk::FromWide(file, CP_UTF8);
+    // Line for line what the window was given while the run ran.
+    EXPECT_EQ(FileLines(file), (Lines{L"正在编译Dev的xe2版本,请稍候...", L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü",
+                                      L"", L"Dev 的xe2版本已成功编译！！"}));
+    // Everything else passes through unchanged, and the window's log ends
+    // with where the file is, before the run's end is shown.
+    EXPECT_EQ(shown.calls, (Lines{L"before the run: the window's only", L"started:编译", L"status:正在编译", L"version:2",
+                                  L"正在编译Dev的xe2版本,请稍候...", L"progress", L"moved:40",
+                                  L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü", L"progress ended", L"",
+                                  L"Dev 的xe2版本已成功编译！！", L"status:编译工作全部完成谢谢合作！",
+                                  OperationLogEvents::WrittenLine(file), L"ended:编译"}));
+}
+
+TEST(OperationLogEvents, EachRunHasItsOwnFileAndTellsAndAsksPassThrough) {
+    const std::wstring folder = Folder(L"ole-two");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+    EXPECT_EQ(events.Ask(L"确定？", L"警告", MB_OKCANCEL), IDOK);
+
+    events.OperationStarted(Install());
+    events.Log(L"first");
+    events.Tell(L"a box", L"信息", MB_ICONINFORMATION);
+    events.OperationEnded(Install(), true);
+    const std::wstring first = events.LastFile();
+
+    events.OperationStarted(Install());
+    events.Log(L"second");
+    events.OperationEnded(Install(), true);
+    const std::wstring second = events.LastFile();
+
+    ASSERT_NE(first, second);
+    EXPECT_EQ(FileLines(first), Lines{L"first"});
+    EXPECT_EQ(FileLines(second), Lines{L"second"});
+    EXPECT_EQ(OperationLog::Files(folder), (Lines{first, second}));
+    EXPECT_EQ(shown.calls.front(), L"ask:确定？");
+    EXPECT_EQ(shown.calls[3], L"tell:a box");
+}
+
+TEST(OperationLogEvents, ARunNestedInAStoppedOnesPauseKeepsItsOwnLines) {
+    const std::wstring folder = Folder(L"ole-nested");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+
+    events.OperationStarted(Compile());
+    events.Log(L"编译工作已被用户确认终止!!");
+    events.OperationStopped(Compile());
+    // In the stopped compile's pause, an install runs from start to end.
+    events.OperationStarted(Install());
+    events.Log(L"正在安装Dev的xe2版本,请稍候...");
+    events.OperationEnded(Install(), true);
+    const std::wstring install = events.LastFile();
+    // The stopped compile winds down.
+    events.Log(L"正在编译Dev的xe2版本,请稍候...");
+    events.OperationEnded(Compile(), false);
+    const std::wstring compile = events.LastFile();
+
+    EXPECT_EQ(FileLines(install), Lines{L"正在安装Dev的xe2版本,请稍候..."});
+    EXPECT_EQ(FileLines(compile), (Lines{L"编译工作已被用户确认终止!!", L"正在编译Dev的xe2版本,请稍候..."}));
+    EXPECT_EQ(shown.calls.back(), L"ended:编译 (stopped)");
+    EXPECT_EQ(shown.calls[shown.calls.size() - 2], OperationLogEvents::WrittenLine(compile));
+}
+
+TEST(OperationLogEvents, AFolderThatCannotBeWrittenIsToldAndTheRunGoesOn) {
+    // A file stands where the log folder would be made.
+    const std::wstring blocker = Folder(L"ole-blocked") + L"Logs";
+    tk::WriteFileBytes(blocker, "not a folder");
+    for (const std::wstring& folder : {blocker + L"\\", std::wstring()}) {
+        Shown shown;
+        OperationLogEvents events(shown, folder);
+        events.OperationStarted(Compile());
+        events.Log(L"a line");
+        events.OperationEnded(Compile(), true);
+        EXPECT_TRUE(events.LastFile().empty());
+        EXPECT_EQ(shown.calls, (Lines{L"started:编译", L"a line", OperationLogEvents::NotWrittenLine(folder), L"ended:编译"}));
+    }
+    EXPECT_NE(OperationLogEvents::NotWrittenLine(blocker + L"\\").find(blocker), std::wstring::npos);
+}
+
+TEST(OperationLogEvents, ARunWithoutALineLeavesNoFileAndNoLine) {
+    const std::wstring folder = Folder(L"ole-empty");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+    events.OperationStarted(Install());
+    events.Tell(L"系统检测发现Dev的xe2版本未编译。", L"警告", MB_ICONWARNING);
+    events.OperationEnded(Install(), false);
+    EXPECT_TRUE(events.LastFile().empty());
+    EXPECT_TRUE(OperationLog::Files(folder).empty());
+    EXPECT_EQ(shown.calls, (Lines{L"started:安装", L"tell:系统检测发现Dev的xe2版本未编译。", L"ended:安装 (stopped)"}));
+}
