@@ -31,3 +31,26 @@ start_xvfb() {
 # kwine ARGS...: wine with the rig's locale.
 kwine() { env LC_ALL="$KESTRUNE_WINE_LOCALE" wine "$@"; }
 kwineboot() { env LC_ALL="$KESTRUNE_WINE_LOCALE" wineboot "$@"; }
+
+# end_prefix_stragglers PREFIX: ends (by pid) every process still running in
+# PREFIX after its wineserver has gone, and says how many. A Wine process
+# whose start is cut short (a stop that ends a script's whole process tree
+# can catch a child just being made) never reaches the server: `wineserver
+# -k` does not end it, and it blocks for good, holding the test's output
+# open. Reads /proc with builtins only, so none of its own children match.
+end_prefix_stragglers() {
+  local p e x n=0
+  for p in /proc/[0-9]*; do
+    # The rig's own: this script and its X server.
+    case "${p#/proc/}" in "$$" | "${XVFB_PID:-}") continue ;; esac
+    { mapfile -d '' e <"$p/environ"; } 2>/dev/null || continue
+    for x in "${e[@]}"; do
+      if [ "$x" = "WINEPREFIX=$1" ]; then
+        kill -KILL "${p#/proc/}" 2>/dev/null && n=$((n + 1))
+        break
+      fi
+    done
+  done
+  [ "$n" -eq 0 ] || echo "wine-run: ended $n process(es) of $1 left blocked at their start" >&2
+  return 0
+}
