@@ -88,7 +88,9 @@ TEST_F(SuiteTree, SuiteFolderValidity) {
         SuiteFolder folder(c.devPath);
         EXPECT_EQ(folder.IsValid(), c.valid) << c.what;
         // Set once, normalised once: one trailing backslash.
-        if (!c.devPath.empty()) EXPECT_EQ(folder.Path().back(), L'\\') << c.what;
+        if (!c.devPath.empty()) {
+            EXPECT_EQ(folder.Path().back(), L'\\') << c.what;
+        }
         EXPECT_EQ(folder.WithoutBackSlash().back() == L'\\', false) << c.what;
     }
 }
