@@ -1,6 +1,7 @@
 #include "jobs/JobEngine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
@@ -27,6 +28,14 @@ std::wstring SuiteFolderRefusal(const std::wstring& path) {
     if (HasUnsafeBatchChars(path)) return kUnsafeDevPath;
     if (path.find(L';') != std::wstring::npos) return kPathListSeparator;
     return {};
+}
+
+// The value as a script line needs it (ToScriptValue); none when no form
+// of it fits the code page.
+std::optional<std::wstring> ScriptForm(const std::wstring& value) {
+    std::wstring scriptValue;
+    if (!ToScriptValue(value, CP_ACP, scriptValue)) return std::nullopt;
+    return scriptValue;
 }
 
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
@@ -145,16 +154,18 @@ bool JobEngine::WriteRegistryTool() {
 
 // A template as the program carries it, filled for the version; a
 // generated script as it stands.
-std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job) const {
+std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const {
     if (!script.resource) return script.text;
     const Operation& op = *lineOperation_;
     std::wstring text;
     for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(script.resource), CP_ACP)))
         text += line + L"\r\n";
-    return FillScript(text, job.ide.version, job.placeholders, job.rewrites, op.pathPlaceholders);
+    return FillScript(text, job.ide.version, op.suitePlaceholder, suite, job.placeholders, job.rewrites,
+                      op.pathPlaceholders);
 }
 
-JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job) {
+JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job,
+                                 const std::wstring& suite) {
     const Operation& op = *run.operation;
     const std::wstring& version = selected.ide.version;
     const std::wstring header = op.headerPrefix + version + L"版本,请稍候...";
@@ -177,7 +188,7 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
             }
         });
         NoteJobFile(scriptPath);
-        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job), CP_ACP));
+        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job, suite), CP_ACP));
         if (&script == &scripts.front()) events_.Log(header);
 
         // The scripts find the registry edit tool in their working folder.
@@ -198,14 +209,14 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
 
 // The version's last step before its scripts, the scripts, the step after
 // them and its end line. False when the operation goes no further.
-bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job) {
+bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite) {
     const Operation& op = *run.operation;
     if (op.beforeScripts && op.beforeScripts(job) != PreCheck::GoOn) {
         run.stopped = true;
         return false;
     }
     versionErrors_ = 0;
-    if (RunScripts(run, selected, job) != JobOutcome::Done) return false;
+    if (RunScripts(run, selected, job, suite) != JobOutcome::Done) return false;
     if (op.afterScripts && !op.afterScripts(job)) ++versionErrors_;
     if (versionErrors_) ++run.versionsWithErrors;
     events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
@@ -257,24 +268,29 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
                 run.stopped = true;
                 break;
             }
-            // Every value must reach the script's commands as exactly its text.
-            bool refused = false;
+            // Every value must reach the script's commands as exactly its
+            // text: the placeholders, and the suite folder.
+            std::optional<std::wstring> unfit;  // the first value that cannot
             for (auto& [from, value] : job.placeholders) {
-                std::wstring scriptValue;
-                if (!ToScriptValue(value, CP_ACP, scriptValue)) {
-                    // Refused before anything is written; the operation then
-                    // ends as a stop does.
-                    run.stopped = true;
-                    const std::wstring message = kValueNotInCodePage + value;
-                    events_.Status(message);
-                    events_.Log(message);
-                    refused = true;
+                const std::optional<std::wstring> scriptValue = ScriptForm(value);
+                if (!scriptValue) {
+                    unfit = value;
                     break;
                 }
-                value = scriptValue;
+                value = *scriptValue;
             }
-            if (refused) break;
-            if (!RunVersion(run, selected, job)) break;
+            const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
+            if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
+            if (unfit) {
+                // Refused before anything is written; the operation then
+                // ends as a stop does.
+                run.stopped = true;
+                const std::wstring message = kValueNotInCodePage + *unfit;
+                events_.Status(message);
+                events_.Log(message);
+                break;
+            }
+            if (!RunVersion(run, selected, job, *suite)) break;
         }
     } catch (...) {
         finish();

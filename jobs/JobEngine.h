@@ -63,9 +63,11 @@ private:
         int versionsWithErrors = 0;
     };
 
-    JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job);
-    std::wstring ScriptText(const VersionScript& script, const VersionJob& job) const;
-    bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job);
+    // `suite`: the suite folder in its script form, for the templates.
+    JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job,
+                          const std::wstring& suite);
+    std::wstring ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const;
+    bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite);
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);
     void DeleteJobFile(const std::wstring& file);

@@ -113,7 +113,6 @@ PreCheck PrepareCompile(VersionJob& job) {
     job.placeholders = {{L"%1", DelphiVersion::PackageSuffix(v)},
                         {L"%2", WholeNumber(RadStudioNum(v))},
                         {L"%3", ideFolder + DccExeName},
-                        {L"%4", job.suite.WithoutBackSlash()},
                         {L"%5", PlatformName}};
     return PreCheck::GoOn;
 }
@@ -133,7 +132,6 @@ void RegistryValues(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     job.placeholders = {{L"%1", DelphiVersion::PackageSuffix(v)},
                         {L"%2", RadStudioNum(v)},
-                        {L"%3", job.suite.WithoutBackSlash()},
                         {L"%4", PlatformName}};
     if (v == L"d7" || v == L"d2007" || v == L"d2010")
         job.rewrites = {{L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\", DelphiVersion::ScriptRegistryRoot(v)}};
@@ -292,20 +290,20 @@ const Operation& OperationFor(OperationKind kind) {
                  {.kind = OperationKind::Compile,
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
-                  .pathPlaceholders = {L"%3", L"%4"},
+                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"},
                   .prepare = PrepareCompile, .beforeScripts = DeleteOutputBeforeCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,
                   .resource = L"rc_Install",
                   .focusAfter = OperationKind::Install,
-                  .pathPlaceholders = {L"%3"},
+                  .suitePlaceholder = L"%3",
                   .needsRegistryTool = true,
                   .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall}),
         WithVerb(L"卸载",
                  {.kind = OperationKind::Uninstall,
                   .resource = L"rc_UnInstall",
                   .focusAfter = OperationKind::Uninstall,
-                  .pathPlaceholders = {L"%3"},
+                  .suitePlaceholder = L"%3",
                   .confirmText = L"请您确认是否卸载已安装的Dev控件？", .confirmCaption = L"卸载",
                   .needsRegistryTool = true,
                   .prepare = PrepareUninstall, .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),

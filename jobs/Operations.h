@@ -29,9 +29,9 @@ enum class PreCheck {
     Refuse,   // no further version; the operation counts as stopped
 };
 
-// One script a version runs: an embedded template, filled with the job's
-// placeholders and rewrites, or a text written for this version from the
-// suite release, run as it is.
+// One script a version runs: an embedded template, filled with the suite
+// folder and the job's placeholders and rewrites, or a text written for
+// this version from the suite release, run as it is.
 struct VersionScript {
     const wchar_t* resource = nullptr;  // null: `text`
     std::wstring text;
@@ -64,8 +64,11 @@ struct Operation {
     std::wstring successSuffix;      // "Dev 的" + version + this
     std::wstring completionMessage;  // the status once every version ran
     OperationKind focusAfter;        // whose button has the focus then
-    // Placeholders whose values are the user's folders and files: no
-    // rewrite of the script may change them.
+    // The template's placeholder for the suite folder, which the engine
+    // fills in itself.
+    std::wstring suitePlaceholder;
+    // The other placeholders whose values are the user's folders and files:
+    // no rewrite of the script may change them (nor the suite folder).
     std::vector<std::wstring> pathPlaceholders;
     // The question asked once before anything happens; none when null.
     const wchar_t* confirmText = nullptr;

@@ -30,22 +30,29 @@ std::mt19937& ScriptNameRandom() {
     return random;
 }
 
-std::wstring FillScript(const std::wstring& text, const std::wstring& version, const ReplaceList& placeholders,
-                        const ReplaceList& rewrites, const std::vector<std::wstring>& pathPlaceholders) {
-    // A path value first goes in as a private-use mark that no rewrite can
-    // match, and takes its place once the rewrites are done.
+namespace {
+
+// A path value goes in as a private-use mark that no rewrite can match; it
+// takes the mark's place (`late`) once the rewrites are done.
+void PutPathLate(std::wstring& text, const std::wstring& placeholder, const std::wstring& value, ReplaceList& late) {
+    std::wstring mark(1, (wchar_t)(0xE000 + late.size()));
+    late.emplace_back(mark, value);
+    text = tk::ReplaceAll(text, placeholder, mark);
+}
+
+}  // namespace
+
+std::wstring FillScript(const std::wstring& text, const std::wstring& version, const std::wstring& suitePlaceholder,
+                        const std::wstring& suite, const ReplaceList& placeholders, const ReplaceList& rewrites,
+                        const std::vector<std::wstring>& pathPlaceholders) {
     std::wstring s = text;
     ReplaceList late;
     for (const auto& [from, to] : placeholders) {
         bool isPath = std::find(pathPlaceholders.begin(), pathPlaceholders.end(), from) != pathPlaceholders.end();
-        if (isPath) {
-            std::wstring mark(1, (wchar_t)(0xE000 + late.size()));
-            late.emplace_back(mark, to);
-            s = tk::ReplaceAll(s, from, mark);
-        } else {
-            s = tk::ReplaceAll(s, from, to);
-        }
+        if (isPath) PutPathLate(s, from, to, late);
+        else s = tk::ReplaceAll(s, from, to);
     }
+    PutPathLate(s, suitePlaceholder, suite, late);
     for (const auto& [from, to] : rewrites) s = tk::ReplaceAll(s, from, to);
     s = DelphiVersion::ApplyVersionRewrites(version, s);
     for (const auto& [mark, value] : late) s = tk::ReplaceAll(s, mark, value);

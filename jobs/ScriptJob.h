@@ -19,12 +19,14 @@ std::mt19937& ScriptNameRandom();
 
 // The template text with its placeholders and rewrites applied, then the
 // version's own rewrites ("\DCU" to "\DCP" for d7, no platform level
-// below BDS number 16). Values must already be in their script form. The
+// below BDS number 16). The suite folder goes into `suitePlaceholder`.
+// Values must already be in their script form. The suite folder and the
 // values of `pathPlaceholders` (folders and files of the user's) are put in
 // after the rewrites, so that a suite under "C:\Win32Libs" or "D:\DCU"
 // still names its own folder.
-std::wstring FillScript(const std::wstring& text, const std::wstring& version, const ReplaceList& placeholders,
-                        const ReplaceList& rewrites, const std::vector<std::wstring>& pathPlaceholders = {});
+std::wstring FillScript(const std::wstring& text, const std::wstring& version, const std::wstring& suitePlaceholder,
+                        const std::wstring& suite, const ReplaceList& placeholders, const ReplaceList& rewrites,
+                        const std::vector<std::wstring>& pathPlaceholders = {});
 
 // Characters that the install script's quoting cannot carry safely: it
 // places folder arguments partly outside quotes, where they would split or

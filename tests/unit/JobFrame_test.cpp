@@ -24,19 +24,18 @@ std::wstring g_command = L"rem";  // what the template runs in its middle
 std::wstring g_ranMarker;         // the file the template writes when it runs
 
 PreCheck PrepareTest(VersionJob& job) {
-    job.placeholders = {{L"%1", job.ide.version},
-                        {L"%3", g_command},
-                        {L"%4", job.suite.WithoutBackSlash()},
-                        {L"%5", g_ranMarker}};
+    job.placeholders = {{L"%1", job.ide.version}, {L"%3", g_command}, {L"%5", g_ranMarker}};
     return PreCheck::GoOn;
 }
 
 // The compile row with a template, values and steps of the tests' own. Its
-// texts are the product's; the tests write out the lines they expect.
+// texts are the product's; the tests write out the lines they expect. The
+// engine puts the suite folder into %4.
 Operation TestRow() {
     Operation o = OperationFor(OperationKind::Compile);
     o.resource = L"rc_TestJob";
-    o.pathPlaceholders = {L"%3", L"%4", L"%5"};
+    o.suitePlaceholder = L"%4";
+    o.pathPlaceholders = {L"%3", L"%5"};
     o.prepare = PrepareTest;
     o.beforeScripts = nullptr;
     o.afterScripts = nullptr;
@@ -316,6 +315,35 @@ TEST_F(JobFrameTest, AStepBeforeTheScriptThatRefusesEndsTheRunBeforeAnythingRuns
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(events.ended && !events.completed);
+}
+
+TEST_F(JobFrameTest, AValueOutsideTheCodePageIsRefusedBeforeAnythingIsWritten) {
+    // Neither exists, so neither has a short name that code page 936 holds.
+    const std::wstring suiteOutside = TempDir + L"kt 없는 폴더";
+    const std::wstring markerOutside = TempDir + L"kt 없는.txt";
+    const struct {
+        const char* what;
+        std::wstring suite, marker, named;  // `named`: the value the message names
+    } cases[] = {
+        {"the suite folder", suiteOutside + L"\\", TempDir + L"kt-ran.txt", suiteOutside},
+        {"a placeholder before the suite folder", suiteOutside + L"\\", markerOutside, markerOutside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events = {};
+        g_beforeCalls = 0;
+        suite = c.suite;
+        g_ranMarker = c.marker;
+        ticked[0] = true;
+        Run(OperationWithSteps());
+        const std::wstring message = L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：" + c.named;
+        EXPECT_EQ(Log(), (std::vector<std::wstring>{message}));
+        EXPECT_EQ(Status(), message);
+        EXPECT_EQ(g_beforeCalls, 0);
+        EXPECT_TRUE(events.versions.empty());
+        EXPECT_TRUE(BatFilesIn(TempDir).empty());
+        EXPECT_TRUE(events.ended && !events.completed);
+    }
 }
 
 // ---- Job files in use ------------------------------------------------------------

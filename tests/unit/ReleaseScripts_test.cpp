@@ -68,10 +68,9 @@ protected:
         const ReplaceList placeholders = {
             {L"%1", DelphiVersion::PackageSuffix(v)},
             {L"%2", DelphiVersion::GetRADStudioNum(DelphiVersion::GetVersionNameEnum(v))},
-            {L"%3", suite},
             {L"%4", L"Win32"}};
         const ReplaceList rewrites = {{L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\", DelphiVersion::ScriptRegistryRoot(v)}};
-        text = FillScript(text, v, placeholders, rewrites, {L"%3"});
+        text = FillScript(text, v, L"%3", suite, placeholders, rewrites);
         tk::WriteFileBytes(dir + L"job.bat", tk::FromWide(text, 936));
         fx::RunResult r = fx::Run(L"cmd.exe /c job.bat", 180000, dir);
         ASSERT_FALSE(r.timedOut);

@@ -29,26 +29,37 @@ TEST(ScriptJob, RandomNamesHaveTheirShapeAndDiffer) {
 }
 
 TEST(ScriptJob, PlaceholdersComeBeforeTheRewritesButPathsAreLeftAlone) {
-    const std::wstring text = L"subst w: \"%4\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\%5\\DCU\"\r\n";
-    ReplaceList values = {{L"%4", L"C:\\DCU\\Win32\\src"}, {L"%5", L"Win32"}};
-    // Without path placeholders, d7's "\DCU" becomes "\DCP" everywhere and
-    // the platform level goes.
-    EXPECT_EQ(FillScript(text, L"d7", values, {}),
-              L"subst w: \"C:\\DCP\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCP\"\r\n");
-    // xe2 keeps both.
-    EXPECT_EQ(FillScript(text, L"xe2", values, {}),
-              L"subst w: \"C:\\DCU\\Win32\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\Win32\\DCU\"\r\n");
-    // xe: platform level removed, DCU kept.
-    EXPECT_EQ(FillScript(text, L"xe", values, {}),
-              L"subst w: \"C:\\DCU\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCU\"\r\n");
-    // The user's folders are put in after the rewrites: they keep their "\DCU"
-    // and "\Win32", while the template's own text is rewritten.
-    EXPECT_EQ(FillScript(text, L"d7", values, {}, {L"%4"}),
-              L"subst w: \"C:\\DCU\\Win32\\src\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\DCP\"\r\n");
-    EXPECT_EQ(FillScript(L"%4\\DCU %3", L"d7", {{L"%3", L"C:\\DCU"}, {L"%4", L"X"}}, {}, {L"%3"}),
-              L"X\\DCP C:\\DCU");
+    // %3 holds the suite folder's text (%4) as a value that is no path.
+    const std::wstring text =
+        L"subst w: \"%4\"\r\nset SearchPath=\"w:\\Library\\%Ver%\\%5\\DCU\"\r\necho %3\r\n";
+    const std::wstring folder = L"C:\\DCU\\Win32\\src";
+    const ReplaceList values = {{L"%3", folder}, {L"%5", L"Win32"}};
+    const struct {
+        const wchar_t* version;
+        const wchar_t* searchPath;  // the template's own text, rewritten
+        const wchar_t* value;       // %3, rewritten as well
+    } cases[] = {
+        // d7: "\DCU" becomes "\DCP" and the platform level goes.
+        {L"d7", L"w:\\Library\\%Ver%\\DCP", L"C:\\DCP\\src"},
+        // xe2 keeps both.
+        {L"xe2", L"w:\\Library\\%Ver%\\Win32\\DCU", L"C:\\DCU\\Win32\\src"},
+        // xe: platform level removed, DCU kept.
+        {L"xe", L"w:\\Library\\%Ver%\\DCU", L"C:\\DCU\\src"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tk::FromWide(c.version, CP_UTF8));
+        // The suite folder is put in after the rewrites: it keeps its "\DCU"
+        // and "\Win32".
+        EXPECT_EQ(FillScript(text, c.version, L"%4", folder, values, {}),
+                  L"subst w: \"" + folder + L"\"\r\nset SearchPath=\"" + c.searchPath + L"\"\r\necho " + c.value +
+                      L"\r\n");
+    }
+    // Every path placeholder is put in after the rewrites too.
+    EXPECT_EQ(FillScript(L"%4\\DCU %3 %1", L"d7", L"%1", L"D:\\DCU", {{L"%3", L"C:\\DCU"}, {L"%4", L"X"}}, {}, {L"%3"}),
+              L"X\\DCP C:\\DCU D:\\DCU");
     // Extra rewrites run after the placeholders, in their order.
-    EXPECT_EQ(FillScript(L"%1 A", L"xe2", {{L"%1", L"A"}}, {{L"A", L"B"}, {L"B", L"C"}}), L"C C");
+    EXPECT_EQ(FillScript(L"%1 A %2", L"xe2", L"%2", L"D:\\A", {{L"%1", L"A"}}, {{L"A", L"B"}, {L"B", L"C"}}),
+              L"C C D:\\A");
 }
 
 TEST(ScriptJob, ScriptValues) {
