@@ -94,6 +94,8 @@ testing::AssertionResult WaitIdle(const App& app, DWORD timeoutMs) {
 // Clicks the operation's button (and confirms an uninstall) and waits for its end.
 testing::AssertionResult RunOperation(const App& app, int button, DWORD timeoutMs = 200000) {
     if (!app.Control(button).Click()) return testing::AssertionFailure() << "the button cannot be clicked";
+    // The click is posted: until the window has taken it, it looks idle.
+    if (!app.Settle()) return testing::AssertionFailure() << "the window does not answer";
     if (button == IDC_UNINSTALL) {
         auto box = app.WaitMessageBox();
         if (!box || !box->Answer(IDOK) || !box->WaitClosed())
