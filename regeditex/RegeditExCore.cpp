@@ -136,9 +136,14 @@ Outcome LockFail(const std::wstring& keyPath, const std::wstring& valueName) {
                                    L" is being changed by another call that did not finish");
 }
 
-std::wstring UpperText(std::wstring s) {
-    if (!s.empty()) ::CharUpperBuffW(s.data(), (DWORD)s.size());
-    return s;
+// Through kernel32: user32 alone would cost every call a connection to the
+// window system (twice the time of a call under Wine).
+std::wstring UpperText(const std::wstring& s) {
+    if (s.empty()) return s;
+    std::wstring upper(s.size(), L'\0');
+    if (!::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, s.data(), (int)s.size(), upper.data(), (int)upper.size()))
+        return s;
+    return upper;
 }
 
 }  // namespace
