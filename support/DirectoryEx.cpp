@@ -65,14 +65,14 @@ bool DirectoryEx::IsLinkToLeave(unsigned long attributes, unsigned long reparseT
     return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
 }
 
-void DirectoryEx::BackSlash(std::wstring& FileSpec) {
-    if (IsBlank(FileSpec)) return;
-    if (FileSpec.back() != L'\\') FileSpec += L'\\';
+void DirectoryEx::BackSlash(std::wstring& path) {
+    if (IsBlank(path)) return;
+    if (path.back() != L'\\') path += L'\\';
 }
 
-void DirectoryEx::NoBackSlash(std::wstring& FileSpec) {
-    if (IsBlank(FileSpec)) return;
-    if (FileSpec.back() == L'\\') FileSpec.pop_back();
+void DirectoryEx::NoBackSlash(std::wstring& path) {
+    if (IsBlank(path)) return;
+    if (path.back() == L'\\') path.pop_back();
 }
 
 void DirectoryEx::FileSearch(const std::wstring& FilePath, const std::wstring& ExtMask,

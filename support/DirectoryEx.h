@@ -7,9 +7,9 @@ class DirectoryEx {
 public:
     DirectoryEx() = delete;
     // Appends "\" to a non-blank path that does not end with one.
-    static void BackSlash(std::wstring& FileSpec);
+    static void BackSlash(std::wstring& path);
     // Removes one trailing "\" from a non-blank path.
-    static void NoBackSlash(std::wstring& FileSpec);
+    static void NoBackSlash(std::wstring& path);
     // Appends the full paths of the files matching ExtMask below FilePath
     // (given without a trailing backslash); the folder's own matches first,
     // then each visible subfolder's, depth first.

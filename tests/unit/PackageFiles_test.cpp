@@ -19,15 +19,15 @@ std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
 
 // A release made of packages given directly: "name: required, ..." with a
 // leading "!" for design-only; folder by index.
-struct Spec {
+struct PackageLine {
     size_t folder;
     const wchar_t* line;
 };
 
-SuiteRelease MakeRelease(std::initializer_list<Spec> specs, const std::wstring& suffix = L"RS29") {
+SuiteRelease MakeRelease(std::initializer_list<PackageLine> lines, const std::wstring& suffix = L"RS29") {
     SuiteRelease r;
     r.suffix = suffix;
-    for (const Spec& s : specs) {
+    for (const PackageLine& s : lines) {
         std::wstring line = s.line;
         PackageFile p;
         p.source.designOnly = line[0] == L'!';
