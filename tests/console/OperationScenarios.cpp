@@ -51,10 +51,7 @@ bool JobFilesLeft() {
     return false;
 }
 void PutString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
-    tk::UniqueKey k;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, (const BYTE*)value.c_str(), DWORD((value.size() + 1) * 2));
+    ASSERT_TRUE(fx::PutRegText(key, name, value)) << Narrow(key);
 }
 // The lists a user's IDE holds before the suite comes, which the uninstall
 // gives back.

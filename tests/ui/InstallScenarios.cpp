@@ -12,6 +12,7 @@
 
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/RegistryChecks.h"
 #include "tests/ui/driver/Scenario.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -277,74 +278,13 @@ std::wstring Value(const std::wstring& key, const std::wstring& name) {
 }
 
 void PutString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
-    tk::UniqueKey k;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                nullptr, k.put(), nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                               (DWORD)((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    ASSERT_TRUE(fx::PutRegText(key, name, value)) << Narrow(key);
 }
 
-// A whole key with its subkeys, one line per key and per value (with its
-// type and data), as an export shows it.
-using RegExport = std::set<std::wstring>;
-
-void ExportInto(const std::wstring& path, RegExport& out) {
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
-        return;
-    out.insert(L"[" + path + L"]");
-    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
-    ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName,
-                       &maxData, nullptr, nullptr);
-    for (DWORD i = 0; i < values; ++i) {
-        std::wstring name(maxName + 1, L'\0');
-        std::vector<BYTE> data(maxData + sizeof(wchar_t));
-        DWORD nameLen = maxName + 1, size = maxData, type = 0;
-        if (::RegEnumValueW(key.get(), i, name.data(), &nameLen, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
-            break;
-        name.resize(nameLen);
-        std::wstring shown;
-        if (type == REG_SZ || type == REG_EXPAND_SZ) {
-            shown.assign(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
-            while (!shown.empty() && shown.back() == L'\0') shown.pop_back();
-        } else {
-            static const wchar_t kHex[] = L"0123456789abcdef";
-            for (DWORD b = 0; b < size; ++b) {
-                shown += kHex[data[b] >> 4];
-                shown += kHex[data[b] & 15];
-            }
-        }
-        out.insert(path + L" | " + name + L" = " + std::to_wstring(type) + L":" + shown);
-    }
-    Lines children;
-    for (DWORD i = 0; i < subKeys; ++i) {
-        std::wstring child(maxSubKey + 1, L'\0');
-        DWORD len = maxSubKey + 1;
-        if (::RegEnumKeyExW(key.get(), i, child.data(), &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        child.resize(len);
-        children.push_back(child);
-    }
-    for (const auto& child : children) ExportInto(path + L"\\" + child, out);
-}
-
-RegExport Export(const std::wstring& v) {
-    RegExport e;
-    ExportInto(BaseKey(v), e);
-    return e;
-}
-
-testing::AssertionResult Unchanged(const RegExport& before, const RegExport& after) {
-    if (before == after) return testing::AssertionSuccess();
-    auto failure = testing::AssertionFailure() << "the registry changed:";
-    for (const auto& line : before)
-        if (!after.count(line)) failure << "\n  gone: " << Narrow(line);
-    for (const auto& line : after)
-        if (!before.count(line)) failure << "\n  new:  " << Narrow(line);
-    return failure;
-}
+// A version's keys as an export shows them, and their comparison.
+using RegExport = fx::RegistryExport;
+RegExport Export(const std::wstring& v) { return fx::ExportVersion(v); }
+using fx::Unchanged;
 
 // What a user's IDE holds before the suite comes: a package of their own,
 // environment and library lists, each list led by an item equal to one the

@@ -10,6 +10,7 @@
 
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/RegistryChecks.h"
 #include "tests/ui/driver/Scenario.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -115,47 +116,13 @@ std::wstring Value(const std::wstring& key, const std::wstring& name) {
 }
 
 void PutString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
-    tk::UniqueKey k;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                nullptr, k.put(), nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                               (DWORD)((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    ASSERT_TRUE(fx::PutRegText(key, name, value)) << Narrow(key);
 }
 
-// A key with its subkeys as an export shows it: one line per key and value.
-using RegExport = std::set<std::wstring>;
-void ExportInto(const std::wstring& path, RegExport& out) {
-    out.insert(L"[" + path + L"]");
-    for (const auto& [name, data] : fx::ReadRegStrings(fx::Hive::CurrentUser, path))
-        out.insert(path + L" | " + name + L" = " + data);
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
-        return;
-    Lines children;
-    wchar_t child[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD len = 256;
-        if (::RegEnumKeyExW(key.get(), i, child, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.emplace_back(child, len);
-    }
-    for (const auto& c : children) ExportInto(path + L"\\" + c, out);
-}
-RegExport Export(const std::wstring& v) {
-    RegExport e;
-    ExportInto(BaseKey(v), e);
-    return e;
-}
-testing::AssertionResult Unchanged(const RegExport& before, const RegExport& after) {
-    if (before == after) return testing::AssertionSuccess();
-    auto failure = testing::AssertionFailure() << "the registry changed:";
-    for (const auto& line : before)
-        if (!after.count(line)) failure << "\n  gone: " << Narrow(line);
-    for (const auto& line : after)
-        if (!before.count(line)) failure << "\n  new:  " << Narrow(line);
-    return failure;
-}
+// A version's keys as an export shows them, and their comparison.
+using RegExport = fx::RegistryExport;
+RegExport Export(const std::wstring& v) { return fx::ExportVersion(v); }
+using fx::Unchanged;
 
 // The user's own entries in every list the install extends, Win32 and
 // Win64, each led by an item equal to one the install adds.

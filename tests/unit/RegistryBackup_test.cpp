@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "fixtures/lib/Fixtures.h"
 #include "support/DirectoryEx.h"
 #include "support/RegistryBackup.h"
 #include "toolkit/Text.h"
@@ -35,32 +36,8 @@ void PutText(const std::wstring& key, const std::wstring& name, const std::wstri
 }
 
 // Every key and value below the test root, types and bytes exact.
-using Snapshot = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
-void Take(const std::wstring& path, Snapshot& out) {
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
-    out[L"[" + tk::UpperAscii(path) + L"]"] = {};
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[512];
-        BYTE data[8192];
-        DWORD len = 512, size = sizeof data, type = 0;
-        if (::RegEnumValueW(key.get(), i, name, &len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-        out[tk::UpperAscii(path) + L"|" + name] = {type, std::vector<BYTE>(data, data + size)};
-    }
-    std::vector<std::wstring> children;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD len = 256;
-        if (::RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.push_back(name);
-    }
-    for (const auto& c : children) Take(path + L"\\" + c, out);
-}
-Snapshot Take() {
-    Snapshot s;
-    Take(L"Software\\KestruneTest", s);
-    return s;
-}
+using Snapshot = fx::RegistryExport;
+Snapshot Take() { return fx::ExportKey(L"Software\\KestruneTest"); }
 
 class Backup : public ::testing::Test {
 protected:

@@ -29,19 +29,7 @@ public:
     void OperationEnded(const Operation&, bool) override {}
 };
 
-std::string Template(const wchar_t* name) {
-    wchar_t self[MAX_PATH];
-    DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring exe = tk::ExtractFilePath(std::wstring(self, n)) + L"Kestrune.exe";
-    HMODULE module = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!module) return {};
-    HRSRC res = ::FindResourceW(module, name, RT_RCDATA);
-    HGLOBAL data = res ? ::LoadResource(module, res) : nullptr;
-    const char* bytes = data ? static_cast<const char*>(::LockResource(data)) : nullptr;
-    std::string out = bytes ? std::string(bytes, ::SizeofResource(module, res)) : std::string();
-    ::FreeLibrary(module);
-    return out;
-}
+std::string Template(const wchar_t* name) { return fx::ProgramTemplate(name); }
 
 class ReleaseScriptsTest : public testing::Test {
 protected:

@@ -25,13 +25,7 @@ std::wstring Lib(const std::wstring& v) {
 std::wstring Hkcu(const std::wstring& key) { return L"HKEY_CURRENT_USER\\" + key; }
 
 void PutText(const std::wstring& key, const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ) {
-    tk::UniqueKey k;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
-                                nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetValueExW(k.get(), name.c_str(), 0, type, (const BYTE*)text.c_str(),
-                               (DWORD)((text.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    ASSERT_TRUE(fx::PutRegText(key, name, text, type)) << tk::FromWide(key, CP_UTF8);
 }
 
 // A value's type and text; "<missing>" when it or its key is not there.
@@ -50,58 +44,14 @@ bool KeyExists(const std::wstring& key) {
     return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
 }
 
-// Every key and value below a key, with types and bytes, as an export shows them.
-using Export = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
-void Take(const std::wstring& path, Export& out) {
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
-    out[L"[" + tk::UpperAscii(path) + L"]"] = {};
-    for (DWORD i = 0;; ++i) {
-        static wchar_t name[16384];
-        static BYTE data[65536];
-        DWORD len = 16384, size = sizeof data, type = 0;
-        if (::RegEnumValueW(key.get(), i, name, &len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-        out[tk::UpperAscii(path) + L"|" + name] = {type, std::vector<BYTE>(data, data + size)};
-    }
-    std::vector<std::wstring> children;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD len = 256;
-        if (::RegEnumKeyExW(key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.push_back(name);
-    }
-    for (const auto& c : children) Take(path + L"\\" + c, out);
-}
-Export Take(const std::wstring& path) {
-    Export e;
-    Take(path, e);
-    return e;
-}
-
-std::string Describe(const Export& a, const Export& b) {
-    std::string out;
-    for (const auto& [k, v] : a)
-        if (!b.count(k) || b.at(k) != v) out += "\n  before: " + tk::FromWide(k, CP_UTF8);
-    for (const auto& [k, v] : b)
-        if (!a.count(k) || a.at(k) != v) out += "\n  after:  " + tk::FromWide(k, CP_UTF8);
-    return out;
-}
+// Every key and value below a key, with types and data, as an export shows them.
+using Export = fx::RegistryExport;
+Export Take(const std::wstring& path) { return fx::ExportKey(path); }
+std::string Describe(const Export& a, const Export& b) { return tk::FromWide(fx::RegistryChanges(a, b), CP_UTF8); }
 
 // ---- The real install and uninstall scripts, filled as the program fills them
 
-std::string Template(const wchar_t* name) {
-    wchar_t self[MAX_PATH];
-    DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring exe = tk::ExtractFilePath(std::wstring(self, n)) + L"Kestrune.exe";
-    HMODULE module = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!module) return {};
-    HRSRC res = ::FindResourceW(module, name, RT_RCDATA);
-    HGLOBAL data = res ? ::LoadResource(module, res) : nullptr;
-    const char* bytes = data ? static_cast<const char*>(::LockResource(data)) : nullptr;
-    std::string out = bytes ? std::string(bytes, ::SizeofResource(module, res)) : std::string();
-    ::FreeLibrary(module);
-    return out;
-}
+std::string Template(const wchar_t* name) { return fx::ProgramTemplate(name); }
 
 class Scripts : public ::testing::Test {
 protected:
