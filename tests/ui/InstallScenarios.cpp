@@ -13,6 +13,7 @@
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/RegistryChecks.h"
+#include "tests/ui/OperationLog.h"
 #include "tests/ui/driver/Scenario.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -106,20 +107,6 @@ Lines RunLines(const Operation& op, const Lines& versions) {
     return lines;
 }
 
-std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
-// The log without the line each run ends with, naming its log file (the
-// Lasting scenarios look at that one).
-Lines Log(const App& app) { return fx::WithoutLogFileLines(MemoLines(app.Control(IDC_LOG))); }
-// The log since `start`; each backup line is checked (its file is there,
-// named after its version) and shown as BackupLine.
-Lines LogSince(const App& app, size_t start) {
-    Lines all = Log(app);
-    std::wstring faults;
-    Lines lines = fx::WithBackupLinesShown(
-        start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{}, faults);
-    EXPECT_EQ(faults, L"");
-    return lines;
-}
 
 std::wstring TempFolder() {
     wchar_t buf[MAX_PATH + 1] = {};

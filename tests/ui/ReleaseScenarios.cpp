@@ -11,6 +11,7 @@
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/RegistryChecks.h"
+#include "tests/ui/OperationLog.h"
 #include "tests/ui/driver/Scenario.h"
 #include "toolkit/Text.h"
 #include "toolkit/UniqueHandle.h"
@@ -39,18 +40,6 @@ Lines RunLines(const wchar_t* op, const Lines& versions) {
     return lines;
 }
 
-std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
-// The log without the line each run ends with, naming its log file.
-Lines Log(const App& app) { return fx::WithoutLogFileLines(MemoLines(app.Control(IDC_LOG))); }
-// The log since `start`, each backup line checked and shown as BackupLine.
-Lines LogSince(const App& app, size_t start) {
-    Lines all = Log(app);
-    std::wstring faults;
-    Lines lines = fx::WithBackupLinesShown(
-        start < all.size() ? Lines(all.begin() + (ptrdiff_t)start, all.end()) : Lines{}, faults);
-    EXPECT_EQ(faults, L"");
-    return lines;
-}
 
 void Tick(const App& app, const Lines& versions) {
     CheckList list = app.List(IDC_VERSION_LIST);

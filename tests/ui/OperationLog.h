@@ -1,0 +1,35 @@
+#pragma once
+// The window's log as the operation scenarios follow it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ControlIds.h"
+#include "fixtures/lib/Fixtures.h"
+#include "tests/ui/driver/UiDriver.h"
+
+namespace ui {
+
+inline std::wstring StatusText(const App& app) { return app.Status(IDC_STATUS_BAR).PanelText(0); }
+
+// The log without the line each run ends with, naming its log file (the
+// Lasting scenarios look at that one).
+inline std::vector<std::wstring> Log(const App& app) {
+    return fx::WithoutLogFileLines(MemoLines(app.Control(IDC_LOG)));
+}
+
+// The log since `start`; each backup line is checked (its file is there,
+// named after its version) and shown as fx::BackupLine.
+inline std::vector<std::wstring> LogSince(const App& app, size_t start) {
+    std::vector<std::wstring> all = Log(app);
+    std::wstring faults;
+    std::vector<std::wstring> lines = fx::WithBackupLinesShown(
+        start < all.size() ? std::vector<std::wstring>(all.begin() + (ptrdiff_t)start, all.end())
+                           : std::vector<std::wstring>{},
+        faults);
+    EXPECT_EQ(faults, L"");
+    return lines;
+}
+
+}  // namespace ui
