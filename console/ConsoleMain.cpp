@@ -17,8 +17,6 @@ namespace kc {
 
 namespace {
 
-std::vector<std::wstring> KnownIdeNames() { return DelphiVersion::VersionNames(); }
-
 std::wstring FullPath(const std::wstring& path) {
     DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (!n) return path;
@@ -86,7 +84,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     }
 
     // Every input is checked before anything happens.
-    std::wstring bad = CheckIdeNames(a, KnownIdeNames());
+    std::wstring bad = CheckIdeNames(a, DelphiVersion::VersionNames());
     if (!bad.empty()) {
         output.Error(bad);
         return kExitRefused;
