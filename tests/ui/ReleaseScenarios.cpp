@@ -83,9 +83,14 @@ testing::AssertionResult WaitIdle(const App& app, DWORD timeoutMs) {
 
 // Clicks the operation's button (and confirms an uninstall) and waits for its end.
 testing::AssertionResult RunOperation(const App& app, int button, DWORD timeoutMs = 200000) {
-    if (!app.Control(button).Click()) return testing::AssertionFailure() << "the button cannot be clicked";
-    // The click is posted: until the window has taken it, it looks idle.
-    if (!app.Settle()) return testing::AssertionFailure() << "the window does not answer";
+    Window clicked = app.Control(button);
+    const std::wstring idleCaption = clicked.Text(), statusAtClick = StatusText(app);
+    if (!clicked.Click()) return testing::AssertionFailure() << "the button cannot be clicked";
+    // The click is posted, and the run may wait for an old job file before
+    // it shows itself: until the click shows (the stop caption, a box, a new
+    // status), a window not yet touched would pass for one already done.
+    WaitUntil([&] { return clicked.Text() != idleCaption || !app.Dialogs().empty() || StatusText(app) != statusAtClick; },
+              10000, 5);
     if (button == IDC_UNINSTALL) {
         auto box = app.WaitMessageBox();
         if (!box || !box->Answer(IDOK) || !box->WaitClosed())
