@@ -124,7 +124,8 @@ void JobEngine::StopByUser() {
 
 void JobEngine::HandleLine(const std::wstring& text) {
     if (!lineOperation_) return;
-    const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
+    const LineAction action =
+        InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_, lineBuildDrive_);
     if (action.error) ++versionErrors_;
     if (action.stop) Stop(lineOperation_->errorStopMessage);
     if (!action.logLine.empty()) events_.Log(action.logLine);
@@ -199,6 +200,8 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
         events_.ProgressStarted();
 
         if (run.stopped) return JobOutcome::StoppedBeforeRun;
+        // Its lines name the suite's files on w:, which the user knows by the folder.
+        lineBuildDrive_ = script.resource && op.templateMapsBuildDrive ? job.suite.Path() : std::wstring();
         console_.CommandLine = commandLine;
         console_.Execute2();
         console_.Stop();

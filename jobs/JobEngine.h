@@ -80,6 +80,7 @@ private:
     // Whose script output arrives: the operation started last, and its options.
     const Operation* lineOperation_ = nullptr;
     JobOptions lineOptions_;
+    std::wstring lineBuildDrive_;  // the folder the running script maps to w:, or empty
     int progress_ = -1;      // -1: no progress shown
     int versionErrors_ = 0;  // error lines of the running version
     bool endedEarly_ = false;

@@ -290,7 +290,7 @@ const Operation& OperationFor(OperationKind kind) {
                  {.kind = OperationKind::Compile,
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
-                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"},
+                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
                   .prepare = PrepareCompile, .beforeScripts = DeleteOutputBeforeCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,

@@ -75,6 +75,8 @@ struct Operation {
     const wchar_t* confirmCaption = nullptr;
     // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
+    // The template maps the suite folder to drive w: and names its files there.
+    bool templateMapsBuildDrive = false;
     PreCheck (*prepare)(VersionJob& job) = nullptr;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
