@@ -85,18 +85,19 @@ void ConsoleEvents::OperationStarted(const Operation& operation) {
     completed_ = false;
 }
 
-void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
+void ConsoleEvents::OperationEnded(const Operation&, bool completed) {
     completed_ = completed;
     output_.EndProgress();
     status_.clear();
-    if (completed) output_.Line(operation.completionMessage);
+    // The engine logged the run's end line; a run stopped or refused has its
+    // reason as its last line.
 }
 
-ExitCode ConsoleEvents::RunExitCode(bool endedEarly) const {
+ExitCode ConsoleEvents::RunExitCode(bool notDone) const {
     if (stoppedByUser_) return kExitStopped;
     if (unanswered_) return kExitUnanswered;
-    if (errorLines_ > 0) return kExitFailed;
-    if (!completed_ || endedEarly) return kExitRefused;
+    if (errorLines_ > 0 || (completed_ && notDone)) return kExitFailed;
+    if (!completed_) return kExitRefused;
     return kExitDone;
 }
 

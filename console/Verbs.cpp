@@ -176,7 +176,7 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     if (stop.Requested()) events.StoppedByUser();
     stop.Finished();
 
-    ExitCode code = events.RunExitCode(engine.EndedEarly());
+    ExitCode code = events.RunExitCode(!engine.NotDone().empty());
     if (code == kExitUnanswered)
         output.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
                      L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");

@@ -228,7 +228,7 @@ bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJ
 
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
     if (active_) return;
-    endedEarly_ = false;
+    notDone_.clear();
     const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
     if (!refusal.empty()) {
         events_.Status(refusal);
@@ -250,9 +250,11 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     auto finish = [&] {
         console_.Stop();
         if (active_ == &run) active_ = nullptr;
-        if (!run.stopped)
-            events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
-                                                                                     : op.completionMessage);
+        if (!run.stopped) {
+            const std::wstring end = CompletionLine(op, run.versionsWithErrors, notDone_);
+            events_.Status(end);
+            events_.Log(end);
+        }
         events_.OperationEnded(op, !run.stopped);
         ClearJobFiles();
     };
@@ -262,9 +264,13 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             const SelectedIde& selected = request.ides[pos];
             VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
             const PreCheck check = op.prepare(job);
-            if (check == PreCheck::Skip) continue;
+            if (check == PreCheck::Nothing) continue;
+            if (check == PreCheck::Skip) {
+                notDone_.push_back(selected.ide.version);
+                continue;
+            }
             if (check == PreCheck::EndLoop) {
-                endedEarly_ = true;
+                for (size_t rest = pos; rest < request.ides.size(); ++rest) notDone_.push_back(request.ides[rest].ide.version);
                 break;
             }
             if (check == PreCheck::Refuse) {

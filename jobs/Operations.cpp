@@ -253,7 +253,7 @@ PreCheck PrepareUninstall(VersionJob& job) {
     if (!HasCompiler(job)) return PreCheck::Skip;
     if (!IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
-        return PreCheck::Skip;
+        return PreCheck::Nothing;
     }
     // Whatever the option says now: an install that added the Win64 folders
     // had them built, and taking back an item the list lacks changes nothing.
@@ -272,6 +272,8 @@ Operation WithVerb(const std::wstring& verb, Operation row) {
     row.completionMessage = verb + L"工作全部完成谢谢合作！";
     row.errorsLineMiddle = L"版本" + verb + L"结束，但有";
     row.completionWithErrors = verb + L"工作已结束，但有版本" + verb + L"时出现错误，请查看日志！";
+    row.completionNotDone = verb + L"工作已结束，但以下版本未" + verb + L"：";
+    row.notDoneWithErrors = L"；另有版本" + verb + L"时出现错误";
     return row;
 }
 
@@ -280,6 +282,14 @@ Operation WithVerb(const std::wstring& verb, Operation row) {
 std::wstring VersionEndLine(const Operation& op, const std::wstring& version, int errorLines) {
     if (errorLines == 0 || op.errorsLineMiddle.empty()) return L"Dev 的" + version + op.successSuffix;
     return L"Dev 的" + version + op.errorsLineMiddle + std::to_wstring(errorLines) + L"处错误！！";
+}
+
+std::wstring CompletionLine(const Operation& op, int versionsWithErrors, const std::vector<std::wstring>& notDone) {
+    if (notDone.empty())
+        return versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors : op.completionMessage;
+    std::wstring names;
+    for (const auto& v : notDone) names += (names.empty() ? L"" : L"、") + v;
+    return op.completionNotDone + names + (versionsWithErrors ? op.notDoneWithErrors : L"") + L"，请查看日志！";
 }
 
 const Operation& OperationFor(OperationKind kind) {

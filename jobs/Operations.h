@@ -24,8 +24,9 @@ struct JobOptions {
 // What a version's pre-check decides.
 enum class PreCheck {
     GoOn,     // run the version's script
-    Skip,     // on with the next ticked version
-    EndLoop,  // no further version; the operation still completes
+    Skip,     // on with the next ticked version; this one is not done
+    Nothing,  // on with the next ticked version; this one needs nothing
+    EndLoop,  // no further version (this one and the rest not done); the operation still ends
     Refuse,   // no further version; the operation counts as stopped
 };
 
@@ -91,7 +92,16 @@ struct Operation {
     // The status once every version ran, some of them with errors; none
     // when empty.
     std::wstring completionWithErrors;
+    // The end when ticked versions were passed over: this, their names,
+    // `notDoneWithErrors` when others met errors, "，请查看日志！".
+    std::wstring completionNotDone;
+    std::wstring notDoneWithErrors;
 };
+
+// The run's last line (and status) when it was not stopped: done, done with
+// errors, or the ticked versions it passed over named.
+std::wstring CompletionLine(const Operation& operation, int versionsWithErrors,
+                            const std::vector<std::wstring>& notDone);
 
 // The end line of a version that ran through: success, or how many error
 // lines it met.
