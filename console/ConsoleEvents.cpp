@@ -88,9 +88,10 @@ void ConsoleEvents::OperationStarted(const Operation& operation) {
 void ConsoleEvents::OperationEnded(const Operation&, bool completed) {
     completed_ = completed;
     output_.EndProgress();
+    // A completed run's last status is its end line (done, with errors, or
+    // the versions not done); a stopped or refused run ends on its reason.
+    if (completed && !status_.empty()) output_.Line(status_);
     status_.clear();
-    // The engine logged the run's end line; a run stopped or refused has its
-    // reason as its last line.
 }
 
 ExitCode ConsoleEvents::RunExitCode(bool notDone) const {

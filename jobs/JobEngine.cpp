@@ -250,11 +250,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     auto finish = [&] {
         console_.Stop();
         if (active_ == &run) active_ = nullptr;
-        if (!run.stopped) {
-            const std::wstring end = CompletionLine(op, run.versionsWithErrors, notDone_);
-            events_.Status(end);
-            events_.Log(end);
-        }
+        if (!run.stopped) events_.Status(CompletionLine(op, run.versionsWithErrors, notDone_));
         events_.OperationEnded(op, !run.stopped);
         ClearJobFiles();
     };

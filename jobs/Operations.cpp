@@ -160,10 +160,12 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
                                                 : GenerateUnInstallScript(release, plan, request)});
     };
     std::vector<PathAddition> additions;
+    std::vector<std::wstring> packageFiles;  // the .bpl files entered in "Known Packages"
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.scripts.push_back({OperationFor(kind).resource, {}});
         additions = TemplatePathAdditions(job);
+        packageFiles = TemplateKnownPackageFiles(job, OutputRoot(job.suite, job.ide.version) + L"\\BPL");
         if (win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
@@ -178,7 +180,9 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
         generate(release, plan, request);
         additions = InstallPathAdditions(request);
+        for (const KnownPackage& k : KnownPackages(release, plan, request)) packageFiles.push_back(k.bpl);
     }
+    if (install && !RegisteredFilesExist(job, packageFiles, additions)) return PreCheck::Skip;
     if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;
     return PreCheck::GoOn;
 }
@@ -249,8 +253,8 @@ bool AfterUninstall(VersionJob& job) {
 }
 
 PreCheck PrepareUninstall(VersionJob& job) {
+    // No compiler needed: taking the registration back runs none.
     const std::wstring& v = job.ide.version;
-    if (!HasCompiler(job)) return PreCheck::Skip;
     if (!IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
         return PreCheck::Nothing;

@@ -118,14 +118,8 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     std::vector<Call> calls;
     const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
     if (r.win32) {
-        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
-        for (size_t i : plan.order) {
-            const PackageFile& p = release.packages[i];
-            if (!p.IsRegistered()) continue;
-            const std::wstring description = p.source.description.empty() ? p.name : p.source.description;
-            calls.push_back({L"-ud", root + L"\\Known Packages", f.bpl + L"\\" + p.BplFileName(r.packageVersion),
-                             description});
-        }
+        for (const KnownPackage& k : KnownPackages(release, plan, r))
+            calls.push_back({L"-ud", root + L"\\Known Packages", k.bpl, k.description});
         calls.push_back({L"-ud", root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
     }
     for (const auto& a : InstallPathAdditions(r))
@@ -151,6 +145,19 @@ OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstri
                                const std::wstring& platform) {
     const std::wstring root = suiteFolder + L"\\Library\\" + suffix + L"\\" + platform;
     return {root + L"\\BPL", root + L"\\DCP", root + L"\\DCU"};
+}
+
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    std::vector<KnownPackage> out;
+    if (!r.win32) return out;
+    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
+    for (size_t i : plan.order) {
+        const PackageFile& p = release.packages[i];
+        if (!p.IsRegistered()) continue;
+        out.push_back({f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+                       p.source.description.empty() ? p.name : p.source.description});
+    }
+    return out;
 }
 
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {

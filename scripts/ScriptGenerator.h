@@ -43,6 +43,15 @@ struct PathAddition {
 // In the order the install script adds them.
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& request);
 
+// One entry of the IDE's "Known Packages" that install adds and uninstall
+// deletes: the package's .bpl (full path) and its description.
+struct KnownPackage {
+    std::wstring bpl, description;
+};
+// In the order the install script adds them (none without `win32`).
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan,
+                                        const ScriptRequest& request);
+
 // The IDE refuses list values from 32,000 characters on; install checks
 // every value before it writes anything.
 constexpr size_t kPathValueLimit = 32000;

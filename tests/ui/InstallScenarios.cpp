@@ -336,7 +336,7 @@ void ExpectInstalled(const std::wstring& v, const std::wstring& suite, const Use
 }
 
 // Makes the output root a compile leaves, which is all the install tests.
-void MarkCompiled(const std::wstring& suite, const std::wstring& v) { MakeFolder(fx::OutputTreeFor(suite, v).root); }
+void MarkCompiled(const std::wstring& suite, const std::wstring& v) { fx::MakeCompiledOutput(suite, v); }
 
 }  // namespace
 

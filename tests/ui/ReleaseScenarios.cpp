@@ -360,7 +360,7 @@ TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
     EXPECT_EQ(app->List(IDC_VERSION_LIST).Items(), (Lines{L"xe2", L"xe8", L"d11", L"d12", L"d13"}));
     ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d11", L"d12"}));
     const std::wstring refusal = L"Delphi d11的bin目录中没有命令行编译器DCC32.exe（社区版等版本不带命令行编译器），"
-                                 L"此版本无法编译、安装或卸载，已跳过！";
+                                 L"此版本无法编译或安装，已跳过！";
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
     EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));

@@ -176,14 +176,12 @@ TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
     ticked[0] = true;
     Run();
     auto log = Log();
-    ASSERT_EQ(log.size(), 9u);
+    ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
     EXPECT_EQ(log[1], L"【编译错误】：Error: version d7 dev " + suite.substr(0, suite.size() - 1));
     EXPECT_EQ(log[3], L"Dev 的d7版本已成功编译！！");
     EXPECT_EQ(log[4], L"正在编译Dev的xe2版本,请稍候...");
     EXPECT_EQ(log[7], L"Dev 的xe2版本已成功编译！！");
-    // The run's end line is its last.
-    EXPECT_EQ(log[8], L"编译工作全部完成谢谢合作！");
     // Each script under its own random name, each deleted after its run.
     std::wstring first = log[2].substr(log[2].rfind(L' ') + 1), second = log[6].substr(log[6].rfind(L' ') + 1);
     EXPECT_EQ(first.size(), 16u);
@@ -259,7 +257,7 @@ TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {
     engine = std::make_unique<JobEngine>(events, blanks);
     Run();
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
-    EXPECT_EQ(Log().at(Log().size() - 2), L"Dev 的xe2版本已成功编译！！");
+    EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
 }
 
 TEST_F(JobFrameTest, ASuiteFolderWithABatchOrListCharacterIsRefusedBeforeAnyScript) {
@@ -287,11 +285,10 @@ TEST_F(JobFrameTest, ErrorLinesAndAnUnrunnableCommandEndTheVersionWithTheirCount
     ticked[0] = true;
     Run(OperationWithSteps());
     auto log = Log();
-    ASSERT_EQ(log.size(), 11u);
+    ASSERT_EQ(log.size(), 10u);
     EXPECT_NE(log[3].find(L"内部或外部命令"), std::wstring::npos) << tk::FromWide(log[3], CP_UTF8);
     EXPECT_EQ(log[4], L"Dev 的d7版本编译结束，但有3处错误！！");
     EXPECT_EQ(log[9], L"Dev 的xe2版本编译结束，但有3处错误！！");
-    EXPECT_EQ(log[10], L"编译工作已结束，但有版本编译时出现错误，请查看日志！");
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已结束，但有版本编译时出现错误，请查看日志！");
     EXPECT_TRUE(events.completed);
@@ -303,9 +300,9 @@ TEST_F(JobFrameTest, AFailedStepAfterTheScriptCountsAsAnError) {
     g_afterSucceeds = false;
     Run(OperationWithSteps());
     auto log = Log();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[log.size() - 3], L"after failed");
-    EXPECT_EQ(log[log.size() - 2], L"Dev 的xe2版本编译结束，但有3处错误！！");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], L"after failed");
+    EXPECT_EQ(log.back(), L"Dev 的xe2版本编译结束，但有3处错误！！");
 }
 
 TEST_F(JobFrameTest, AStepBeforeTheScriptThatRefusesEndsTheRunBeforeAnythingRuns) {
@@ -394,7 +391,7 @@ TEST_F(JobFrameTest, AScriptInUseAtItsEndIsWaitedForWhileMessagesAreHandled) {
     // The release came through the wait's own message handling.
     EXPECT_TRUE(g_releasedDuringRun);
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
-    EXPECT_EQ(Log().at(Log().size() - 2), L"Dev 的xe2版本已成功编译！！");
+    EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
     HKEY key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, JobFileLedger::Key(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD values = 0;
@@ -416,7 +413,7 @@ TEST_F(JobFrameTest, AScriptStillInUseAfterTheWaitIsDeletedOnceFree) {
     ASSERT_EQ(scripts.size(), 1u);
     const std::wstring script = TempDir + scripts[0];
     EXPECT_TRUE(Noted(script)) << "left without a note for the next start";
-    EXPECT_EQ(Log().at(Log().size() - 2), L"Dev 的xe2版本已成功编译！！");
+    EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
 
     // Free now: the next clean-up of this run deletes it...
     ::CloseHandle(g_held);
@@ -452,7 +449,7 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     JobRequest request{SuiteFolder(suite), {ides[0]}, {}};
     engine->Run(TwoScriptOperation(), request);
     auto log = Log();
-    ASSERT_EQ(log.size(), 6u);
+    ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
     EXPECT_EQ(log[1], L"【编译错误】：Error: version d7 dev " + suite.substr(0, suite.size() - 1));
     // The written script runs as it stands: no rewrite of the version's touches it.
@@ -484,7 +481,7 @@ TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
     // The template's error lines count for xe2 whenever it runs.
     const struct {
         PreCheck d7;
-        const wchar_t* end;  // the last log line and the status
+        const wchar_t* end;  // the status
         std::vector<std::wstring> notDone;
     } cases[] = {
         {PreCheck::Skip, L"编译工作已结束，但以下版本未编译：d7；另有版本编译时出现错误，请查看日志！", {L"d7"}},
@@ -499,8 +496,6 @@ TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
         events = {};
         g_d7Check = c.d7;
         Run(OperationWithD7Check());
-        ASSERT_FALSE(Log().empty());
-        EXPECT_EQ(Log().back(), c.end);
         EXPECT_EQ(Status(), c.end);
         EXPECT_EQ(engine->NotDone(), c.notDone);
         EXPECT_TRUE(events.completed);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fixtures/lib/Fixtures.h"
+#include "jobs/ReleaseScripts.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -59,7 +60,10 @@ struct Release {
 Release MakeRelease(const std::wstring& folderName, const fx::SuiteOptions& options, const std::wstring& suffix) {
     Release r;
     r.root = fx::MakeSuiteTree(fx::NewTempFolder(L"gen") + folderName, options);
-    r.release = ReadSuiteRelease(r.root, suffix);
+    std::wstring version;
+    for (const auto& v : fx::IdeVersions())
+        if (v.suffix == suffix) version = v.name;
+    r.release = ReadSuiteRelease(r.root, suffix, ReleaseSymbols(version));
     r.plan = PlanBuild(r.release);
     return r;
 }
