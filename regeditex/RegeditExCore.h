@@ -4,12 +4,17 @@
 //   RegeditEx     <key path> <value name> <data>   add (value or list item)
 //   RegeditEx -ud <key path> <value name> <data>   delete the value
 //   RegeditEx -uc <key path> <value name> <data>   remove the list item
+// "-x" before any of them: the three operands are escaped (regeditex/Operands.h),
+// for text that a quoted script argument or the script's code page cannot
+// carry (a double quote, a character outside the code page).
 // Uses tk::SystemErrorText (toolkit/Text.cpp), which the linking program brings.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "regeditex/Operands.h"
 
 namespace regeditex {
 

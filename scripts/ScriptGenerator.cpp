@@ -1,5 +1,6 @@
 #include "scripts/ScriptGenerator.h"
 
+#include "regeditex/Operands.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -128,10 +129,20 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     Lines s;
     Header(s);
     s.Add(L"");
+    // Text the quoting or the code page would change goes in escaped.
+    auto carried = [&](const std::wstring& text) {
+        for (wchar_t ch : text)
+            if (ch == L'"' || ch < L' ') return false;
+        return tk::FitsCodePage(text, r.codePage);
+    };
     for (size_t i = 0; i < calls.size(); ++i) {
         const Call& c = calls[i];
-        s.Add(std::wstring(L"RegeditEx ") + (uninstall ? c.flag + std::wstring(L" ") : L"") + Quoted(c.key) + L" " +
-              Quoted(c.name) + L" " + Quoted(c.data));
+        const std::wstring flag = uninstall ? c.flag + std::wstring(L" ") : L"";
+        if (carried(c.key) && carried(c.name) && carried(c.data))
+            s.Add(L"RegeditEx " + flag + Quoted(c.key) + L" " + Quoted(c.name) + L" " + Quoted(c.data));
+        else
+            s.Add(L"RegeditEx -x " + flag + L"\"" + regeditex::EscapeOperand(c.key) + L"\" \"" +
+                  regeditex::EscapeOperand(c.name) + L"\" \"" + regeditex::EscapeOperand(c.data) + L"\"");
         s.Position((int)((i + 1) * 9 / calls.size()) * 10);
     }
     s.Position(100);

@@ -2,11 +2,14 @@
 // Compile, install and uninstall scripts written from a suite release, for
 // the versions whose packages the embedded templates do not list, and for
 // the Win64 builds. They speak the templates' console protocol: the
-// "Position:" markers move the progress bar, nothing but a real failure
-// prints an error word, and the closing lines are the templates' own.
+// "Position:" markers move the progress bar, only a real failure prints a
+// line in the shape of an error message, and the closing lines are the
+// templates' own.
 //
 // Output below the suite folder: Library\<suffix>\<platform>\BPL, DCP and
 // DCU, as for XE2 to XE5. Every path is quoted; no drive is mapped.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +28,9 @@ struct ScriptRequest {
     std::wstring dcc64;           // full path of the 64-bit compiler, for win64
     bool win32 = true;            // false: Win64 only, beside a version's template
     bool win64 = false;
+    // The code page the script is written in: a registry line whose text it
+    // cannot hold (or that holds a double quote) passes it escaped.
+    UINT codePage = CP_ACP;
 };
 
 // The folders of one platform's output tree.

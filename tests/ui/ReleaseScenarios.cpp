@@ -287,7 +287,7 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     const std::wstring refusal =
         L"Dev源代码目录中没有d13版本的包文件（*RS37.dpk），此Dev版本不支持Delphi d13，已跳过此版本！";
     EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(L"编译", L"d12"), Success(L"编译", L"d12"), refusal}));
-    EXPECT_EQ(StatusText(*app), kCompileDone);
+    EXPECT_EQ(StatusText(*app), L"编译工作已结束，但以下版本未编译：d13，请查看日志！");
     EXPECT_TRUE(fx::ReadCompilerTrace(d13).empty());
     EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS37"));
 
@@ -323,7 +323,8 @@ TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
     const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
     RegisterIde(L"d10.3");
     RegisterIde(L"d12");
-    for (const wchar_t* suffix : {L"RS26", L"RS29"}) MakeFolder(suite + L"Library\\" + suffix + L"\\Win32\\BPL");
+    // Both compiled: every package file and folder an install registers.
+    for (const wchar_t* v : {L"d10.3", L"d12"}) fx::MakeCompiledOutput(suite, v);
     // d12's Search Path ends a few characters short of the limit.
     const std::wstring longItem(31950, L'x');
     PutString(LibraryKey(L"d12", L"Win32"), L"Search Path", longItem);

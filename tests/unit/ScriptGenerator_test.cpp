@@ -9,6 +9,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/ReleaseScripts.h"
+#include "regeditex/RegeditExCore.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -259,6 +260,63 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
                            [](auto& l) { return Has(l, L"\"ExpressSpellChecker 2 ('Hunspell' dictionaries) by"); }),
               install.end());
     fx::RemoveTree(r.root);
+}
+
+// A description reaches the registry exactly as the package file gives it:
+// a double quote and characters the script's code page cannot hold go in
+// escaped, so the script stays in its code page; others as they are.
+TEST(GeneratedScripts, ADescriptionIsRegisteredExactly) {
+    const struct {
+        const wchar_t* written;  // inside {$DESCRIPTION '...'}
+        const wchar_t* registered;
+        bool escaped;
+    } cases[] = {
+        {L"The \"best\" grid", L"The \"best\" grid", true},
+        {L"It''s 100% ours", L"It's 100% ours", false},
+        {L"한글 패키지", L"한글 패키지", true},
+        {L"Snow \u2603 `tick`", L"Snow \u2603 `tick`", true},
+        {L"电子表格 by Developer Express Inc.", L"电子表格 by Developer Express Inc.", false},
+    };
+    SuiteRelease release;
+    release.suffix = L"RS29";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        PackageFile p;
+        p.name = L"dclKt" + std::to_wstring(i) + L"RS29";
+        p.folder = L"ExpressLibrary";
+        p.source = ParsePackageSource(L"package " + p.name + L"; {$DESIGNONLY} {$DESCRIPTION '" + cases[i].written +
+                                      L"'} requires designide; end.");
+        release.packages.push_back(p);
+    }
+    const BuildPlan plan = PlanBuild(release);
+    ASSERT_TRUE(plan.Ok());
+    ScriptRequest q = RequestFor(fx::Version(L"d12"), L"C:\\kt\\Dev", nullptr, false);
+    q.ideKey = L"Software\\KestruneTest\\Descriptions";
+    q.codePage = 936;
+    const std::wstring script = GenerateInstallScript(release, plan, q);
+    EXPECT_TRUE(tk::FitsCodePage(script, 936));
+
+    const std::wstring key = q.ideKey + L"\\Known Packages";
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, q.ideKey.c_str());
+    size_t i = 0;
+    for (const auto& line : tk::SplitLines(script)) {
+        if (!Has(line, L"\\Known Packages")) continue;
+        ASSERT_LT(i, std::size(cases));
+        SCOPED_TRACE(U8(cases[i].registered));
+        EXPECT_EQ(StartsWith(line, L"RegeditEx -x "), cases[i].escaped) << U8(line);
+        // The registry edit tool as the script's line calls it, "%%" read as cmd.exe reads it.
+        const std::wstring called = tk::ReplaceAll(line, L"%%", L"%");
+        const regeditex::Outcome o = regeditex::Run(regeditex::SplitArguments(regeditex::SkipProgramName(called)));
+        EXPECT_EQ(o.exitCode, 0) << U8(o.message);
+        wchar_t value[256] = {};
+        DWORD size = sizeof value;
+        const std::wstring bpl = L"C:\\kt\\Dev\\Library\\RS29\\Win32\\BPL\\dclKt" + std::to_wstring(i) + L"RS29.bpl";
+        EXPECT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), bpl.c_str(), RRF_RT_REG_SZ, nullptr, value, &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(std::wstring(value), cases[i].registered);
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(cases));
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, q.ideKey.c_str());
 }
 
 TEST(GeneratedScripts, PathAdditionsAndTheLengthLimit) {
