@@ -6,9 +6,9 @@
 #include "environment/DelphiVersion.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryBackup.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "registry/RegistryBackup.h"
+#include "base/Text.h"
 
 namespace {
 

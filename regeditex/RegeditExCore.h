@@ -4,7 +4,7 @@
 //   RegeditEx     <key path> <value name> <data>   add (value or list item)
 //   RegeditEx -ud <key path> <value name> <data>   delete the value
 //   RegeditEx -uc <key path> <value name> <data>   remove the list item
-// Uses tk::SystemErrorText (toolkit/Text.cpp), which the linking program brings.
+// Uses tk::SystemErrorText (base/Text.cpp), which the linking program brings.
 #include <windows.h>
 
 #include <string>

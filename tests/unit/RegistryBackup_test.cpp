@@ -5,10 +5,10 @@
 #include <map>
 
 #include "fixtures/lib/Fixtures.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryBackup.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "platform/DirectoryEx.h"
+#include "registry/RegistryBackup.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "support/OperationLog.h"
+#include "keptstate/OperationLog.h"
 
 #include <algorithm>
 #include <cwchar>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "support/RegistryBackup.h"
+#include "registry/RegistryBackup.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
 
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

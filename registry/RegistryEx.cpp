@@ -1,8 +1,8 @@
-#include "support/RegistryEx.h"
+#include "registry/RegistryEx.h"
 
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

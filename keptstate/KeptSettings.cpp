@@ -1,8 +1,8 @@
-#include "support/KeptSettings.h"
+#include "keptstate/KeptSettings.h"
 
 #include <vector>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "support/Processes.h"
+#include "platform/Processes.h"
 
 #include <tlhelp32.h>
 
 #include <vector>
 
 #include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
