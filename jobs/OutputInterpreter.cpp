@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

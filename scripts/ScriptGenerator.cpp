@@ -1,7 +1,7 @@
 #include "scripts/ScriptGenerator.h"
 
+#include "base/Text.h"
 #include "regeditex/Operands.h"
-#include "toolkit/Text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "jobs/ReleaseScripts.h"
 #include "sourcetree/PackageFiles.h"
 #include "sourcetree/SourceTree.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 
