@@ -28,7 +28,7 @@ std::wstring HelpText() {
 
 命令和选项不区分大小写；选项的值可写作 --ide d7、--ide=d7、/ide d7 或 /ide:d7。
 
-退出码：0 全部完成；1 编译或注册表出错；2 参数错误或输入被拒绝；
+退出码：0 全部完成；1 编译或注册表出错，或有所选版本未处理；2 参数错误或输入被拒绝；
         3 有问题需要回答（未给 --yes）；4 被 Ctrl+C 或 Ctrl+Break 停止。
 
 示例：
@@ -60,7 +60,8 @@ Options:
 
 Commands and options ignore letter case; a value may be given as --ide d7, --ide=d7, /ide d7 or /ide:d7.
 
-Exit codes: 0 all done; 1 a compile or registry error; 2 bad arguments or a refused input;
+Exit codes: 0 all done; 1 a compile or registry error, or a ticked version not done;
+            2 bad arguments or a refused input;
             3 a question left unanswered (no --yes); 4 stopped by Ctrl+C or Ctrl+Break.
 
 Examples:
