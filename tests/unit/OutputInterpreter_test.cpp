@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/OutputInterpreter.h"
+#include "regeditex/RegeditExCore.h"
 #include "base/Text.h"
 
 TEST(ReadConsoleLine, Table) {
@@ -132,6 +133,10 @@ TEST(ReadConsoleLine, ErrorsByTheShapeOfTheMessage) {
         {L"Fatal F1026", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadConsoleLine(c.line).isError, c.isError) << tk::FromWide(c.line, CP_UTF8);
+    // The registry edit tool's own failure line, as it prints it.
+    const regeditex::Outcome failed = regeditex::Run({L"-y", L"HKCU\\Software\\KestruneTest", L"v", L"x"});
+    ASSERT_NE(failed.exitCode, 0);
+    EXPECT_TRUE(ReadConsoleLine(failed.message).isError) << tk::FromWide(failed.message, CP_UTF8);
 }
 
 TEST(InterpretLine, AnErrorOnTheBuildDriveShowsTheSuiteFolder) {
