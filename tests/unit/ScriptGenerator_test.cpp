@@ -426,6 +426,25 @@ TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
     fx::RemoveTree(r.root);
 }
 
+// A package whose requires clause names packages under conditions that do
+// not hold for the version: planned and built without them, both platforms.
+TEST_F(ScriptRun, ConditionalRequirementsAreBuiltAsTheCompilerReadsThem) {
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
+    fx::SuiteOptions options = SmallOptions({L"RS29"}, {});
+    options.extraFiles = {{L"ExpressCore Library\\Packages\\dxKtCondRS29.dpk",
+                           "package dxKtCondRS29;\r\n{$RUNONLY}\r\nrequires\r\n  rtl,\r\n{$IFDEF VER350}\r\n"
+                           "  dxGoneRS28,\r\n{$ENDIF}\r\n{$IFNDEF VER360}\r\n  dxAlsoGoneRS29,\r\n{$ENDIF}\r\n"
+                           "  dxCoreRS29;\r\nend.\r\n"}};
+    const Release r = MakeRelease(L"Suite", options, L"RS29");
+    ASSERT_TRUE(r.plan.Ok()) << U8(r.plan.problems.empty() ? L"" : DescribeProblem(r.plan.problems[0]));
+    const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, &ide, true);
+    EXPECT_EQ(ErrorLines(RunScript(GenerateCompileScript(r.release, r.plan, q))), Lines{});
+    for (const wchar_t* platform : {L"Win32", L"Win64"})
+        EXPECT_TRUE(tk::FileExists(r.root + L"Library\\RS29\\" + platform + L"\\BPL\\dxKtCondRS29.bpl")) << U8(platform);
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(r.root);
+}
+
 TEST_F(ScriptRun, AWrongBuildOrderFailsWithTheCompilersError) {
     const fx::FakeIde ide = fx::RegisterFakeIde(L"d10.3");
     const Release r = MakeRelease(L"Suite", SmallOptions({L"RS26"}, {}), L"RS26");
