@@ -156,6 +156,33 @@ TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
     EXPECT_FALSE(JobFilesLeft());
 }
 
+TEST(CommandLineRun, UninstallTakesBackTheWin64FoldersTheInstallNoted) {
+    // The user deletes the Win64 output after the install: what the install
+    // registered still goes.
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"xe2");
+    PutUserLists(L"xe2");
+    MarkCompiled(L"xe2");
+    const std::wstring root = fx::OutputTreeFor(kSuite, L"xe2").root;
+    const std::wstring win64 = root.substr(0, root.rfind(L'\\')) + L"\\Win64";
+    fx::CreateFolders(win64 + L"\\BPL");
+    const auto before = Export(L"xe2");
+
+    ConsoleRun install = RunKestrune(L"install --ide xe2 --win64 --yes", kSuite, 180000);
+    ASSERT_EQ(install.exitCode, 0u) << install.err;
+    const std::wstring key = std::wstring(fx::Version(L"xe2").baseKey) + L"\\Library\\Win64";
+    bool found = false;
+    for (const auto& [name, value] : fx::ReadRegStrings(fx::Hive::CurrentUser, key))
+        if (name == L"Search Path") found = value.find(win64) != std::wstring::npos;
+    ASSERT_TRUE(found) << "Library\\Win64 has no Win64 folders";
+
+    fx::RemoveTree(win64);
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide xe2 --yes", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    const auto after = Export(L"xe2");
+    EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
+}
+
 TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     fx::MakeSuiteTree(kSuite);
     fx::RegisterFakeIde(L"d7");
