@@ -22,8 +22,9 @@ namespace {
 
 std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 
-// The suite folder of the command line: --suite, else the current folder,
-// as the window starts with it.
+}  // namespace
+
+// As the window starts with it.
 std::optional<SuiteFolder> ValidSuite(const Arguments& a, ConsoleOutput& output) {
     std::wstring path = a.suite;
     if (path.empty()) {
@@ -37,6 +38,8 @@ std::optional<SuiteFolder> ValidSuite(const Arguments& a, ConsoleOutput& output)
                  suite.WithoutBackSlash() + L"\" is not the suite's folder (it has no ExpressLibrary folder).");
     return std::nullopt;
 }
+
+namespace {
 
 std::vector<InstalledIde> InstalledIdes(ConsoleOutput& output) {
     std::wstring damaged;
@@ -95,12 +98,6 @@ ExitCode List(ConsoleOutput& output) {
     return kExitDone;
 }
 
-ExitCode Check(const Arguments& a, ConsoleOutput& output) {
-    std::optional<SuiteFolder> suite = ValidSuite(a, output);
-    if (!suite) return kExitRefused;
-    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
-}
-
 // A run that writes takes the session's lock: a window or another command
 // line of this session would share its job files and registry keys.
 bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
@@ -108,6 +105,15 @@ bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
     output.Error(L"错误：Kestrune 已在运行（窗口或另一个命令行），请等它结束后再试。"
                  L"error: Kestrune is already running in this session; try again when it has finished.");
     return false;
+}
+
+// The check writes too: the include file into every Sources folder.
+ExitCode Check(const Arguments& a, ConsoleOutput& output) {
+    std::optional<SuiteFolder> suite = ValidSuite(a, output);
+    if (!suite) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
 }
 
 ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
