@@ -75,10 +75,14 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
 
 // A running IDE would hold the packages and settings the run changes.
 bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
-    if (!IsDelphiRunning()) return true;
+    std::wstring damaged;  // said by the look that chose the IDEs
+    const std::vector<std::wstring> running = RunningIdes(FindInstalledIdes(damaged));
+    if (running.empty()) return true;
     if (!a.killIde) {
-        output.Error(L"错误：已检测到有Delphi正在运行中，请先关闭它，或加 --kill-ide 结束它。"
-                     L"error: a Delphi IDE is running; close it or add --kill-ide.");
+        std::wstring names;
+        for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
+        output.Error(L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
+                     L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
         return false;
     }
     KillDelphiProcesses();
