@@ -11,9 +11,9 @@
 #include "console/HelpText.h"
 #include "console/Verbs.h"
 #include "environment/DelphiVersion.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
 #include "sourcetree/SourceTree.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
 
 namespace kc {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace kc {
 
