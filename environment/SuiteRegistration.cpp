@@ -150,6 +150,7 @@ bool IsList(const Raw& r) {
     return all.empty() || all.back() == L'\0';
 }
 
+// Key and value names as the registry compares them: letter case aside.
 bool SameName(const std::wstring& a, const std::wstring& b) { return SameFolder(a, b); }
 
 // Why the note is not as Record writes it; empty when it is.
@@ -230,8 +231,7 @@ bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error)
         return false;
     }
 
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    DiscardNote(version);
     const Watched w = WatchedFor(version);
     std::vector<std::wstring> absentKeys, absentValues;
     for (const auto& k : w.keys)
@@ -321,8 +321,7 @@ bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::w
                 return false;
         }
     }
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    DiscardNote(version);
     given = Given::Back;
     return true;
 }
