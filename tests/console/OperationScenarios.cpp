@@ -183,6 +183,27 @@ TEST(CommandLineRun, UninstallTakesBackTheWin64FoldersTheInstallNoted) {
     EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
 }
 
+TEST(CommandLineRun, ANoteOfAnotherShapeIsToldAndNeverWrittenIntoTheIde) {
+    // A note left with OrnDEV as a DWORD: the install says so and notes
+    // afresh; the uninstall then gives back the user's text.
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"d7");
+    MarkCompiled(L"d7");
+    PutString(std::wstring(fx::Version(L"d7").baseKey) + L"\\Environment Variables", L"OrnDEV", L"C:\\kt\\theirs");
+    const auto before = Export(L"d7");
+    const DWORD one = 1;
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Kestrune\\Installed\\d7", L"OrnDEV", REG_DWORD, &one, 4),
+              ERROR_SUCCESS);
+    ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    const std::wstring out = tk::ToWide(install.out, 936);
+    EXPECT_NE(out.find(L"Dev的d7版本的安装记录无效（OrnDEV 不是文本（类型 4））"), std::wstring::npos) << install.out;
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d7 --yes", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    const auto after = Export(L"d7");
+    EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
+}
+
 TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     fx::MakeSuiteTree(kSuite);
     fx::RegisterFakeIde(L"d7");
