@@ -70,15 +70,15 @@ TEST(Window, FrameCaptionAndPlace) {
     EXPECT_EQ(client.right, 560);
     EXPECT_EQ(client.bottom, 304);
 
-    // Fixed single border, system menu and close button only.
+    // A sizing border, system menu, maximise and close buttons; no minimise.
     LONG style = form.Style();
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
-    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_FALSE(style & WS_MINIMIZEBOX);
-    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
 
-    // Centred on the screen's work area.
+    // At its first start, centred on the screen's work area.
     RECT work{}, r = form.ScreenRect();
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
@@ -206,7 +206,7 @@ TEST(Window, Hints) {
         {IDC_VERSION_LIST, L"鼠标双击自动运行Delphi。"},
         {IDC_CLEAR_LOG, L"清空输出信息"},
         {IDC_SAVE_LOG, L"保存输出信息到文件。"},
-        {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整些。"},
+        {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整性。"},
         {IDC_WIN64, L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"},
     };
     EXPECT_EQ(hints, expected);
