@@ -31,11 +31,11 @@ std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 // A given path made full; false, told in both languages, when it names
 // nothing `exists` accepts.
 bool ExistingFullPath(std::wstring& path, bool (*exists)(const std::wstring&), const wchar_t* what,
-                      const wchar_t* whatEnglish, ConsoleOutput& output) {
+                      const wchar_t* whatEnglish, Verb verb, ConsoleOutput& output) {
     const std::wstring full = FullPath(path);
     if (!exists(full)) {
         output.Error(L"错误：" + std::wstring(what) + Quoted(full) + L"不存在。error: the " + whatEnglish + L" \"" +
-                     full + L"\" does not exist.");
+                     full + L"\" does not exist." + HelpHint(verb));
         return false;
     }
     path = full;
@@ -74,30 +74,34 @@ int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
 int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output) {
     ParseResult parsed = ParseArguments(args);
     if (!parsed.ok) {
-        output.Error(parsed.error);
+        output.Error(parsed.error + HelpHint(FindVerb(args)));
         return kExitRefused;
     }
     Arguments& a = parsed.args;
     if (a.verb == Verb::Help) {
-        output.Text(HelpText());
+        output.Text(a.helpVerb == Verb::None ? HelpText() : VerbHelpText(a.helpVerb));
+        return kExitDone;
+    }
+    if (a.verb == Verb::Version) {
+        output.Text(VersionText());
         return kExitDone;
     }
 
     // Every input is checked before anything happens.
     std::wstring bad = CheckIdeNames(a, DelphiVersion::VersionNames());
     if (!bad.empty()) {
-        output.Error(bad);
+        output.Error(bad + HelpHint(a.verb));
         return kExitRefused;
     }
-    if (!a.suite.empty() && !ExistingFullPath(a.suite, tk::DirectoryExists, L"源码文件夹", L"suite folder", output))
+    if (!a.suite.empty() && !ExistingFullPath(a.suite, tk::DirectoryExists, L"源码文件夹", L"suite folder", a.verb, output))
         return kExitRefused;
-    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, tk::FileExists, L"备份文件", L"backup file", output))
+    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, tk::FileExists, L"备份文件", L"backup file", a.verb, output))
         return kExitRefused;
     if (!a.logFile.empty()) {
         std::wstring full = FullPath(a.logFile), reason;
         if (!output.OpenLog(full, reason)) {
             output.Error(L"错误：无法写入日志文件" + Quoted(full) + L"：" + reason + L" error: cannot write the log file \"" +
-                         full + L"\".");
+                         full + L"\"." + HelpHint(a.verb));
             return kExitRefused;
         }
     }

@@ -1,5 +1,6 @@
 #include "console/ConsoleOutput.h"
 
+#include "support/OperationLog.h"
 #include "toolkit/Text.h"
 
 namespace kc {
@@ -111,9 +112,13 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
         s.WriteBytes(EncodeLine(text, codePage_));
 }
 
-void ConsoleOutput::Line(std::wstring_view line) {
+void ConsoleOutput::Line(std::wstring_view line, Weight weight) {
+    const bool printed = weight == Weight::Key || (weight == Weight::Normal && verbosity_ != Verbosity::Quiet) ||
+                         (weight == Weight::Detail && verbosity_ == Verbosity::Verbose);
+    if (!printed && weight == Weight::Detail) return;
+    if (kept_) kept_->Add(std::wstring(line));
     HideProgress();
-    Write(out_, line);
+    if (printed) Write(out_, line);
     if (log_) {
         std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
         DWORD n = 0;
@@ -135,6 +140,7 @@ void ConsoleOutput::Text(std::wstring_view text) {
 }
 
 void ConsoleOutput::Progress(std::wstring_view text) {
+    if (verbosity_ == Verbosity::Quiet) return;
     if (text == progress_ && (progressShown_ || !err_.IsConsole())) return;
     progress_ = text;
     if (!err_.IsConsole()) {

@@ -12,6 +12,10 @@
 //   bytes in the console's output code page (with no console: the OEM code
 //   page a console would start with), or UTF-8 when that code page cannot
 //   hold the line.
+// - How much is printed: -q (Quiet) prints the lines that matter (errors,
+//   questions, the outcome) and no progress; -v (Verbose) prints the
+//   details too (every line the compiler writes). The log files get every
+//   line of the run but the details, which they get when they are printed.
 #include <windows.h>
 
 #include <memory>
@@ -20,7 +24,18 @@
 
 #include "toolkit/UniqueHandle.h"
 
+class OperationLog;
+
 namespace kc {
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// What a log line is to the reader of a run.
+enum class Weight {
+    Key,     // an error, a question, the outcome: always printed
+    Normal,  // the steps of the run: not with -q
+    Detail,  // what the compiler writes: only with -v
+};
 
 // One output handle: a real console takes text, anything else takes bytes.
 class Stream {
@@ -53,7 +68,11 @@ public:
     // Creates (or empties) the log file; false with the system's reason.
     bool OpenLog(const std::wstring& path, std::wstring& reason);
 
-    void Line(std::wstring_view line);       // the log: standard output and the log file
+    void SetVerbosity(Verbosity verbosity) { verbosity_ = verbosity; }
+    // The run's log kept in the Logs folder gets the lines too; nullptr: no more.
+    void KeepIn(OperationLog* log) { kept_ = log; }
+    // The log: standard output and the log files.
+    void Line(std::wstring_view line, Weight weight = Weight::Normal);
     void Error(std::wstring_view line);      // standard error only
     void Text(std::wstring_view text);       // standard output only, lines ended by "\n" (the help)
     void Progress(std::wstring_view text);   // standard error, see above
@@ -68,6 +87,8 @@ private:
     Stream& err_;
     UINT codePage_;
     tk::UniqueFile log_;
+    OperationLog* kept_ = nullptr;
+    Verbosity verbosity_ = Verbosity::Normal;
     std::wstring progress_;  // the text of the progress line, empty when none
     bool progressShown_ = false;
 };

@@ -9,7 +9,10 @@
 #include "console/StopRequest.h"
 #include "environment/IdeDiscovery.h"
 #include "jobs/JobEngine.h"
+#include "jobs/OperationLogEvents.h"
+#include "jobs/ProgramFacts.h"
 #include "support/DirectoryEx.h"
+#include "support/OperationLog.h"
 #include "support/RegistryBackup.h"
 #include "support/SessionLock.h"
 #include "toolkit/Application.h"
@@ -85,6 +88,40 @@ bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
     return false;
 }
 
+// A run's log in the Logs folder, as the window keeps one: it begins with
+// the run's header (also printed, as every run starts), takes every line
+// the run prints, and the run ends with the line that says where it is.
+class RunLog {
+public:
+    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output)
+        : output_(output) {
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        opened_ = file_.Open(OperationLog::DefaultFolder(), operation, now);
+        if (opened_) output_.KeepIn(&file_);
+        for (const auto& line : facts::RunHeader(operation, request, now, a.commandLine)) output_.Line(line);
+    }
+    ~RunLog() {
+        output_.KeepIn(nullptr);
+        file_.Close();
+        try {
+            output_.Line(opened_ ? OperationLogEvents::WrittenLine(file_.Path())
+                                 : OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder()),
+                         Weight::Key);
+        } catch (...) {
+            // The run's own outcome is what counts; a line that cannot be
+            // written must not replace it.
+        }
+    }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+private:
+    ConsoleOutput& output_;
+    OperationLog file_;
+    bool opened_ = false;
+};
+
 ExitCode List(ConsoleOutput& output) {
     const std::vector<InstalledIde> ides = InstalledIdes(output);
     if (ides.empty()) output.Error(L"经检测发现您电脑中未安装有Delphi系统。no Delphi IDE is installed.");
@@ -98,7 +135,9 @@ ExitCode List(ConsoleOutput& output) {
 ExitCode Check(const Arguments& a, ConsoleOutput& output) {
     std::optional<SuiteFolder> suite = ValidSuite(a, output);
     if (!suite) return kExitRefused;
-    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
+    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
+    bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); });
+    return complete ? kExitDone : kExitFailed;
 }
 
 // A run that writes takes the session's lock: a window or another command
@@ -121,11 +160,12 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+    RunLog log(L"恢复", JobRequest{}, a, output);
     if (!RegistryBackup::Apply(contents, error)) {
-        output.Line(L"【恢复错误】：" + error);
+        output.Line(L"【恢复错误】：" + error, Weight::Key);
         return kExitFailed;
     }
-    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + contents.version + L"版本的注册表项。");
+    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + contents.version + L"版本的注册表项。", Weight::Key);
     return kExitDone;
 }
 
@@ -172,7 +212,10 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     });
     // A stop before the run begins leaves nothing to stop: nothing runs.
     tk::Application::ProcessMessages();
-    if (!stop.Requested()) engine.Run(OperationFor(kind), request);
+    {
+        RunLog log(OperationFor(kind).idleCaption, request, a, output);
+        if (!stop.Requested()) engine.Run(OperationFor(kind), request);
+    }
     if (stop.Requested()) events.StoppedByUser();
     stop.Finished();
 
@@ -186,6 +229,7 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
 }  // namespace
 
 ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
+    output.SetVerbosity(a.quiet ? Verbosity::Quiet : a.verbose ? Verbosity::Verbose : Verbosity::Normal);
     switch (a.verb) {
     case Verb::List: return List(output);
     case Verb::Check: return Check(a, output);

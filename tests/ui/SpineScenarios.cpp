@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "KestruneVersion.h"
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
@@ -210,6 +211,25 @@ TEST(Window, Hints) {
         {IDC_WIN64, L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"},
     };
     EXPECT_EQ(hints, expected);
+}
+
+TEST(Window, AboutInTheSystemMenu) {
+    auto app = Start();
+    Window form = app->Main();
+    // The window's own first system menu command (another process cannot
+    // read the menu under Wine): the About item's.
+    ASSERT_TRUE(WaitUntil([&] { return (bool)app->Tooltip(); })) << "the window has not finished showing";
+    ::PostMessageW(form.Handle(), WM_SYSCOMMAND, 0x0100, 0);
+    auto box = app->WaitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Caption(), L"关于 Kestrune");
+    const std::wstring text = box->Text();
+    EXPECT_EQ(text.rfind(L"Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT) + L"\n", 0), 0u) << Narrow(text);
+    for (const wchar_t* part : {L"版权所有 © ", L"Kestrune 开发组", L"MIT", L"\\Kestrune\\Logs\\", L"\\Kestrune\\Backups\\",
+                                L"HKEY_CURRENT_USER\\Software\\Kestrune"})
+        EXPECT_NE(text.find(part), std::wstring::npos) << Narrow(part);
+    box->Answer(IDOK);
+    EXPECT_TRUE(box->WaitClosed());
 }
 
 TEST(Window, InitialLog) {
