@@ -1,7 +1,7 @@
 #include "console/ConsoleOutput.h"
 
-#include "support/OperationLog.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
+#include "keptstate/OperationLog.h"
 
 namespace kc {
 

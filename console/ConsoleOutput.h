@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 class OperationLog;
 

@@ -4,11 +4,11 @@
 
 #include "KestruneVersion.h"
 #include "environment/DelphiVersion.h"
-#include "support/DirectoryEx.h"
-#include "support/KeptSettings.h"
-#include "support/OperationLog.h"
-#include "support/RegistryBackup.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
+#include "keptstate/BackupFolder.h"
+#include "keptstate/KeptSettings.h"
+#include "keptstate/OperationLog.h"
+#include "platform/DirectoryEx.h"
 
 namespace facts {
 
@@ -29,7 +29,7 @@ std::wstring Compiler(const std::wstring& folder, const std::wstring& exe) {
 std::wstring Version() { return KESTRUNE_VERSION_TEXT; }
 
 std::vector<std::wstring> AboutLines() {
-    const std::wstring logs = OperationLog::DefaultFolder(), backups = RegistryBackup::DefaultFolder();
+    const std::wstring logs = OperationLog::DefaultFolder(), backups = BackupFolder::DefaultFolder();
     return {
         L"Kestrune " + Version(),
         L"Dev 汉化版控件（DevExpress VCL）的辅助编译安装工具",

@@ -11,7 +11,7 @@
 #include "KestruneVersion.h"
 #include "tests/console/ConsoleRun.h"
 #include "fixtures/lib/Fixtures.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "KestruneVersion.h"
 #include "fixtures/lib/Fixtures.h"
-#include "support/DirectoryEx.h"
-#include "support/OperationLog.h"
+#include "platform/DirectoryEx.h"
+#include "keptstate/OperationLog.h"
 #include "tests/console/ConsoleRun.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 using namespace cl;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/ControlIds.h"
-#include "support/KeptSettings.h"
+#include "keptstate/KeptSettings.h"
 #include "tests/ui/driver/Scenario.h"
 
 using namespace ui;

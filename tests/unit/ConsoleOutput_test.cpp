@@ -8,9 +8,9 @@
 #include "console/ConsoleOutput.h"
 #include "console/StopRequest.h"
 #include "fixtures/lib/Fixtures.h"
-#include "support/OperationLog.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
+#include "keptstate/OperationLog.h"
 
 namespace {
 
