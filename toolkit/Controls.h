@@ -134,7 +134,8 @@ public:
     void Create(const FormArgs& args);
     // Where the window is to open: its restored rectangle on the screen,
     // never smaller than the design size, and maximised or not; false, and
-    // nothing changed, when no monitor shows the rectangle. Before Show.
+    // nothing changed, when no monitor shows the middle of its caption.
+    // Before Show.
     bool PlaceAt(const RECT& restored, bool maximized);
     // The restored rectangle (on the screen) and whether the window is
     // maximised now.

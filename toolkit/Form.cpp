@@ -153,7 +153,11 @@ SIZE Form::SmallestSize() const {
 }
 
 bool Form::PlaceAt(const RECT& restored, bool maximized) {
-    if (::IsRectEmpty(&restored) || !::MonitorFromRect(&restored, MONITOR_DEFAULTTONULL)) return false;
+    // The middle of its caption on a monitor that is there: a window the
+    // user can take hold of and drag.
+    const POINT caption{restored.left + (restored.right - restored.left) / 2,
+                        restored.top + SystemMetricForDpi(SM_CYCAPTION, dpi_) / 2};
+    if (::IsRectEmpty(&restored) || !::MonitorFromPoint(caption, MONITOR_DEFAULTTONULL)) return false;
     // Never smaller than the design size, whatever was kept.
     const SIZE smallest = SmallestSize();
     const int width = std::max((int)(restored.right - restored.left), (int)smallest.cx);

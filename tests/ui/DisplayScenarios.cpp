@@ -250,12 +250,17 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
     EXPECT_TRUE(::IsZoomed(app->Main().Handle()));
     CloseAndWait(app);
 
-    // A place on no monitor there is now: centred as at the first start.
-    KeptSettingsStore().WriteWindow({30000, 30000, 30800, 30400}, false);
-    app = StartKestrune();
-    RECT work{}, r = app->Main().ScreenRect();
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
-    EXPECT_NEAR(r.top - work.top, work.bottom - r.bottom, 1);
-    EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 304}));
+    // A place on no monitor there is now, or with its caption off the
+    // screen: centred as at the first start.
+    for (const RECT& nowhere : {RECT{30000, 30000, 30800, 30400}, RECT{100, -380, 900, 20}}) {
+        SCOPED_TRACE(Text(nowhere));
+        KeptSettingsStore().WriteWindow(nowhere, false);
+        app = StartKestrune();
+        RECT work{}, r = app->Main().ScreenRect();
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
+        EXPECT_NEAR(r.top - work.top, work.bottom - r.bottom, 1);
+        EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 304}));
+        CloseAndWait(app);
+    }
 }
