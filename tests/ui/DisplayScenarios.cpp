@@ -165,6 +165,11 @@ TEST(Dpi, ControlTableAt144Dpi) {
     if (dpi != 96) {
         EXPECT_GT(LabelFontDifference(*app, 11), 0.02) << "the comparison tells the sizes apart";
     }
+    // The first size is also the smallest at this scale.
+    const RECT r = app->Main().ScreenRect();
+    ::SetWindowPos(app->Main().Handle(), nullptr, r.left, r.top, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(app->Settle());
+    ExpectLayoutAt(*app, dpi);
 }
 
 TEST(Dpi, RelaidWhenTheMonitorsDpiChanges) {
