@@ -18,7 +18,7 @@ const VerbRow kVerbs[] = {
     {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde, Quiet, Verbose };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde, Utf8, Quiet, Verbose };
 
 struct OptionRow {
     const wchar_t* name;
@@ -38,6 +38,7 @@ const OptionRow kOptions[] = {
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
+    {L"utf8", Opt::Utf8, false, {}},
     {L"quiet", Opt::Quiet, false, {}, L"q"},
     {L"verbose", Opt::Verbose, false, {Verb::Compile, Verb::Install, Verb::Uninstall}, L"v"},
 };
@@ -129,6 +130,16 @@ bool SetIdes(const std::wstring& value, Arguments& out) {
 
 }  // namespace
 
+bool AsksForUtf8(const std::vector<std::wstring>& args) {
+    for (const auto& arg : args) {
+        if (!LooksLikeOption(arg) || arg.size() == 1) continue;
+        const OptionToken t = SplitOption(arg);
+        const OptionRow* row = FindOption(arg, t);
+        if (row && row->opt == Opt::Utf8 && !t.joined) return true;
+    }
+    return false;
+}
+
 std::wstring VerbName(Verb verb) {
     for (const auto& row : kVerbs)
         if (row.verb == verb) return row.name;
@@ -219,6 +230,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::Win64: out.win64 = true; break;
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
+            case Opt::Utf8: out.utf8 = true; break;
             case Opt::Quiet: out.quiet = true; break;
             case Opt::Verbose: out.verbose = true; break;
         }

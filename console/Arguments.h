@@ -5,7 +5,7 @@
 //   Kestrune VERB [options]      Kestrune help [VERB]      Kestrune --version
 //   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --log FILE  --yes  --kill-ide  -q/--quiet  -v/--verbose
+//            --win64  --log FILE  --yes  --kill-ide  --utf8  -q/--quiet  -v/--verbose
 //            --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
@@ -39,6 +39,7 @@ struct Arguments {
     bool verbose = false;  // -v: every line the compiler writes too
     // The arguments as typed, one blank between them (quoted where they hold one).
     std::wstring commandLine;
+    bool utf8 = false;  // redirected output as UTF-8, not the console's code page
 };
 
 struct ParseResult {
@@ -49,6 +50,10 @@ struct ParseResult {
 
 // `args` without the program name. Any help option wins over everything else.
 ParseResult ParseArguments(const std::vector<std::wstring>& args);
+
+// Whether --utf8 is among the arguments, read before they are parsed: the
+// line that says what is wrong with them is written in it too.
+bool AsksForUtf8(const std::vector<std::wstring>& args);
 
 // The verb's name as typed in lower case ("compile"); empty for None, Help and Version.
 std::wstring VerbName(Verb verb);

@@ -25,9 +25,10 @@ std::wstring HelpText() {
   --stop-on-error       出错时停止
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
-  --log 文件            把全部日志另存到文件（UTF-8）
+  --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
+  --utf8                重定向的输出用 UTF-8（默认：控制台的代码页）
   -q, --quiet           只显示错误和结果（不显示进度和过程）
   -v, --verbose         另外显示编译器输出的每一行
   --help, -h, /?        显示本说明
@@ -63,9 +64,10 @@ Options:
   --stop-on-error       stop at the first error
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
-  --log FILE            the whole log also into FILE (UTF-8)
+  --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)
+  --utf8                redirected output in UTF-8 (default: the console's code page)
   -q, --quiet           errors and the outcome only (no progress, no steps)
   -v, --verbose         every line the compiler writes too
   --help, -h, /?        this text
@@ -128,9 +130,12 @@ const OptionHelp kOptionHelp[] = {
     {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
     {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
-    {L"log", L"--log 文件", L"把全部日志另存一份到文件（UTF-8）", L"another copy of the whole log in FILE (UTF-8)", L"--log FILE"},
+    {L"log", L"--log 文件", L"把全部日志另存一份到文件（UTF-8；不能覆盖源码目录中的文件）",
+     L"another copy of the whole log in FILE (UTF-8; never a file of the suite folder)", L"--log FILE"},
     {L"yes", L"--yes", L"对窗口会问的问题一律回答“是”", L"answer Yes to every question the window would ask"},
     {L"kill-ide", L"--kill-ide", L"有 IDE 正在运行时先结束它", L"end a running IDE first"},
+    {L"utf8", L"--utf8", L"重定向的输出用 UTF-8（默认：控制台的代码页）",
+     L"redirected output in UTF-8 (default: the console's code page)"},
     {L"quiet", L"-q, --quiet", L"只显示错误和结果", L"errors and the outcome only"},
     {L"verbose", L"-v, --verbose", L"另外显示编译器输出的每一行", L"every line the compiler writes too"},
 };
