@@ -27,7 +27,22 @@ std::wstring AnswerName(int answer) {
 
 void ConsoleEvents::Log(const std::wstring& line) {
     if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) ++errorLines_;
-    output_.Line(line);
+    output_.Line(line, WeightOf(line));
+}
+
+void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight::Detail); }
+
+Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
+    if (!operation_) return Weight::Key;
+    const Operation& op = *operation_;
+    if (line.starts_with(op.errorPrefix)) return Weight::Key;
+    if (line.starts_with(L"Dev 的") &&
+        (line.ends_with(op.successSuffix) || (!op.errorsLineMiddle.empty() && line.find(op.errorsLineMiddle) != std::wstring::npos)))
+        return Weight::Key;
+    // What the window shows in its status line too, but for each version's
+    // header: a version refused or passed over, a stop.
+    if (line == status_ && !line.starts_with(op.headerPrefix)) return Weight::Key;
+    return Weight::Normal;
 }
 
 void ConsoleEvents::Status(const std::wstring& text) {
@@ -60,7 +75,7 @@ void ConsoleEvents::ShowProgress() {
 void ConsoleEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT) {
     bool first = true;
     for (const auto& line : tk::SplitLines(text)) {
-        output_.Line(first ? caption + L"：" + line : line);
+        output_.Line(first ? caption + L"：" + line : line, Weight::Key);
         first = false;
     }
 }
@@ -69,14 +84,14 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
     Tell(text, caption, flags);
     if (yes_) {
         int answer = YesAnswer(flags);
-        output_.Line(L"→ " + AnswerName(answer) + L"（--yes）");
+        output_.Line(L"→ " + AnswerName(answer) + L"（--yes）", Weight::Key);
         return answer;
     }
     // Nobody is there to answer: the answer that changes nothing, and the
     // run's exit code says that a question went unanswered.
     unanswered_ = true;
     int answer = tk::Application::CautiousAnswer(flags);
-    output_.Line(L"→ " + AnswerName(answer) + L"（未回答：没有 --yes。not answered: no --yes）");
+    output_.Line(L"→ " + AnswerName(answer) + L"（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
     return answer;
 }
 
@@ -90,7 +105,7 @@ void ConsoleEvents::OperationEnded(const Operation&, bool completed) {
     output_.EndProgress();
     // A completed run's last status is its end line (done, with errors, or
     // the versions not done); a stopped or refused run ends on its reason.
-    if (completed && !status_.empty()) output_.Line(status_);
+    if (completed && !status_.empty()) output_.Line(status_, Weight::Key);
     status_.clear();
 }
 
