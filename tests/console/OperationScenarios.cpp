@@ -507,9 +507,13 @@ TEST(CommandLineRun, AVersionPassedOverIsNamedAndExitCode1) {
         EXPECT_NE(tk::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
         ASSERT_FALSE(run.outLines.empty());
         EXPECT_EQ(run.outLines.back(), c.end);
+        // The --log file ends as standard output does, the kept log's line apart.
         std::string logged;
         ASSERT_TRUE(tk::ReadFileBytes(logFile, logged));
-        EXPECT_EQ(tk::SplitLines(tk::ToWide(logged, CP_UTF8)).back(), c.end);
+        ConsoleRun file;
+        SplitRunLines(tk::SplitLines(tk::ToWide(logged, CP_UTF8)), file);
+        ASSERT_FALSE(file.outLines.empty());
+        EXPECT_EQ(file.outLines.back(), c.end);
     }
     // The install of a stopped compile wrote nothing.
     EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
