@@ -15,10 +15,11 @@ struct VerbRow {
 };
 const VerbRow kVerbs[] = {
     {L"list", Verb::List},           {L"check", Verb::Check},         {L"compile", Verb::Compile},
-    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
+    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"update", Verb::Update},
+    {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, DryRun, Json, Log, Yes, KillIde };
 
 struct OptionRow {
     const wchar_t* name;
@@ -28,11 +29,13 @@ struct OptionRow {
     std::initializer_list<Verb> verbs;
 };
 const OptionRow kOptions[] = {
-    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile}},
-    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
+    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"json", Opt::Json, false, {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
@@ -160,6 +163,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::StopOnError: out.stopOnError = true; break;
             case Opt::DeleteOutput: out.deleteOutput = true; break;
             case Opt::Win64: out.win64 = true; break;
+            case Opt::DryRun: out.dryRun = true; break;
+            case Opt::Json: out.json = true; break;
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
         }
@@ -167,8 +172,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
     }
 
     if (positional.empty())
-        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall 或 restore）。"
-                    L"error: no command given (list, check, compile, install, uninstall or restore).");
+        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall、update 或 restore）。"
+                    L"error: no command given (list, check, compile, install, uninstall, update or restore).");
     std::wstring verbText = tk::LowerAscii(positional[0]);
     for (const auto& row : kVerbs)
         if (verbText == row.name) out.verb = row.verb;
@@ -192,7 +197,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             return Fail(L"错误：选项" + Quoted(shown) + L"不适用于命令" + Quoted(verb) + L"。error: option " +
                         English(shown) + L" does not apply to " + English(verb) + L".");
     }
-    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall;
+    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall ||
+                    out.verb == Verb::Update;
     if (needsIde && !out.allIdes && out.ides.empty())
         return Fail(L"错误：命令" + Quoted(verb) + L"需要 --ide（IDE 名称或 all）。error: " + English(verb) +
                     L" needs --ide (IDE names or all).");

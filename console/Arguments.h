@@ -3,9 +3,9 @@
 // machine: verbs and options as data, or one line saying what is wrong.
 //
 //   Kestrune VERB [options]
-//   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
+//   verbs:   list | check | compile | install | uninstall | update | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --log FILE  --yes  --kill-ide  --help (-h, /?)
+//            --win64  --dry-run  --json  --log FILE  --yes  --kill-ide  --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -17,7 +17,7 @@
 
 namespace kc {
 
-enum class Verb { None, Help, List, Check, Compile, Install, Uninstall, Restore };
+enum class Verb { None, Help, List, Check, Compile, Install, Uninstall, Update, Restore };
 
 struct Arguments {
     Verb verb = Verb::None;
@@ -30,6 +30,8 @@ struct Arguments {
     bool stopOnError = false;
     bool deleteOutput = false;
     bool win64 = false;
+    bool dryRun = false;  // install, uninstall, update: show the registry changes only
+    bool json = false;    // the result as one JSON document on standard output
     bool yes = false;
     bool killIde = false;
 };

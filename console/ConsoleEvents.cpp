@@ -89,7 +89,10 @@ void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     completed_ = completed;
     output_.EndProgress();
     status_.clear();
-    if (completed) output_.Line(operation.completionMessage);
+    // A dry run of compile is none: it runs.
+    if (completed)
+        output_.Line(dryRun_ && operation.needsRegistryTool ? L"预览完毕，未作任何更改。dry run: nothing was changed."
+                                                            : operation.completionMessage);
 }
 
 ExitCode ConsoleEvents::RunExitCode(bool endedEarly) const {

@@ -28,6 +28,8 @@ public:
     void OperationStopped(const Operation&) override {}
     void OperationEnded(const Operation& operation, bool completed) override;
 
+    // A dry run ends with a line that says nothing was changed.
+    void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
     // The user's stop (Ctrl+C, Ctrl+Break, the console closing).
     void StoppedByUser() { stoppedByUser_ = true; }
     // An error reported outside the log (a script that could not start).
@@ -53,6 +55,7 @@ private:
     bool completed_ = false;
     bool unanswered_ = false;
     bool stoppedByUser_ = false;
+    bool dryRun_ = false;
     int errorLines_ = 0;
 };
 

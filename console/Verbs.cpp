@@ -142,45 +142,90 @@ void ReportError(const std::wstring& message) noexcept {
     }
 }
 
-// What the window's operation button does, with the ticked versions of --ide.
-ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output) {
-    std::optional<SuiteFolder> suite = ValidSuite(a, output);
-    if (!suite) return kExitRefused;
-    JobRequest request{*suite, {}, {}};
-    if (!SelectIdes(a, output, request.ides)) return kExitRefused;
-    request.options.stopOnError = a.stopOnError;
-    request.options.deleteBeforeCompile = a.deleteOutput;
-    request.options.win64 = a.win64;
-    if (!IdeGuardPasses(a, output)) return kExitRefused;
-    SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-
-    ConsoleEvents events(output, a.yes);
-    JobEngine engine(events, DirectoryEx::TempFolder());
-    g_reportOutput = &output;
-    g_reportEvents = &events;
-    tk::Application::SetErrorReport(ReportError);
-    tk::ScopeExit unhook([] {
+// The operations of one command line run, with the ticked versions of
+// --ide, on one engine: what the window's buttons do.
+class OperationRuns {
+public:
+    OperationRuns(const Arguments& a, ConsoleOutput& output)
+        : a_(a), output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+        g_reportOutput = &output;
+        g_reportEvents = &events_;
+        tk::Application::SetErrorReport(ReportError);
+        events_.SetDryRun(a.dryRun);
+    }
+    ~OperationRuns() {
         tk::Application::SetErrorReport(nullptr);
         g_reportOutput = nullptr;
         g_reportEvents = nullptr;
-    });
+    }
+    OperationRuns(const OperationRuns&) = delete;
+    OperationRuns& operator=(const OperationRuns&) = delete;
 
-    StopRequest stop([&] {
-        events.StoppedByUser();
-        engine.StopByUser();
-    });
-    // A stop before the run begins leaves nothing to stop: nothing runs.
-    tk::Application::ProcessMessages();
-    if (!stop.Requested()) engine.Run(OperationFor(kind), request);
-    if (stop.Requested()) events.StoppedByUser();
-    stop.Finished();
+    ExitCode Run(OperationKind kind, JobRequest request) {
+        StopRequest stop([&] {
+            events_.StoppedByUser();
+            engine_.StopByUser();
+        });
+        // A stop before the run begins leaves nothing to stop: nothing runs.
+        tk::Application::ProcessMessages();
+        if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
+        if (stop.Requested()) events_.StoppedByUser();
+        stop.Finished();
 
-    ExitCode code = events.RunExitCode(engine.EndedEarly());
-    if (code == kExitUnanswered)
-        output.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
-                     L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
-    return code;
+        ExitCode code = events_.RunExitCode(engine_.EndedEarly());
+        if (code == kExitUnanswered)
+            output_.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+                          L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        return code;
+    }
+
+private:
+    const Arguments& a_;
+    ConsoleOutput& output_;
+    ConsoleEvents events_;
+    JobEngine engine_;
+};
+
+// The request of the command line, checked; false (said) when refused.
+bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
+    std::optional<SuiteFolder> suite = ValidSuite(a, output);
+    if (!suite) return false;
+    request.suite = *suite;
+    if (!SelectIdes(a, output, request.ides)) return false;
+    request.options.stopOnError = a.stopOnError;
+    request.options.deleteBeforeCompile = a.deleteOutput;
+    request.options.win64 = a.win64;
+    request.options.dryRun = a.dryRun;
+    return IdeGuardPasses(a, output);
+}
+
+ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output) {
+    JobRequest request{SuiteFolder(L""), {}, {}};
+    if (!Prepare(a, output, request)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    OperationRuns runs(a, output);
+    return runs.Run(kind, request);
+}
+
+// Uninstall where the suite is installed, compile, install: a build
+// machine's new suite source in one run. Its dry run shows what the whole
+// update changes in the registry.
+ExitCode Update(const Arguments& a, ConsoleOutput& output) {
+    JobRequest request{SuiteFolder(L""), {}, {}};
+    if (!Prepare(a, output, request)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    OperationRuns runs(a, output);
+    request.options.update = true;
+    if (a.dryRun) return runs.Run(OperationKind::Install, request);
+
+    JobRequest installed = request;
+    std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+    if (!installed.ides.empty())
+        if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
+    if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;
+    return runs.Run(OperationKind::Install, request);
 }
 
 }  // namespace
@@ -192,6 +237,7 @@ ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
     case Verb::Compile: return RunOperation(a, OperationKind::Compile, output);
     case Verb::Install: return RunOperation(a, OperationKind::Install, output);
     case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output);
+    case Verb::Update: return Update(a, output);
     case Verb::Restore: return Restore(a, output);
     default: return kExitRefused;
     }

@@ -17,41 +17,9 @@ const wchar_t kAbsentKeys[] = L"Absent Keys";
 const wchar_t kAbsentValues[] = L"Absent Values";
 const wchar_t kSuite[] = L"Suite";
 
-struct Raw {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
+using Raw = reg::RegValue;
 
-bool ReadRaw(const std::wstring& key, const std::wstring& name, Raw& out) {
-    tk::UniqueKey k;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) return false;
-    for (;;) {
-        DWORD size = 0;
-        if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, nullptr, &size) != ERROR_SUCCESS)
-            return false;
-        out.data.resize(size);
-        LONG rc = ::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, out.data.data(), &size);
-        if (rc == ERROR_MORE_DATA) continue;
-        if (rc != ERROR_SUCCESS) return false;
-        out.data.resize(size);
-        return true;
-    }
-}
-
-LONG WriteRaw(const std::wstring& key, const std::wstring& name, const Raw& value) {
-    tk::UniqueKey k;
-    LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    return ::RegSetValueExW(k.get(), name.c_str(), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
-                            (DWORD)value.data.size());
-}
-
-Raw TextValue(DWORD type, const std::wstring& text) {
-    Raw r{type, {}};
-    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
-    r.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
-    return r;
-}
+Raw TextValue(DWORD type, const std::wstring& text) { return reg::TextValue(text, type); }
 
 Raw ListValue(const std::vector<std::wstring>& items) {
     std::wstring chars;
@@ -80,21 +48,6 @@ std::vector<std::wstring> Items(const Raw& r) {
         start = end + 1;
     }
     return items;
-}
-
-bool KeyExists(const std::wstring& key) {
-    tk::UniqueKey k;
-    return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
-}
-
-bool KeyIsEmpty(const std::wstring& key) {
-    tk::UniqueKey k;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return false;
-    DWORD subKeys = 1, values = 1;
-    if (::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS)
-        return false;
-    return subKeys == 0 && values == 0;
 }
 
 // The keys and values the scripts touch, relative to the version's base key.
@@ -158,94 +111,87 @@ std::vector<std::wstring> SuiteRegistration::TouchedKeys(const std::wstring& ver
 
 bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error) {
     error.clear();
+    reg::RegistryTarget& t = reg::LiveRegistry();
     const std::wstring record = RecordKey(version), base = Base(version);
     Raw suite, ornDev;
-    if (ReadRaw(record, kSuite, suite) && ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
+    if (t.Read(record, kSuite, suite) && t.Read(base + kEnvironment, kOrnDev, ornDev) &&
         (ornDev.type == REG_SZ || ornDev.type == REG_EXPAND_SZ) && SameFolder(Text(ornDev), Text(suite)))
         return true;  // our install is still in place: its note holds the user's state
 
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    t.DeleteTree(record);
     const Watched w = WatchedFor(version);
     std::vector<std::wstring> absentKeys, absentValues;
     for (const auto& k : w.keys)
-        if (!KeyExists(base + k)) absentKeys.push_back(k);
+        if (!t.KeyExists(base + k)) absentKeys.push_back(k);
     for (const auto& [k, name] : w.values) {
         Raw r;
-        if (!ReadRaw(base + k, name, r)) absentValues.push_back(k + L"|" + name);
+        if (!t.Read(base + k, name, r)) absentValues.push_back(k + L"|" + name);
     }
-    if (Failed(WriteRaw(record, kAbsentKeys, ListValue(absentKeys)), L"无法记录安装前的注册表状态", error) ||
-        Failed(WriteRaw(record, kAbsentValues, ListValue(absentValues)), L"无法记录安装前的注册表状态", error))
+    if (Failed(t.Write(record, kAbsentKeys, ListValue(absentKeys)), L"无法记录安装前的注册表状态", error) ||
+        Failed(t.Write(record, kAbsentValues, ListValue(absentValues)), L"无法记录安装前的注册表状态", error))
         return false;
-    if (ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
-        Failed(WriteRaw(record, kOrnDev, ornDev), L"无法记录安装前的 OrnDEV", error))
+    if (t.Read(base + kEnvironment, kOrnDev, ornDev) &&
+        Failed(t.Write(record, kOrnDev, ornDev), L"无法记录安装前的 OrnDEV", error))
         return false;
     return true;
 }
 
 bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder,
-                                     std::wstring& error) {
+                                     std::wstring& error, reg::RegistryTarget& t) {
     error.clear();
     const std::wstring folder = Folder(suiteFolder);
-    if (Failed(WriteRaw(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
+    if (Failed(t.Write(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
         return false;
-    return !Failed(WriteRaw(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error);
+    return !Failed(t.Write(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error);
 }
 
 bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
-                                       std::wstring& error) {
+                                       std::wstring& error, reg::RegistryTarget& t) {
     error.clear();
     given = Given::NoRecord;
     const std::wstring record = RecordKey(version), base = Base(version);
-    if (!KeyExists(record)) return true;
+    if (!t.KeyExists(record)) return true;
 
     Raw suite;
-    if (ReadRaw(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
+    if (t.Read(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
         // This uninstall took nothing of that install, but its script deleted
         // the variable that install's paths are written with.
         given = Given::OtherSuite;
-        return !Failed(WriteRaw(base + kEnvironment, kOrnDev, TextValue(REG_SZ, Text(suite))), L"无法恢复 OrnDEV",
+        return !Failed(t.Write(base + kEnvironment, kOrnDev, TextValue(REG_SZ, Text(suite))), L"无法恢复 OrnDEV",
                        error);
     }
 
     Raw ornDev;
-    if (ReadRaw(record, kOrnDev, ornDev)) {
-        if (Failed(WriteRaw(base + kEnvironment, kOrnDev, ornDev), L"无法恢复用户原有的 OrnDEV", error)) return false;
+    if (t.Read(record, kOrnDev, ornDev)) {
+        if (Failed(t.Write(base + kEnvironment, kOrnDev, ornDev), L"无法恢复用户原有的 OrnDEV", error)) return false;
     } else {
-        tk::UniqueKey env;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, (base + kEnvironment).c_str(), 0, KEY_SET_VALUE, env.put()) ==
-            ERROR_SUCCESS) {
-            LONG rc = ::RegDeleteValueW(env.get(), kOrnDev);
-            if (rc != ERROR_FILE_NOT_FOUND && Failed(rc, L"无法删除 OrnDEV", error)) return false;
-        }
+        LONG rc = t.DeleteValue(base + kEnvironment, kOrnDev);
+        if (rc != ERROR_FILE_NOT_FOUND && Failed(rc, L"无法删除 OrnDEV", error)) return false;
     }
 
     Raw list;
-    if (ReadRaw(record, kAbsentValues, list)) {
+    if (t.Read(record, kAbsentValues, list)) {
         for (const auto& entry : Items(list)) {
             size_t bar = entry.find(L'|');
             if (bar == std::wstring::npos) continue;
             const std::wstring key = base + entry.substr(0, bar), name = entry.substr(bar + 1);
             Raw now;
-            if (!ReadRaw(key, name, now) || !HoldsNothing(now)) continue;
-            tk::UniqueKey k;
-            LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, k.put());
-            if (rc == ERROR_SUCCESS) rc = ::RegDeleteValueW(k.get(), name.c_str());
+            if (!t.Read(key, name, now) || !HoldsNothing(now)) continue;
+            LONG rc = t.DeleteValue(key, name);
             if (Failed(rc, L"无法删除安装时建立的值 " + name, error)) return false;
         }
     }
-    if (ReadRaw(record, kAbsentKeys, list)) {
+    if (t.Read(record, kAbsentKeys, list)) {
         std::vector<std::wstring> keys = Items(list);
         // Children before their parents.
         std::sort(keys.begin(), keys.end(), [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
         for (const auto& k : keys) {
-            if (!KeyIsEmpty(base + k)) continue;
-            if (Failed(::RegDeleteKeyW(HKEY_CURRENT_USER, (base + k).c_str()), L"无法删除安装时建立的键 " + k, error))
+            if (!t.KeyIsEmpty(base + k)) continue;
+            if (Failed(t.DeleteKey(base + k), L"无法删除安装时建立的键 " + k, error))
                 return false;
         }
     }
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    t.DeleteTree(record);
     given = Given::Back;
     return true;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/ChangeList.h"
+
 class SuiteRegistration {
 public:
     SuiteRegistration() = delete;
@@ -35,8 +37,10 @@ public:
     static bool Record(const std::wstring& version, std::wstring& error);
 
     // Sets OrnDEV to the suite folder alone (without a trailing backslash),
-    // replacing what the script made of it, and notes the folder.
-    static bool AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, std::wstring& error);
+    // replacing what the script made of it, and notes the folder. On a
+    // picture of the registry, it shows what it would do.
+    static bool AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, std::wstring& error,
+                             reg::RegistryTarget& target = reg::LiveRegistry());
 
     enum class Given { Back, NoRecord, OtherSuite };
     // After the uninstall script of `suiteFolder`: with a note of that suite's
@@ -48,5 +52,5 @@ public:
     // folder again and the note stays (OtherSuite). False with `error` set
     // when the registry refuses a change.
     static bool AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
-                               std::wstring& error);
+                               std::wstring& error, reg::RegistryTarget& target = reg::LiveRegistry());
 };

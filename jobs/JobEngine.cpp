@@ -5,6 +5,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
+#include "scripts/ScriptCalls.h"
 #include "support/JobFileLedger.h"
 #include "support/Processes.h"
 #include "toolkit/Application.h"
@@ -207,6 +208,65 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
     return JobOutcome::Done;
 }
 
+bool JobEngine::WorkOutChanges(VersionJob& job, const std::wstring& suite) {
+    const Operation& op = *lineOperation_;
+    const std::wstring& v = job.ide.version;
+    auto picture = std::make_shared<reg::RegistryPicture>();
+    std::wstring workingFolder = tempFolder_;
+    if (!workingFolder.empty() && workingFolder.back() == L'\\') workingFolder.pop_back();
+    std::wstring error;
+    auto play = [&](const std::vector<VersionScript>& scripts) {
+        for (const VersionScript& script : scripts) {
+            std::vector<reg::RegistryCall> read;
+            if (script.resource && !ReadRegistryCalls(ScriptText(script, job, suite), workingFolder, read, error))
+                return false;
+            for (const reg::RegistryCall& call : script.resource ? read : script.calls)
+                if (!reg::ApplyCall(*picture, call, error)) return false;
+        }
+        return true;
+    };
+    bool known = true;
+    if (!job.undoScripts.empty()) {
+        known = play(job.undoScripts);
+        if (known && job.undoAfterScripts) job.undoAfterScripts(job, *picture);
+    }
+    std::vector<VersionScript> scripts = job.scripts;
+    if (scripts.empty()) scripts.push_back({op.resource, {}, {}});
+    if (known) known = play(scripts);
+    if (!known) {
+        const std::wstring message = L"无法预先算出Dev的" + v + L"版本的注册表修改（" + error + L"），此版本未作任何更改！";
+        events_.Status(message);
+        events_.Log(message);
+        return false;
+    }
+    if (op.afterScripts) op.afterScripts(job, *picture);
+    job.changes = reg::ChangesOf(*picture, DelphiVersion::RegistryBaseKey(v));
+    job.expected = std::move(picture);
+    return true;
+}
+
+void JobEngine::ReadBackChanges(const VersionJob& job) {
+    const Operation& op = *lineOperation_;
+    const std::wstring restore =
+        job.backupFile.empty() ? std::wstring() : L"，可用备份" + job.backupFile + L"恢复这些键";
+    for (const std::wstring& fault : reg::ReadBack(*job.expected, DelphiVersion::RegistryBaseKey(job.ide.version))) {
+        events_.Log(op.errorPrefix + fault + restore + L"。");
+        ++versionErrors_;
+    }
+}
+
+// The registry changes of a dry run: the list per version and key.
+static void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+    if (changes.Empty()) {
+        events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
+    } else {
+        events.Log(L"Dev的" + version + L"版本将修改注册表中" +
+                   reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
+        for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
+    }
+    events.ChangesWorkedOut(version, changes);
+}
+
 // The version's last step before its scripts, the scripts, the step after
 // them and its end line. False when the operation goes no further.
 bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite) {
@@ -217,7 +277,8 @@ bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJ
     }
     versionErrors_ = 0;
     if (RunScripts(run, selected, job, suite) != JobOutcome::Done) return false;
-    if (op.afterScripts && !op.afterScripts(job)) ++versionErrors_;
+    if (op.afterScripts && !op.afterScripts(job, reg::LiveRegistry())) ++versionErrors_;
+    if (job.expected) ReadBackChanges(job);
     if (versionErrors_) ++run.versionsWithErrors;
     events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
     return true;
@@ -232,11 +293,13 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
         events_.Log(refusal);
         return;
     }
-    if (op.confirmText &&
+    // A dry run writes nothing: no question, no job file.
+    const bool dryRun = request.options.dryRun && op.needsRegistryTool;
+    if (op.confirmText && !dryRun &&
         events_.Ask(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
         return;
-    ClearJobFiles();
-    if (op.needsRegistryTool && !WriteRegistryTool()) return;
+    if (!dryRun) ClearJobFiles();
+    if (op.needsRegistryTool && !dryRun && !WriteRegistryTool()) return;
 
     ActiveRun run{&op};
     active_ = &run;
@@ -251,7 +314,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
                                                                                      : op.completionMessage);
         events_.OperationEnded(op, !run.stopped);
-        ClearJobFiles();
+        if (!dryRun) ClearJobFiles();
     };
 
     try {
@@ -259,7 +322,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             const SelectedIde& selected = request.ides[pos];
             VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
             const PreCheck check = op.prepare(job);
-            if (check == PreCheck::Skip) continue;
+            if (check == PreCheck::Skip || check == PreCheck::Done) continue;
             if (check == PreCheck::EndLoop) {
                 endedEarly_ = true;
                 break;
@@ -289,6 +352,23 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
                 events_.Status(message);
                 events_.Log(message);
                 break;
+            }
+            if (op.needsRegistryTool) {
+                if (!WorkOutChanges(job, *suite)) continue;
+                const PreCheck known = op.changesKnown ? op.changesKnown(job) : PreCheck::GoOn;
+                if (known == PreCheck::Skip || known == PreCheck::Done) continue;
+                if (known == PreCheck::EndLoop) {
+                    endedEarly_ = true;
+                    break;
+                }
+                if (known == PreCheck::Refuse) {
+                    run.stopped = true;
+                    break;
+                }
+                if (dryRun) {
+                    ShowChanges(events_, selected.ide.version, job.changes);
+                    continue;
+                }
             }
             if (!RunVersion(run, selected, job, *suite)) break;
         }

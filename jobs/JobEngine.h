@@ -68,6 +68,11 @@ private:
                           const std::wstring& suite);
     std::wstring ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const;
     bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite);
+    // The step before the scripts: the version's registry changes worked
+    // out on a picture of its keys. False (told) when they cannot be.
+    bool WorkOutChanges(VersionJob& job, const std::wstring& suite);
+    // The step after them: the keys read back and compared with the picture.
+    void ReadBackChanges(const VersionJob& job);
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);
     void DeleteJobFile(const std::wstring& file);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "registry/ChangeList.h"
+
 struct Operation;
 
 class JobEvents {
@@ -37,4 +39,7 @@ public:
     // The operation has ended; `completed` when it was neither stopped nor
     // refused, and its completion text is the status.
     virtual void OperationEnded(const Operation& operation, bool completed) = 0;
+
+    // A dry run's registry changes of one version, once its lines are logged.
+    virtual void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {}
 };

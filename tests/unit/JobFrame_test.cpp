@@ -67,7 +67,7 @@ const Operation& OperationWithSteps() {
             ++g_beforeCalls;
             return g_before;
         };
-        o.afterScripts = [](VersionJob& job) {
+        o.afterScripts = [](VersionJob& job, reg::RegistryTarget&) {
             ++g_afterCalls;
             if (!g_afterSucceeds) job.events.Log(L"after failed");
             return g_afterSucceeds;
