@@ -26,8 +26,20 @@ std::wstring AnswerName(int answer) {
 }  // namespace
 
 void ConsoleEvents::Log(const std::wstring& line) {
-    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) ++errorLines_;
+    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) {
+        ++errorLines_;
+        versionErrors_.push_back(line);
+    }
     output_.Line(line);
+}
+
+void ConsoleEvents::ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {
+    if (report_) report_->Changes(version, changes);
+}
+
+void ConsoleEvents::VersionEnded(const std::wstring& version, VersionState state, int) {
+    if (report_) report_->VersionEnded(version, state, std::move(versionErrors_));
+    versionErrors_.clear();
 }
 
 void ConsoleEvents::Status(const std::wstring& text) {
@@ -83,10 +95,14 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
 void ConsoleEvents::OperationStarted(const Operation& operation) {
     operation_ = &operation;
     completed_ = false;
+    versionErrors_.clear();
+    static const wchar_t* const kNames[] = {L"compile", L"install", L"uninstall"};
+    if (report_) report_->OperationStarted(kNames[static_cast<int>(operation.kind)]);
 }
 
 void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     completed_ = completed;
+    if (report_) report_->OperationEnded(completed);
     output_.EndProgress();
     status_.clear();
     // A dry run of compile is none: it runs.

@@ -100,6 +100,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
                          full + L"\".");
             return kExitRefused;
         }
+        a.logFile = full;
     }
 
     return RunVerb(a, output);

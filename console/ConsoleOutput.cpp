@@ -111,9 +111,15 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
         s.WriteBytes(EncodeLine(text, codePage_));
 }
 
+void ConsoleOutput::Json(std::wstring_view document) {
+    HideProgress();
+    for (const auto& line : tk::SplitLines(document)) Write(out_, line);
+    ShowProgress();
+}
+
 void ConsoleOutput::Line(std::wstring_view line) {
     HideProgress();
-    Write(out_, line);
+    Write(linesToError_ ? err_ : out_, line);
     if (log_) {
         std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
         DWORD n = 0;

@@ -53,6 +53,11 @@ public:
     // Creates (or empties) the log file; false with the system's reason.
     bool OpenLog(const std::wstring& path, std::wstring& reason);
 
+    // With --json standard output carries the document alone: the log's
+    // lines go to standard error (and the log file).
+    void SetLinesToError(bool toError) { linesToError_ = toError; }
+    void Json(std::wstring_view document);   // standard output only
+
     void Line(std::wstring_view line);       // the log: standard output and the log file
     void Error(std::wstring_view line);      // standard error only
     void Text(std::wstring_view text);       // standard output only, lines ended by "\n" (the help)
@@ -70,6 +75,7 @@ private:
     tk::UniqueFile log_;
     std::wstring progress_;  // the text of the progress line, empty when none
     bool progressShown_ = false;
+    bool linesToError_ = false;
 };
 
 }  // namespace kc

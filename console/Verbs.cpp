@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/ConsoleEvents.h"
+#include "console/JsonReport.h"
 #include "console/StopRequest.h"
 #include "environment/IdeDiscovery.h"
 #include "jobs/JobEngine.h"
@@ -85,20 +86,37 @@ bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
     return false;
 }
 
-ExitCode List(ConsoleOutput& output) {
+ExitCode List(ConsoleOutput& output, JsonReport* report) {
     const std::vector<InstalledIde> ides = InstalledIdes(output);
     if (ides.empty()) output.Error(L"经检测发现您电脑中未安装有Delphi系统。no Delphi IDE is installed.");
+    std::wstring json;
     // Tab-separated, so that a script can take the columns apart.
-    for (const auto& ide : ides)
+    for (const auto& ide : ides) {
+        const bool installed = IsSuiteInstalled(ide.version);
         output.Line(ide.version + L"\t" + ide.folder + L"\t" +
-                    (IsSuiteInstalled(ide.version) ? L"已安装 (installed)" : L"未安装 (not installed)"));
+                    (installed ? L"已安装 (installed)" : L"未安装 (not installed)"));
+        json += (json.empty() ? L"" : L", ") + std::wstring(L"{\"version\": ") + JsonString(ide.version) +
+                L", \"folder\": " + JsonString(ide.folder) + L", \"installed\": " + (installed ? L"true" : L"false") +
+                L"}";
+    }
+    if (report) report->Add(L"ides", L"[" + json + L"]");
     return kExitDone;
 }
 
-ExitCode Check(const Arguments& a, ConsoleOutput& output) {
+ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     std::optional<SuiteFolder> suite = ValidSuite(a, output);
     if (!suite) return kExitRefused;
-    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
+    std::wstring lines;
+    const bool ok = CheckSourceTree(*suite, [&](const std::wstring& line) {
+        output.Line(line);
+        lines += (lines.empty() ? L"" : L", ") + JsonString(line);
+    });
+    if (report) {
+        report->Add(L"suite", JsonString(suite->WithoutBackSlash()));
+        report->Add(L"complete", ok ? L"true" : L"false");
+        report->Add(L"lines", L"[" + lines + L"]");
+    }
+    return ok ? kExitDone : kExitFailed;
 }
 
 // A run that writes takes the session's lock: a window or another command
@@ -146,12 +164,13 @@ void ReportError(const std::wstring& message) noexcept {
 // --ide, on one engine: what the window's buttons do.
 class OperationRuns {
 public:
-    OperationRuns(const Arguments& a, ConsoleOutput& output)
-        : a_(a), output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+    OperationRuns(const Arguments& a, ConsoleOutput& output, JsonReport* report)
+        : output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
         g_reportOutput = &output;
         g_reportEvents = &events_;
         tk::Application::SetErrorReport(ReportError);
         events_.SetDryRun(a.dryRun);
+        events_.SetReport(report);
     }
     ~OperationRuns() {
         tk::Application::SetErrorReport(nullptr);
@@ -180,7 +199,6 @@ public:
     }
 
 private:
-    const Arguments& a_;
     ConsoleOutput& output_;
     ConsoleEvents events_;
     JobEngine engine_;
@@ -199,24 +217,24 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     return IdeGuardPasses(a, output);
 }
 
-ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output) {
+ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    OperationRuns runs(a, output);
+    OperationRuns runs(a, output, report);
     return runs.Run(kind, request);
 }
 
 // Uninstall where the suite is installed, compile, install: a build
 // machine's new suite source in one run. Its dry run shows what the whole
 // update changes in the registry.
-ExitCode Update(const Arguments& a, ConsoleOutput& output) {
+ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    OperationRuns runs(a, output);
+    OperationRuns runs(a, output, report);
     request.options.update = true;
     if (a.dryRun) return runs.Run(OperationKind::Install, request);
 
@@ -230,17 +248,30 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output) {
 
 }  // namespace
 
-ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
+namespace {
+
+ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     switch (a.verb) {
-    case Verb::List: return List(output);
-    case Verb::Check: return Check(a, output);
-    case Verb::Compile: return RunOperation(a, OperationKind::Compile, output);
-    case Verb::Install: return RunOperation(a, OperationKind::Install, output);
-    case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output);
-    case Verb::Update: return Update(a, output);
+    case Verb::List: return List(output, report);
+    case Verb::Check: return Check(a, output, report);
+    case Verb::Compile: return RunOperation(a, OperationKind::Compile, output, report);
+    case Verb::Install: return RunOperation(a, OperationKind::Install, output, report);
+    case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
+    case Verb::Update: return Update(a, output, report);
     case Verb::Restore: return Restore(a, output);
     default: return kExitRefused;
     }
+}
+
+}  // namespace
+
+ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
+    if (!a.json) return Dispatch(a, output, nullptr);
+    JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
+    output.SetLinesToError(true);
+    const ExitCode code = Dispatch(a, output, &report);
+    output.Json(report.Text(code));
+    return code;
 }
 
 }  // namespace kc

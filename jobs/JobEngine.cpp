@@ -264,23 +264,28 @@ static void ShowChanges(JobEvents& events, const std::wstring& version, const re
                    reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
         for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
     }
-    events.ChangesWorkedOut(version, changes);
 }
 
 // The version's last step before its scripts, the scripts, the step after
 // them and its end line. False when the operation goes no further.
 bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite) {
     const Operation& op = *run.operation;
+    const std::wstring& v = selected.ide.version;
+    versionErrors_ = 0;
     if (op.beforeScripts && op.beforeScripts(job) != PreCheck::GoOn) {
         run.stopped = true;
+        events_.VersionEnded(v, VersionState::Stopped, 0);
         return false;
     }
-    versionErrors_ = 0;
-    if (RunScripts(run, selected, job, suite) != JobOutcome::Done) return false;
+    if (RunScripts(run, selected, job, suite) != JobOutcome::Done) {
+        events_.VersionEnded(v, VersionState::Stopped, versionErrors_);
+        return false;
+    }
     if (op.afterScripts && !op.afterScripts(job, reg::LiveRegistry())) ++versionErrors_;
     if (job.expected) ReadBackChanges(job);
     if (versionErrors_) ++run.versionsWithErrors;
-    events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
+    events_.Log(VersionEndLine(op, v, versionErrors_));
+    events_.VersionEnded(v, versionErrors_ ? VersionState::DoneWithErrors : VersionState::Done, versionErrors_);
     return true;
 }
 
@@ -321,16 +326,22 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
         for (size_t pos = 0; pos < request.ides.size(); ++pos) {
             const SelectedIde& selected = request.ides[pos];
             VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
+            const std::wstring& v = selected.ide.version;
+            // What a step before the scripts decided, for the loop: false ends it.
+            auto goesOn = [&](PreCheck check) {
+                if (check == PreCheck::Skip || check == PreCheck::EndLoop)
+                    events_.VersionEnded(v, VersionState::Skipped, 0);
+                if (check == PreCheck::Done) events_.VersionEnded(v, VersionState::Unchanged, 0);
+                if (check == PreCheck::Refuse) {
+                    run.stopped = true;
+                    events_.VersionEnded(v, VersionState::Stopped, 0);
+                }
+                if (check == PreCheck::EndLoop) endedEarly_ = true;
+                return check != PreCheck::EndLoop && check != PreCheck::Refuse;
+            };
             const PreCheck check = op.prepare(job);
-            if (check == PreCheck::Skip || check == PreCheck::Done) continue;
-            if (check == PreCheck::EndLoop) {
-                endedEarly_ = true;
-                break;
-            }
-            if (check == PreCheck::Refuse) {
-                run.stopped = true;
-                break;
-            }
+            if (!goesOn(check)) break;
+            if (check != PreCheck::GoOn) continue;
             // Every value must reach the script's commands as exactly its
             // text: the placeholders, and the suite folder.
             std::optional<std::wstring> unfit;  // the first value that cannot
@@ -347,26 +358,24 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             if (unfit) {
                 // Refused before anything is written; the operation then
                 // ends as a stop does.
-                run.stopped = true;
                 const std::wstring message = kValueNotInCodePage + *unfit;
                 events_.Status(message);
                 events_.Log(message);
+                goesOn(PreCheck::Refuse);
                 break;
             }
             if (op.needsRegistryTool) {
-                if (!WorkOutChanges(job, *suite)) continue;
+                if (!WorkOutChanges(job, *suite)) {
+                    goesOn(PreCheck::Skip);
+                    continue;
+                }
+                events_.ChangesWorkedOut(v, job.changes);
                 const PreCheck known = op.changesKnown ? op.changesKnown(job) : PreCheck::GoOn;
-                if (known == PreCheck::Skip || known == PreCheck::Done) continue;
-                if (known == PreCheck::EndLoop) {
-                    endedEarly_ = true;
-                    break;
-                }
-                if (known == PreCheck::Refuse) {
-                    run.stopped = true;
-                    break;
-                }
+                if (!goesOn(known)) break;
+                if (known != PreCheck::GoOn) continue;
                 if (dryRun) {
-                    ShowChanges(events_, selected.ide.version, job.changes);
+                    ShowChanges(events_, v, job.changes);
+                    events_.VersionEnded(v, VersionState::Previewed, 0);
                     continue;
                 }
             }

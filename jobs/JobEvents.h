@@ -10,6 +10,16 @@
 
 struct Operation;
 
+// How a ticked version's turn ended.
+enum class VersionState {
+    Done,            // its scripts ran through without an error line
+    DoneWithErrors,  // ran through, with error lines
+    Unchanged,       // already as the operation would leave it: nothing ran
+    Previewed,       // a dry run: its changes were shown, nothing ran
+    Skipped,         // passed over (told why)
+    Stopped,         // the operation stopped or was refused at it
+};
+
 class JobEvents {
 public:
     virtual ~JobEvents() = default;
@@ -40,6 +50,8 @@ public:
     // refused, and its completion text is the status.
     virtual void OperationEnded(const Operation& operation, bool completed) = 0;
 
-    // A dry run's registry changes of one version, once its lines are logged.
+    // A version's registry changes, worked out before anything is written.
     virtual void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {}
+    // A ticked version's turn has ended; `errorLines` as its end line counts them.
+    virtual void VersionEnded(const std::wstring& version, VersionState state, int errorLines) {}
 };

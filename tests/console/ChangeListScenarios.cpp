@@ -1,0 +1,172 @@
+// The registry changes of install and uninstall as the command line shows
+// them before a run (--dry-run --json), held against what the real run then
+// changes in the IDE's keys; a second install that changes nothing; update.
+// Each scenario has a fresh prefix.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/Json.h"
+#include "support/DirectoryEx.h"
+#include "tests/console/ConsoleRun.h"
+#include "toolkit/Text.h"
+
+using namespace cl;
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const std::wstring kSuite = L"C:\\kt\\suite";
+
+struct Case {
+    const wchar_t* version;
+    bool win64;
+};
+
+std::wstring Options(const Case& c) { return std::wstring(L" --ide ") + c.version + (c.win64 ? L" --win64" : L""); }
+
+// What a compile leaves, which is all install looks at (Win64: its BPL folder).
+void MarkCompiled(const Case& c) {
+    const fx::OutputTree tree = fx::OutputTreeFor(kSuite, c.version);
+    fx::CreateFolders(tree.bplDir);
+    if (c.win64) fx::CreateFolders(tk::ExtractFilePath(tree.root) + L"Win64\\BPL");
+}
+
+// A user's own entries beside which the suite goes.
+void PutUserState(const std::wstring& v) {
+    const std::wstring base = fx::Version(v).baseKey;
+    const std::wstring library = base + (fx::Version(v).platformLevel ? L"\\Library\\Win32" : L"\\Library");
+    ASSERT_TRUE(fx::PutRegText(base + L"\\Environment Variables", L"Path", L"C:\\kt\\tools", REG_EXPAND_SZ));
+    ASSERT_TRUE(fx::PutRegText(library, L"Search Path", L"$(BDS)\\lib"));
+    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+}
+
+fx::Json ParsedJson(const ConsoleRun& run) {
+    fx::Json doc;
+    std::string error;
+    EXPECT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
+    return doc;
+}
+
+// A value of the document as the export line shows it.
+std::wstring ExportData(const fx::Json& value) {
+    static const std::map<std::wstring, int> kTypes = {{L"REG_SZ", REG_SZ},       {L"REG_EXPAND_SZ", REG_EXPAND_SZ},
+                                                      {L"REG_MULTI_SZ", REG_MULTI_SZ}, {L"REG_DWORD", REG_DWORD},
+                                                      {L"REG_BINARY", REG_BINARY}};
+    std::wstring shown = std::to_wstring(kTypes.at(value[L"type"].text)) + L":";
+    if (value[L"data"].kind == fx::Json::String) return shown + value[L"data"].text;
+    if (value[L"data"].kind == fx::Json::Number) {
+        const DWORD d = (DWORD)value[L"data"].number;
+        for (int i = 0; i < 4; ++i) {
+            shown += L"0123456789abcdef"[(d >> (8 * i + 4)) & 15];
+            shown += L"0123456789abcdef"[(d >> (8 * i)) & 15];
+        }
+        return shown;
+    }
+    return shown + value[L"hex"].text;
+}
+
+// The changes of the version's one entry in the document, as the lines of
+// the export that go and come.
+std::wstring ChangesAsExportLines(const fx::Json& doc, const std::wstring& version, std::wstring* state = nullptr) {
+    const fx::Json& versions = doc[L"operations"][0][L"versions"];
+    EXPECT_EQ(versions.items.size(), 1u);
+    EXPECT_EQ(versions[0][L"version"].text, version);
+    if (state) *state = versions[0][L"state"].text;
+    fx::RegistryExport gone, come;
+    const std::wstring root = L"HKEY_CURRENT_USER\\";
+    for (const fx::Json& key : versions[0][L"changes"].items) {
+        std::wstring path = key[L"key"].text;
+        EXPECT_EQ(path.rfind(root, 0), 0u);
+        path = tk::UpperAscii(path.substr(root.size()));
+        if (key[L"key change"].text == L"created") come.insert(L"[" + path + L"]");
+        if (key[L"key change"].text == L"removed") gone.insert(L"[" + path + L"]");
+        for (const fx::Json& value : key[L"values"].items) {
+            const std::wstring line = path + L" | " + value[L"name"].text + L" = ";
+            if (value[L"before"].kind != fx::Json::Null) gone.insert(line + ExportData(value[L"before"]));
+            if (value[L"after"].kind != fx::Json::Null) come.insert(line + ExportData(value[L"after"]));
+        }
+    }
+    return fx::RegistryChanges(gone, come);
+}
+
+// Everything a dry run must leave as it is: the IDE's keys, Kestrune's own
+// (ledger, install notes), the backups, the job files.
+struct Untouched {
+    fx::RegistryExport ide, own;
+    Lines backups, temp;
+};
+Untouched Now(const std::wstring& v) {
+    std::wstring local(MAX_PATH, L'\0');
+    local.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), MAX_PATH));
+    return {fx::ExportVersion(v), fx::ExportKey(L"Software\\Kestrune"),
+            fx::ListFiles(local + L"\\Kestrune\\Backups"), fx::ListFiles(DirectoryEx::TempFolder(), false)};
+}
+void ExpectSame(const Untouched& a, const Untouched& b) {
+    EXPECT_TRUE(fx::Unchanged(a.ide, b.ide));
+    EXPECT_TRUE(fx::Unchanged(a.own, b.own));
+    EXPECT_EQ(a.backups, b.backups);
+    EXPECT_EQ(a.temp, b.temp);
+}
+
+// The dry run of `verb`, then the real run: the list shown is what the run
+// changes in the IDE's keys.
+void ExpectDryRunIsTheRun(const std::wstring& verb, const Case& c) {
+    SCOPED_TRACE(Narrow(verb));
+    const Untouched before = Now(c.version);
+    ConsoleRun dry = RunKestrune(verb + Options(c) + L" --dry-run --json", kSuite, 120000);
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    ExpectSame(before, Now(c.version));
+    const fx::Json doc = ParsedJson(dry);
+    EXPECT_EQ(doc[L"command"].text, verb);
+    EXPECT_TRUE(doc[L"dryRun"].boolean);
+    std::wstring state;
+    const std::wstring shown = ChangesAsExportLines(doc, c.version, &state);
+    EXPECT_EQ(state, L"dry run");
+    EXPECT_NE(shown, L"");
+
+    ConsoleRun run = RunKestrune(verb + Options(c) + L" --yes", kSuite, 120000);
+    EXPECT_EQ(run.exitCode, 0u) << run.err << tk::FromWide(tk::ToWide(run.out, 936), CP_UTF8);
+    EXPECT_EQ(fx::RegistryChanges(before.ide, fx::ExportVersion(c.version)), shown);
+}
+
+void ExpectListsHold(const Case& c) {
+    SCOPED_TRACE(Narrow(Options(c)));
+    fx::RegisterFakeIde(c.version);
+    PutUserState(c.version);
+    MarkCompiled(c);
+    const auto first = fx::ExportVersion(c.version);
+    ExpectDryRunIsTheRun(L"install", c);
+
+    // Installed the same way again: nothing to change, nothing written.
+    const Untouched installed = Now(c.version);
+    ConsoleRun again = RunKestrune(L"install" + Options(c), kSuite, 120000);
+    EXPECT_EQ(again.exitCode, 0u) << again.err;
+    EXPECT_NE(tk::ToWide(again.out, 936).find(L"无需修改"), std::wstring::npos) << again.out;
+    ExpectSame(installed, Now(c.version));
+
+    ExpectDryRunIsTheRun(L"uninstall", c);
+    EXPECT_TRUE(fx::Unchanged(first, fx::ExportVersion(c.version)));
+}
+
+}  // namespace
+
+TEST(ChangeList, TemplateVersionsShowWhatTheirScriptsDo) {
+    fx::MakeSuiteTree(kSuite);
+    for (const Case& c : {Case{L"d7", false}, Case{L"d2010", false}, Case{L"xe2", false}, Case{L"xe2", true}})
+        ExpectListsHold(c);
+}
+
+TEST(ChangeList, GeneratedVersionsShowWhatTheirScriptsDo) {
+    fx::SuiteOptions options;
+    options.currentSuffixes = {L"RS29"};
+    fx::MakeSuiteTree(kSuite, options);
+    for (const Case& c : {Case{L"d12", false}, Case{L"d12", true}}) ExpectListsHold(c);
+}
