@@ -20,6 +20,8 @@ const wchar_t kUnsafeDevPath[] =
 const wchar_t kValueNotInCodePage[] =
     L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
 
+const wchar_t kDryRunDone[] = L"预览完毕，未作任何更改。";
+
 const wchar_t kPathListSeparator[] =
     L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
 
@@ -315,7 +317,9 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     auto finish = [&] {
         console_.Stop();
         if (active_ == &run) active_ = nullptr;
-        if (!run.stopped)
+        if (!run.stopped && dryRun)
+            events_.Status(kDryRunDone);
+        else if (!run.stopped)
             events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
                                                                                      : op.completionMessage);
         events_.OperationEnded(op, !run.stopped);

@@ -170,3 +170,52 @@ TEST(ChangeList, GeneratedVersionsShowWhatTheirScriptsDo) {
     fx::MakeSuiteTree(kSuite, options);
     for (const Case& c : {Case{L"d12", false}, Case{L"d12", true}}) ExpectListsHold(c);
 }
+
+TEST(ChangeList, UpdateBuildsAgainAndLeavesTheKeysOfAFreshInstall) {
+    fx::SuiteOptions options;
+    options.currentSuffixes = {L"RS29"};
+    fx::MakeSuiteTree(kSuite, options);
+    fx::RegisterFakeIde(L"d12");
+    PutUserState(L"d12");
+    const auto untouched = fx::ExportVersion(L"d12");
+
+    // The build script of the README and the guide, run as a build machine
+    // runs it: every time the suite's source changed.
+    const std::wstring work = fx::NewTempFolder(L"script");
+    fx::WriteFile936(work + L"build.bat", L"@echo off\r\n"
+                                          L"set PATH=" + fx::FixtureBinDir() + L";%PATH%\r\n"
+                                          L"cd /d \"" + kSuite + L"\"\r\n"
+                                          L"Kestrune update --ide d12 --stop-on-error --yes --log \"%TEMP%\\update.log\" || exit /b\r\n");
+    auto build = [&] {
+        fx::RunResult r = fx::Run(L"cmd.exe /c build.bat", 300000, work);
+        EXPECT_EQ(r.exitCode, 0u) << tk::FromWide(r.text, CP_UTF8);
+        return r;
+    };
+    build();
+    const auto first = fx::ExportVersion(L"d12");
+    EXPECT_FALSE(fx::Unchanged(untouched, first));
+
+    // A new source: a package described anew. The second run builds it all
+    // again and leaves what a fresh install of the new source leaves.
+    std::wstring changed;
+    for (const auto& file : fx::ListFiles(kSuite))
+        if (fx::Lower(file).ends_with(L"\\dcldxtilecontrolrs29.dpk")) changed = kSuite + L"\\" + file;
+    const std::wstring text = fx::ReadFile936(changed);
+    ASSERT_NE(text.find(L"dcldxTileControl by"), std::wstring::npos) << Narrow(changed);
+    fx::WriteFile936(changed, tk::ReplaceAll(text, L"dcldxTileControl by", L"Tile Control by"));
+    fx::RemoveTree(kSuite + L"\\Library");
+    const fx::RunResult second = build();
+    EXPECT_TRUE(tk::FileExists(fx::OutputTreeFor(kSuite, L"d12").bplDir + L"\\dcldxTileControlRS29.bpl"))
+        << tk::FromWide(second.text, CP_UTF8);
+    const auto updated = fx::ExportVersion(L"d12");
+    EXPECT_NE(fx::RegistryChanges(first, updated).find(L"Tile Control by"), std::wstring::npos)
+        << tk::FromWide(fx::RegistryChanges(first, updated), CP_UTF8);
+
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12 --yes", kSuite, 120000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    EXPECT_TRUE(fx::Unchanged(untouched, fx::ExportVersion(L"d12")));
+    ConsoleRun install = RunKestrune(L"install --ide d12 --yes", kSuite, 120000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    EXPECT_TRUE(fx::Unchanged(updated, fx::ExportVersion(L"d12")));
+    fx::RemoveTree(work);
+}
