@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "environment/DelphiVersion.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "registry/RegistryEx.h"
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "regeditex/RegeditExCore.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "registry/ListValue.h"
+#include "registry/RegistryEx.h"
+#include "registry/ToolArguments.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace reg {
 
@@ -100,17 +102,7 @@ public:
         tk::UniqueKey k;
         if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS)
             return false;
-        for (;;) {
-            DWORD size = 0;
-            if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, nullptr, &size) != ERROR_SUCCESS)
-                return false;
-            out.data.resize(size);
-            LONG rc = ::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, out.data.data(), &size);
-            if (rc == ERROR_MORE_DATA) continue;  // it grew in between
-            if (rc != ERROR_SUCCESS) return false;
-            out.data.resize(size);
-            return true;
-        }
+        return RegistryEx::QueryValue(k.get(), name.c_str(), out.type, out.data) == ERROR_SUCCESS;
     }
     LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value) override {
         tk::UniqueKey k;
@@ -276,7 +268,7 @@ bool ApplyCall(RegistryTarget& target, const RegistryCall& call, std::wstring& e
         error = L"只能修改 HKEY_CURRENT_USER 下的键：" + call.keyPath;
         return false;
     }
-    if (call.form != RegistryCall::Delete && call.data.find(L';') != std::wstring::npos) {
+    if (call.form != RegistryCall::Delete && listvalue::HoldsSeparator(call.data)) {
         error = L"列表项中含有分号（;）：" + call.data;
         return false;
     }
@@ -298,8 +290,8 @@ bool ApplyCall(RegistryTarget& target, const RegistryCall& call, std::wstring& e
         return false;
     }
     std::wstring changed = text;
-    if (call.form == RegistryCall::Add) changed = regeditex::AddListItem(text, call.data);
-    else if (!regeditex::RemoveListItem(changed, call.data)) return true;
+    if (call.form == RegistryCall::Add) changed = listvalue::AddListItem(text, call.data);
+    else if (!listvalue::RemoveListItem(changed, call.data)) return true;
     target.Write(key, call.name, TextValue(changed, value.type));
     return true;
 }
@@ -335,7 +327,7 @@ ChangeList ChangesOf(const RegistryPicture& picture, const std::wstring& scope) 
             if (c.existedBefore == c.existsAfter && c.before == c.after) continue;
             c.name = c.existedBefore ? b->second.first : a->second.first;
             if (c.existedBefore && c.existsAfter && IsText(c.before) && IsText(c.after))
-                c.items = ItemChanges(regeditex::SplitList(TextOf(c.before)), regeditex::SplitList(TextOf(c.after)));
+                c.items = ItemChanges(listvalue::SplitList(TextOf(c.before)), listvalue::SplitList(TextOf(c.after)));
             key.values.push_back(std::move(c));
         }
         if (key.existence != KeyChanges::Existence::Kept || !key.values.empty()) list.keys.push_back(std::move(key));
@@ -415,8 +407,8 @@ std::vector<std::wstring> ChangeLines(const ChangeList& changes) {
             } else if (!v.existsAfter) {
                 lines.push_back(L"  - " + name + L" = " + TypeName(v.before.type) + L" " + ShownData(v.before));
             } else if (!v.items.empty() && v.before.type == v.after.type &&
-                       (regeditex::SplitList(TextOf(v.before)).size() > 1 ||
-                        regeditex::SplitList(TextOf(v.after)).size() > 1)) {
+                       (listvalue::SplitList(TextOf(v.before)).size() > 1 ||
+                        listvalue::SplitList(TextOf(v.after)).size() > 1)) {
                 for (const auto& item : v.items)
                     lines.push_back(L"  * " + name + L" 第" + std::to_wstring(item.index + 1) +
                                     (item.added ? L"项加入 \"" : L"项移去 \"") + item.item + L"\"");

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "regeditex/RegeditExCore.h"
-#include "toolkit/Text.h"
+#include "registry/ToolArguments.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "scripts/ScriptGenerator.h"
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

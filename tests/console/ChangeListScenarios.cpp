@@ -13,9 +13,9 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
-#include "support/DirectoryEx.h"
+#include "platform/DirectoryEx.h"
 #include "tests/console/ConsoleRun.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 using namespace cl;
 
