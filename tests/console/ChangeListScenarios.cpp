@@ -162,6 +162,23 @@ TEST(ChangeList, TemplateVersionsShowWhatTheirScriptsDo) {
     fx::MakeSuiteTree(kSuite);
     for (const Case& c : {Case{L"d7", false}, Case{L"d2010", false}, Case{L"xe2", false}, Case{L"xe2", true}})
         ExpectListsHold(c);
+
+    // list and check as documents too; the log lines go to standard error.
+    fx::MarkSuiteInstalled(L"xe2");
+    ConsoleRun list = RunKestrune(L"list --json");
+    EXPECT_EQ(list.exitCode, 0u);
+    const fx::Json ides = ParsedJson(list)[L"ides"];
+    ASSERT_EQ(ides.items.size(), 3u) << list.out;
+    EXPECT_EQ(ides[0][L"version"].text, L"d7");
+    EXPECT_FALSE(ides[0][L"installed"].boolean);
+    EXPECT_EQ(ides[2][L"version"].text, L"xe2");
+    EXPECT_TRUE(ides[2][L"installed"].boolean);
+    EXPECT_NE(list.err.find("xe2\t"), std::string::npos) << list.err;
+    ConsoleRun check = RunKestrune(L"check --json", kSuite);
+    EXPECT_EQ(check.exitCode, 0u);
+    const fx::Json checked = ParsedJson(check);
+    EXPECT_TRUE(checked[L"complete"].boolean);
+    EXPECT_FALSE(checked[L"lines"].items.empty());
 }
 
 TEST(ChangeList, GeneratedVersionsShowWhatTheirScriptsDo) {
