@@ -41,6 +41,43 @@ std::optional<std::wstring> ScriptForm(const std::wstring& value) {
     return scriptValue;
 }
 
+// Every value must reach the script's commands as exactly its text: the
+// job's placeholders turned into their script form, and the suite folder's
+// form returned. None, with the first value that cannot be in `unfit`.
+std::optional<std::wstring> ScriptForms(VersionJob& job, std::wstring& unfit) {
+    for (auto& [from, value] : job.placeholders) {
+        const std::optional<std::wstring> scriptValue = ScriptForm(value);
+        if (!scriptValue) {
+            unfit = value;
+            return std::nullopt;
+        }
+        value = *scriptValue;
+    }
+    const std::optional<std::wstring> suite = ScriptForm(job.suite.WithoutBackSlash());
+    if (!suite) unfit = job.suite.WithoutBackSlash();
+    return suite;
+}
+
+// What a version's steps say while its changes are worked out for the
+// operation's question: nothing; a question gets the answer that changes
+// nothing. The run itself says it all again.
+class QuietEvents : public JobEvents {
+public:
+    void Log(const std::wstring&) override {}
+    void Status(const std::wstring&) override {}
+    void VersionStarted(int) override {}
+    void ProgressStarted() override {}
+    void ProgressMoved(int) override {}
+    void ProgressEnded() override {}
+    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
+    int Ask(const std::wstring&, const std::wstring&, UINT flags) override {
+        return tk::Application::CautiousAnswer(flags);
+    }
+    void OperationStarted(const Operation&) override {}
+    void OperationStopped(const Operation&) override {}
+    void OperationEnded(const Operation&, bool) override {}
+};
+
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
 // True when the file is gone (or was never there).
@@ -157,9 +194,9 @@ bool JobEngine::WriteRegistryTool() {
 
 // A template as the program carries it, filled for the version; a
 // generated script as it stands.
-std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const {
+std::wstring JobEngine::ScriptText(const Operation& op, const VersionScript& script, const VersionJob& job,
+                                   const std::wstring& suite) const {
     if (!script.resource) return script.text;
-    const Operation& op = *lineOperation_;
     std::wstring text;
     for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(script.resource), CP_ACP)))
         text += line + L"\r\n";
@@ -191,7 +228,7 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
             }
         });
         NoteJobFile(scriptPath);
-        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job, suite), CP_ACP));
+        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(op, script, job, suite), CP_ACP));
         if (&script == &scripts.front()) events_.Log(header);
 
         // The scripts find the registry edit tool in their working folder.
@@ -210,8 +247,7 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
     return JobOutcome::Done;
 }
 
-bool JobEngine::WorkOutChanges(VersionJob& job, const std::wstring& suite) {
-    const Operation& op = *lineOperation_;
+bool JobEngine::WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite) {
     const std::wstring& v = job.ide.version;
     auto picture = std::make_shared<reg::RegistryPicture>();
     std::wstring workingFolder = tempFolder_;
@@ -220,7 +256,7 @@ bool JobEngine::WorkOutChanges(VersionJob& job, const std::wstring& suite) {
     auto play = [&](const std::vector<VersionScript>& scripts) {
         for (const VersionScript& script : scripts) {
             std::vector<reg::RegistryCall> read;
-            if (script.resource && !ReadRegistryCalls(ScriptText(script, job, suite), workingFolder, read, error))
+            if (script.resource && !ReadRegistryCalls(ScriptText(op, script, job, suite), workingFolder, read, error))
                 return false;
             for (const reg::RegistryCall& call : script.resource ? read : script.calls)
                 if (!reg::ApplyCall(*picture, call, error)) return false;
@@ -237,14 +273,31 @@ bool JobEngine::WorkOutChanges(VersionJob& job, const std::wstring& suite) {
     if (known) known = play(scripts);
     if (!known) {
         const std::wstring message = L"无法预先算出Dev的" + v + L"版本的注册表修改（" + error + L"），此版本未作任何更改！";
-        events_.Status(message);
-        events_.Log(message);
+        job.events.Status(message);
+        job.events.Log(message);
         return false;
     }
     if (op.afterScripts) op.afterScripts(job, *picture);
     job.changes = reg::ChangesOf(*picture, DelphiVersion::RegistryBaseKey(v));
     job.expected = std::move(picture);
     return true;
+}
+
+std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const JobRequest& request) {
+    std::vector<VersionChanges> out;
+    QuietEvents quiet;
+    for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+        const SelectedIde& selected = request.ides[pos];
+        VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, quiet, {}, {}, {}};
+        const PreCheck check = op.prepare(job);
+        if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
+        if (check != PreCheck::GoOn) continue;
+        std::wstring unfit;
+        const std::optional<std::wstring> suite = ScriptForms(job, unfit);
+        if (!suite) break;
+        if (WorkOutChanges(op, job, *suite)) out.push_back({selected.ide.version, std::move(job.changes)});
+    }
+    return out;
 }
 
 void JobEngine::ReadBackChanges(const VersionJob& job) {
@@ -302,9 +355,13 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     }
     // A dry run writes nothing: no question, no job file.
     const bool dryRun = request.options.dryRun && op.needsRegistryTool;
-    if (op.confirmText && !dryRun &&
-        events_.Ask(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
-        return;
+    if (op.confirmText && !dryRun) {
+        std::vector<VersionChanges> changes;
+        if (op.needsRegistryTool && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
+        if (events_.AskWithChanges(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+                                   changes) != IDOK)
+            return;
+    }
     if (!dryRun) ClearJobFiles();
     if (op.needsRegistryTool && !dryRun && !WriteRegistryTool()) return;
 
@@ -346,30 +403,19 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             const PreCheck check = op.prepare(job);
             if (!goesOn(check)) break;
             if (check != PreCheck::GoOn) continue;
-            // Every value must reach the script's commands as exactly its
-            // text: the placeholders, and the suite folder.
-            std::optional<std::wstring> unfit;  // the first value that cannot
-            for (auto& [from, value] : job.placeholders) {
-                const std::optional<std::wstring> scriptValue = ScriptForm(value);
-                if (!scriptValue) {
-                    unfit = value;
-                    break;
-                }
-                value = *scriptValue;
-            }
-            const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
-            if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
-            if (unfit) {
+            std::wstring unfit;
+            const std::optional<std::wstring> suite = ScriptForms(job, unfit);
+            if (!suite) {
                 // Refused before anything is written; the operation then
                 // ends as a stop does.
-                const std::wstring message = kValueNotInCodePage + *unfit;
+                const std::wstring message = kValueNotInCodePage + unfit;
                 events_.Status(message);
                 events_.Log(message);
                 goesOn(PreCheck::Refuse);
                 break;
             }
             if (op.needsRegistryTool) {
-                if (!WorkOutChanges(job, *suite)) {
+                if (!WorkOutChanges(op, job, *suite)) {
                     goesOn(PreCheck::Skip);
                     continue;
                 }
