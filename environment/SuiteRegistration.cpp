@@ -17,8 +17,17 @@ const wchar_t kOrnDev[] = L"OrnDEV";
 const wchar_t kAbsentKeys[] = L"Absent Keys";
 const wchar_t kAbsentValues[] = L"Absent Values";
 const wchar_t kSuite[] = L"Suite";
+const wchar_t kWin64[] = L"Win64";
 
 using Raw = reg::RegValue;
+
+bool ReadRaw(const std::wstring& key, const std::wstring& name, Raw& out) {
+    return reg::LiveRegistry().Read(key, name, out);
+}
+
+LONG WriteRaw(const std::wstring& key, const std::wstring& name, const Raw& value) {
+    return reg::LiveRegistry().Write(key, name, value);
+}
 
 Raw TextValue(DWORD type, const std::wstring& text) { return reg::TextValue(text, type); }
 
@@ -50,6 +59,8 @@ std::vector<std::wstring> Items(const Raw& r) {
     }
     return items;
 }
+
+bool KeyExists(const std::wstring& key) { return reg::LiveRegistry().KeyExists(key); }
 
 // The keys and values the scripts touch, relative to the version's base key.
 struct Watched {
@@ -99,7 +110,73 @@ bool HoldsNothing(const Raw& r) {
     return true;
 }
 
+// One text as a string value holds it: terminated, nothing after the end.
+bool IsOneText(const Raw& r) {
+    if (r.data.size() < 2 || r.data.size() % 2) return false;
+    const std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
+    return all.find(L'\0') == all.size() - 1;
+}
+
+bool IsList(const Raw& r) {
+    if (r.type != REG_MULTI_SZ || r.data.size() % 2) return false;
+    const std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
+    return all.empty() || all.back() == L'\0';
+}
+
+// Key and value names as the registry compares them: letter case aside.
+bool SameName(const std::wstring& a, const std::wstring& b) { return SameFolder(a, b); }
+
+// Why the note is not as Record writes it; empty when it is.
+std::wstring NoteProblem(const std::wstring& version, reg::RegistryTarget& t) {
+    const std::wstring record = SuiteRegistration::RecordKey(version);
+    const Watched w = WatchedFor(version);
+    Raw r;
+    if (t.Read(record, kSuite, r) && (r.type != REG_SZ || !IsOneText(r) || Text(r).empty()))
+        return L"Suite 不是目录文本";
+    if (t.Read(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !IsOneText(r)))
+        return L"OrnDEV 不是文本（类型 " + std::to_wstring(r.type) + L"）";
+    if (t.Read(record, kWin64, r) && (r.type != REG_DWORD || r.data.size() != 4 || r.data[0] > 1 || r.data[1] ||
+                                       r.data[2] || r.data[3]))
+        return L"Win64 不是 0 或 1";
+    if (!t.Read(record, kAbsentKeys, r) || !IsList(r)) return std::wstring(kAbsentKeys) + L" 缺少或不是列表";
+    for (const auto& item : Items(r))
+        if (std::none_of(w.keys.begin(), w.keys.end(), [&](const std::wstring& k) { return SameName(k, item); }))
+            return std::wstring(kAbsentKeys) + L" 中的 " + item + L" 不是安装会改动的键";
+    if (!t.Read(record, kAbsentValues, r) || !IsList(r)) return std::wstring(kAbsentValues) + L" 缺少或不是列表";
+    for (const auto& item : Items(r))
+        if (std::none_of(w.values.begin(), w.values.end(),
+                         [&](const auto& kv) { return SameName(kv.first + L"|" + kv.second, item); }))
+            return std::wstring(kAbsentValues) + L" 中的 " + item + L" 不是安装会改动的值";
+    return {};
+}
+
+SuiteRegistration::NoteState NoteStateIn(const std::wstring& version, reg::RegistryTarget& t, std::wstring& problem) {
+    problem.clear();
+    if (!t.KeyExists(SuiteRegistration::RecordKey(version))) return SuiteRegistration::NoteState::None;
+    problem = NoteProblem(version, t);
+    return problem.empty() ? SuiteRegistration::NoteState::Valid : SuiteRegistration::NoteState::Invalid;
+}
+
 }  // namespace
+
+std::vector<std::wstring> SuiteRegistration::BackedUpKeys(const std::wstring& version) {
+    std::vector<std::wstring> keys = TouchedKeys(version);
+    keys.push_back(RecordKey(version));
+    return keys;
+}
+
+SuiteRegistration::NoteState SuiteRegistration::CheckNote(const std::wstring& version, std::wstring& problem) {
+    return NoteStateIn(version, reg::LiveRegistry(), problem);
+}
+
+std::optional<bool> SuiteRegistration::NotedWin64(const std::wstring& version) {
+    std::wstring problem;
+    Raw r;
+    if (CheckNote(version, problem) != NoteState::Valid || !ReadRaw(RecordKey(version), kWin64, r)) return std::nullopt;
+    return r.data[0] == 1;
+}
+
+void SuiteRegistration::DiscardNote(const std::wstring& version) { reg::LiveRegistry().DeleteTree(RecordKey(version)); }
 
 std::wstring SuiteRegistration::RecordKey(const std::wstring& version) {
     return L"Software\\Kestrune\\Installed\\" + version;
@@ -112,38 +189,49 @@ std::vector<std::wstring> SuiteRegistration::TouchedKeys(const std::wstring& ver
 
 bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error) {
     error.clear();
-    reg::RegistryTarget& t = reg::LiveRegistry();
     const std::wstring record = RecordKey(version), base = Base(version);
     Raw suite, ornDev;
-    if (t.Read(record, kSuite, suite) && t.Read(base + kEnvironment, kOrnDev, ornDev) &&
-        (ornDev.type == REG_SZ || ornDev.type == REG_EXPAND_SZ) && SameFolder(Text(ornDev), Text(suite)))
+    std::wstring problem;
+    if (CheckNote(version, problem) == NoteState::Valid && ReadRaw(record, kSuite, suite) &&
+        ReadRaw(base + kEnvironment, kOrnDev, ornDev) && (ornDev.type == REG_SZ || ornDev.type == REG_EXPAND_SZ) &&
+        SameFolder(Text(ornDev), Text(suite)))
         return true;  // our install is still in place: its note holds the user's state
+    // A value that no note could give back as a text: the uninstall would
+    // have to leave the IDE without it.
+    if (ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
+        ((ornDev.type != REG_SZ && ornDev.type != REG_EXPAND_SZ) || !IsOneText(ornDev))) {
+        error = L"IDE 的 OrnDEV 不是文本（类型 " + std::to_wstring(ornDev.type) + L"），请先改正或删除它";
+        return false;
+    }
 
-    t.DeleteTree(record);
+    DiscardNote(version);
     const Watched w = WatchedFor(version);
     std::vector<std::wstring> absentKeys, absentValues;
     for (const auto& k : w.keys)
-        if (!t.KeyExists(base + k)) absentKeys.push_back(k);
+        if (!KeyExists(base + k)) absentKeys.push_back(k);
     for (const auto& [k, name] : w.values) {
         Raw r;
-        if (!t.Read(base + k, name, r)) absentValues.push_back(k + L"|" + name);
+        if (!ReadRaw(base + k, name, r)) absentValues.push_back(k + L"|" + name);
     }
-    if (Failed(t.Write(record, kAbsentKeys, ListValue(absentKeys)), L"无法记录安装前的注册表状态", error) ||
-        Failed(t.Write(record, kAbsentValues, ListValue(absentValues)), L"无法记录安装前的注册表状态", error))
+    if (Failed(WriteRaw(record, kAbsentKeys, ListValue(absentKeys)), L"无法记录安装前的注册表状态", error) ||
+        Failed(WriteRaw(record, kAbsentValues, ListValue(absentValues)), L"无法记录安装前的注册表状态", error))
         return false;
-    if (t.Read(base + kEnvironment, kOrnDev, ornDev) &&
-        Failed(t.Write(record, kOrnDev, ornDev), L"无法记录安装前的 OrnDEV", error))
+    if (ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
+        Failed(WriteRaw(record, kOrnDev, ornDev), L"无法记录安装前的 OrnDEV", error))
         return false;
     return true;
 }
 
-bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder,
+bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
                                      std::wstring& error, reg::RegistryTarget& t) {
     error.clear();
     const std::wstring folder = Folder(suiteFolder);
     if (Failed(t.Write(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
         return false;
-    return !Failed(t.Write(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error);
+    if (NotedWin64(version).value_or(false)) win64 = true;
+    Raw flag{REG_DWORD, {BYTE(win64 ? 1 : 0), 0, 0, 0}};
+    return !Failed(t.Write(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error) &&
+           !Failed(t.Write(RecordKey(version), kWin64, flag), L"无法记录安装的目录", error);
 }
 
 bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
@@ -151,7 +239,15 @@ bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::w
     error.clear();
     given = Given::NoRecord;
     const std::wstring record = RecordKey(version), base = Base(version);
-    if (!t.KeyExists(record)) return true;
+    std::wstring problem;
+    const NoteState state = NoteStateIn(version, t, problem);
+    if (state == NoteState::None) return true;
+    if (state == NoteState::Invalid) {
+        t.DeleteTree(record);
+        error = L"安装记录 HKEY_CURRENT_USER\\" + record + L" 无效（" + problem +
+                L"），未按它改动 IDE 的注册表，该记录已删除";
+        return false;
+    }
 
     Raw suite;
     if (t.Read(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
