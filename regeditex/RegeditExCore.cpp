@@ -97,16 +97,6 @@ Outcome LockFail(const std::wstring& keyPath, const std::wstring& valueName) {
                                    L" is being changed by another call that did not finish");
 }
 
-// Through kernel32: user32 alone would cost every call a connection to the
-// window system (twice the time of a call under Wine).
-std::wstring UpperText(const std::wstring& s) {
-    if (s.empty()) return s;
-    std::wstring upper(s.size(), L'\0');
-    if (!::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, s.data(), (int)s.size(), upper.data(), (int)upper.size()))
-        return s;
-    return upper;
-}
-
 }  // namespace
 
 std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName) {
@@ -115,7 +105,7 @@ std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName)
     std::wstring key = subKey;
     while (!key.empty() && key.back() == L'\\') key.pop_back();
     while (!key.empty() && key.front() == L'\\') key.erase(0, 1);
-    const std::wstring text = UpperText(key) + L'\0' + UpperText(valueName);
+    const std::wstring text = UpperName(key) + L'\0' + UpperName(valueName);
     // FNV-1a, 64 bits, over the UTF-16 code units.
     unsigned long long hash = 14695981039346656037ull;
     for (wchar_t c : text) {

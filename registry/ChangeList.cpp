@@ -21,13 +21,7 @@ std::wstring Trimmed(std::wstring key) {
 }
 
 // Registry names ignore case, as the registry edit tool's lock does.
-std::wstring Upper(const std::wstring& s) {
-    if (s.empty()) return s;
-    std::wstring upper(s.size(), L'\0');
-    if (!::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, s.data(), (int)s.size(), upper.data(), (int)upper.size()))
-        return s;
-    return upper;
-}
+std::wstring Upper(const std::wstring& s) { return regeditex::UpperName(s); }
 
 std::wstring Parent(const std::wstring& key) {
     const size_t slash = key.rfind(L'\\');

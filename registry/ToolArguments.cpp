@@ -1,5 +1,7 @@
 #include "registry/ToolArguments.h"
 
+#include <windows.h>
+
 #include "base/Text.h"
 
 namespace regeditex {
@@ -56,6 +58,16 @@ bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
     if (root != L"HKEY_CURRENT_USER" && root != L"HKCU") return false;
     subKey = slash == std::wstring_view::npos ? std::wstring() : std::wstring(keyPath.substr(slash + 1));
     return true;
+}
+
+// Through kernel32: user32 alone would cost every call of the tool a
+// connection to the window system (twice the time of a call under Wine).
+std::wstring UpperName(const std::wstring& s) {
+    if (s.empty()) return s;
+    std::wstring upper(s.size(), L'\0');
+    if (!::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, s.data(), (int)s.size(), upper.data(), (int)upper.size()))
+        return s;
+    return upper;
 }
 
 }  // namespace regeditex

@@ -22,4 +22,8 @@ std::wstring SkipProgramName(const std::wstring& commandLine);
 // any other root.
 bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey);
 
+// A key or value name upper-cased, as the registry compares names (letter
+// case aside), through kernel32 only.
+std::wstring UpperName(const std::wstring& name);
+
 }  // namespace regeditex
