@@ -107,7 +107,7 @@ void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     status_.clear();
     // A dry run of compile is none: it runs.
     if (completed)
-        output_.Line(dryRun_ && operation.needsRegistryTool ? L"预览完毕，未作任何更改。dry run: nothing was changed."
+        output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
                                                             : operation.completionMessage);
 }
 

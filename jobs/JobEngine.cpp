@@ -354,10 +354,10 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
         return;
     }
     // A dry run writes nothing: no question, no job file.
-    const bool dryRun = request.options.dryRun && op.needsRegistryTool;
+    const bool dryRun = request.options.dryRun && op.changesRegistry;
     if (op.confirmText && !dryRun) {
         std::vector<VersionChanges> changes;
-        if (op.needsRegistryTool && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
+        if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
         if (events_.AskWithChanges(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
                                    changes) != IDOK)
             return;
@@ -414,7 +414,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
                 goesOn(PreCheck::Refuse);
                 break;
             }
-            if (op.needsRegistryTool) {
+            if (op.changesRegistry) {
                 if (!WorkOutChanges(op, job, *suite)) {
                     goesOn(PreCheck::Skip);
                     continue;

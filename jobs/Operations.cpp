@@ -337,7 +337,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Install",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%3",
-                  .needsRegistryTool = true,
+                  .needsRegistryTool = true, .changesRegistry = true,
                   .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
                   .changesKnown = InstallChangesKnown}),
         WithVerb(L"卸载",
@@ -346,7 +346,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .focusAfter = OperationKind::Uninstall,
                   .suitePlaceholder = L"%3",
                   .confirmText = L"请您确认是否卸载已安装的Dev控件？", .confirmCaption = L"卸载",
-                  .needsRegistryTool = true,
+                  .needsRegistryTool = true, .changesRegistry = true,
                   .prepare = PrepareUninstall, .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),
     };
     return rows[static_cast<int>(kind)];

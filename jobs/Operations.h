@@ -95,9 +95,11 @@ struct Operation {
     // The question asked once before anything happens; none when null.
     const wchar_t* confirmText = nullptr;
     const wchar_t* confirmCaption = nullptr;
-    // The scripts call the registry edit tool, written beside them first;
-    // their changes are worked out before and read back after.
+    // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
+    // The scripts change the registry: their changes are worked out before
+    // anything is written (and shown by a dry run) and read back after.
+    bool changesRegistry = false;
     PreCheck (*prepare)(VersionJob& job) = nullptr;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
