@@ -30,7 +30,23 @@ void ConsoleEvents::Log(const std::wstring& line) {
         ++errorLines_;
         versionErrors_.push_back(line);
     }
-    output_.Line(line);
+    output_.Line(line, WeightOf(line));
+}
+
+void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight::Detail); }
+
+Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
+    // What a dry run prints is its result: the changes.
+    if (!operation_ || (dryRun_ && operation_->changesRegistry)) return Weight::Key;
+    const Operation& op = *operation_;
+    if (line.starts_with(op.errorPrefix)) return Weight::Key;
+    if (line.starts_with(L"Dev 的") &&
+        (line.ends_with(op.successSuffix) || (!op.errorsLineMiddle.empty() && line.find(op.errorsLineMiddle) != std::wstring::npos)))
+        return Weight::Key;
+    // What the window shows in its status line too, but for each version's
+    // header: a version refused or passed over, a stop.
+    if (line == status_ && !line.starts_with(op.headerPrefix)) return Weight::Key;
+    return Weight::Normal;
 }
 
 void ConsoleEvents::ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {
@@ -72,7 +88,7 @@ void ConsoleEvents::ShowProgress() {
 void ConsoleEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT) {
     bool first = true;
     for (const auto& line : tk::SplitLines(text)) {
-        output_.Line(first ? caption + L"：" + line : line);
+        output_.Line(first ? caption + L"：" + line : line, Weight::Key);
         first = false;
     }
 }
@@ -81,14 +97,14 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
     Tell(text, caption, flags);
     if (yes_) {
         int answer = YesAnswer(flags);
-        output_.Line(L"→ " + AnswerName(answer) + L"（--yes）");
+        output_.Line(L"→ " + AnswerName(answer) + L"（--yes）", Weight::Key);
         return answer;
     }
     // Nobody is there to answer: the answer that changes nothing, and the
     // run's exit code says that a question went unanswered.
     unanswered_ = true;
     int answer = tk::Application::CautiousAnswer(flags);
-    output_.Line(L"→ " + AnswerName(answer) + L"（未回答：没有 --yes。not answered: no --yes）");
+    output_.Line(L"→ " + AnswerName(answer) + L"（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
     return answer;
 }
 
@@ -108,7 +124,8 @@ void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     // A dry run of compile is none: it runs.
     if (completed)
         output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
-                                                            : operation.completionMessage);
+                                                            : operation.completionMessage,
+                     Weight::Key);
 }
 
 ExitCode ConsoleEvents::RunExitCode(bool endedEarly) const {

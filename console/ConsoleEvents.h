@@ -20,6 +20,8 @@ public:
     ConsoleEvents(ConsoleOutput& output, bool yes) : output_(output), yes_(yes) {}
 
     void Log(const std::wstring& line) override;
+    // A detail: printed with -v only.
+    void Output(const std::wstring& line) override;
     void Status(const std::wstring& text) override;
     void VersionStarted(int) override {}
     void ProgressStarted() override;
@@ -54,6 +56,9 @@ public:
 
 private:
     void ShowProgress();
+    // Errors, a version's end, a refusal or stop (told in the status too):
+    // what -q still prints.
+    Weight WeightOf(const std::wstring& line) const;
 
     ConsoleOutput& output_;
     bool yes_;

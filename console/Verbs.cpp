@@ -16,6 +16,9 @@
 #include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
 #include "keptstate/SessionLock.h"
+#include "jobs/OperationLogEvents.h"
+#include "jobs/ProgramFacts.h"
+#include "keptstate/OperationLog.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -96,6 +99,40 @@ bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
     return false;
 }
 
+// A run's log in the Logs folder, as the window keeps one: it begins with
+// the run's header (also printed, as every run starts), takes every line
+// the run prints, and the run ends with the line that says where it is.
+class RunLog {
+public:
+    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output)
+        : output_(output) {
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        opened_ = file_.Open(OperationLog::DefaultFolder(), operation, now);
+        if (opened_) output_.KeepIn(&file_);
+        for (const auto& line : facts::RunHeader(operation, request, now, a.commandLine)) output_.Line(line);
+    }
+    ~RunLog() {
+        output_.KeepIn(nullptr);
+        file_.Close();
+        try {
+            output_.Line(opened_ ? OperationLogEvents::WrittenLine(file_.Path())
+                                 : OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder()),
+                         Weight::Key);
+        } catch (...) {
+            // The run's own outcome is what counts; a line that cannot be
+            // written must not replace it.
+        }
+    }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+private:
+    ConsoleOutput& output_;
+    OperationLog file_;
+    bool opened_ = false;
+};
+
 ExitCode List(ConsoleOutput& output, JsonReport* report) {
     const std::vector<InstalledIde> ides = InstalledIdes(output);
     if (ides.empty()) output.Error(L"经检测发现您电脑中未安装有Delphi系统。no Delphi IDE is installed.");
@@ -128,17 +165,18 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     if (!suite) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
     std::wstring lines;
-    const bool ok = CheckSourceTree(*suite, [&](const std::wstring& line) {
+    const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
         output.Line(line);
         lines += (lines.empty() ? L"" : L", ") + JsonString(line);
     });
     if (report) {
         report->Add(L"suite", JsonString(suite->WithoutBackSlash()));
-        report->Add(L"complete", ok ? L"true" : L"false");
+        report->Add(L"complete", complete ? L"true" : L"false");
         report->Add(L"lines", L"[" + lines + L"]");
     }
-    return ok ? kExitDone : kExitFailed;
+    return complete ? kExitDone : kExitFailed;
 }
 
 // A restore takes only what Kestrune backs up for a version of the table,
@@ -162,6 +200,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+    RunLog log(L"恢复", JobRequest{}, a, output);
 
     // The state now, kept where the user finds it, before anything changes.
     std::wstring error;
@@ -169,7 +208,8 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     const std::wstring before = folder.empty() ? L"" : BackupFolder::Backup(version, contents.keys, folder, error);
     if (before.empty()) {
         output.Line(L"【恢复错误】：无法先备份Dev的" + version + L"版本现在的注册表设置（" + error +
-                    L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.");
+                    L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.",
+                    Weight::Key);
         return kExitFailed;
     }
     output.Line(L"已将Dev的" + version + L"版本的注册表设置备份到：" + before);
@@ -180,16 +220,18 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
                              : L"；请用备份文件" + Quoted(before) + L"恢复。") +
                     L"error: " + problem.english +
                     (putBack ? L"; the keys were put back as they were, nothing was changed."
-                             : L"; restore \"" + before + L"\" to put them back."));
+                             : L"; restore \"" + before + L"\" to put them back."),
+                    Weight::Key);
         return kExitFailed;
     }
-    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。");
+    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。", Weight::Key);
     const std::wstring note = SuiteRegistration::RecordKey(version);
     if (std::none_of(contents.keys.begin(), contents.keys.end(),
                      [&](const std::wstring& k) { return tk::LowerAscii(k) == tk::LowerAscii(note); }))
         output.Line(L"注意：此备份不含安装记录，卸载时无法还原安装前原有的 OrnDEV。"
                     L"note: the backup holds no install note; an uninstall cannot give back the OrnDEV from before "
-                    L"the install.");
+                    L"the install.",
+                    Weight::Key);
     return kExitDone;
 }
 
@@ -211,7 +253,7 @@ void ReportError(const std::wstring& message) noexcept {
 class OperationRuns {
 public:
     OperationRuns(const Arguments& a, ConsoleOutput& output, JsonReport* report)
-        : output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+        : a_(a), output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
         g_reportOutput = &output;
         g_reportEvents = &events_;
         tk::Application::SetErrorReport(ReportError);
@@ -233,7 +275,10 @@ public:
         });
         // A stop before the run begins leaves nothing to stop: nothing runs.
         tk::Application::ProcessMessages();
-        if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
+        {
+            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+            if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
+        }
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
 
@@ -245,6 +290,7 @@ public:
     }
 
 private:
+    const Arguments& a_;
     ConsoleOutput& output_;
     ConsoleEvents events_;
     JobEngine engine_;
@@ -292,10 +338,6 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     return runs.Run(OperationKind::Install, request);
 }
 
-}  // namespace
-
-namespace {
-
 ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     switch (a.verb) {
     case Verb::List: return List(output, report);
@@ -312,6 +354,7 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
 }  // namespace
 
 ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
+    output.SetVerbosity(a.quiet ? Verbosity::Quiet : a.verbose ? Verbosity::Verbose : Verbosity::Normal);
     if (!a.json) return Dispatch(a, output, nullptr);
     JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
     output.SetLinesToError(true);

@@ -164,6 +164,7 @@ void JobEngine::StopByUser() {
 
 void JobEngine::HandleLine(const std::wstring& text) {
     if (!lineOperation_) return;
+    events_.Output(text);
     const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
     if (action.error) ++versionErrors_;
     if (action.stop) Stop(lineOperation_->errorStopMessage);

@@ -33,6 +33,9 @@ public:
 
     // A line for the log.
     virtual void Log(const std::wstring& line) = 0;
+    // Every line a script (the compiler, the registry tool) writes, as it
+    // comes, before the log takes what it keeps of it.
+    virtual void Output(const std::wstring& line) {}
     // The status text (the status line's first panel).
     virtual void Status(const std::wstring& text) = 0;
     // The job of the version at `listIndex` (of the version list) begins.

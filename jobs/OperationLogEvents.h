@@ -31,8 +31,12 @@ public:
 
     // The file of the run that ended last; empty when none was written.
     const std::wstring& LastFile() const { return lastFile_; }
+    // The lines the next run's file begins with (what ran, on what); they
+    // are not shown, and a run that logs nothing still leaves no file.
+    void SetHeader(std::vector<std::wstring> lines) { header_ = std::move(lines); }
 
     void Log(const std::wstring& line) override;
+    void Output(const std::wstring& line) override { shown_.Output(line); }
     void Status(const std::wstring& text) override { shown_.Status(text); }
     void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }
     void ProgressStarted() override { shown_.ProgressStarted(); }
@@ -71,4 +75,5 @@ private:
     std::wstring folder_;
     std::vector<std::unique_ptr<RunLog>> runs_;  // the innermost run last
     std::wstring lastFile_;
+    std::vector<std::wstring> header_;
 };
