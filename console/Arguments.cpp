@@ -15,10 +15,11 @@ struct VerbRow {
 };
 const VerbRow kVerbs[] = {
     {L"list", Verb::List},           {L"check", Verb::Check},         {L"compile", Verb::Compile},
-    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
+    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"update", Verb::Update},
+    {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde, Utf8, Quiet, Verbose };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
 
 struct OptionRow {
     const wchar_t* name;
@@ -30,17 +31,19 @@ struct OptionRow {
     const wchar_t* letter = L"";
 };
 const OptionRow kOptions[] = {
-    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile}},
-    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
+    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"json", Opt::Json, false, {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
     {L"utf8", Opt::Utf8, false, {}},
     {L"quiet", Opt::Quiet, false, {}, L"q"},
-    {L"verbose", Opt::Verbose, false, {Verb::Compile, Verb::Install, Verb::Uninstall}, L"v"},
+    {L"verbose", Opt::Verbose, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}, L"v"},
 };
 
 bool IsHelp(const std::wstring& arg) {
@@ -228,6 +231,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::StopOnError: out.stopOnError = true; break;
             case Opt::DeleteOutput: out.deleteOutput = true; break;
             case Opt::Win64: out.win64 = true; break;
+            case Opt::DryRun: out.dryRun = true; break;
+            case Opt::Json: out.json = true; break;
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
             case Opt::Utf8: out.utf8 = true; break;
@@ -238,8 +243,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
     }
 
     if (positional.empty())
-        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall 或 restore）。"
-                    L"error: no command given (list, check, compile, install, uninstall or restore).");
+        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall、update 或 restore）。"
+                    L"error: no command given (list, check, compile, install, uninstall, update or restore).");
     out.verb = VerbNamed(positional[0]);
     if (out.verb == Verb::None)
         return Fail(L"错误：未知的命令" + Quoted(positional[0]) + L"。error: unknown command " +
@@ -264,7 +269,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
     if (out.quiet && out.verbose)
         return Fail(L"错误：-q（--quiet）和 -v（--verbose）不能同时使用。error: -q (--quiet) and -v (--verbose) "
                     L"cannot be used together.");
-    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall;
+    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall ||
+                    out.verb == Verb::Update;
     if (needsIde && !out.allIdes && out.ides.empty())
         return Fail(L"错误：命令" + Quoted(verb) + L"需要 --ide（IDE 名称或 all）。error: " + English(verb) +
                     L" needs --ide (IDE names or all).");

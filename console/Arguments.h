@@ -3,10 +3,10 @@
 // machine: verbs and options as data, or one line saying what is wrong.
 //
 //   Kestrune VERB [options]      Kestrune help [VERB]      Kestrune --version
-//   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
+//   verbs:   list | check | compile | install | uninstall | update | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --log FILE  --yes  --kill-ide  --utf8  -q/--quiet  -v/--verbose
-//            --help (-h, /?)
+//            --win64  --dry-run  --json  --log FILE  --yes  --kill-ide  --utf8
+//            -q/--quiet  -v/--verbose  --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -18,7 +18,7 @@
 
 namespace kc {
 
-enum class Verb { None, Help, Version, List, Check, Compile, Install, Uninstall, Restore };
+enum class Verb { None, Help, Version, List, Check, Compile, Install, Uninstall, Update, Restore };
 
 struct Arguments {
     Verb verb = Verb::None;
@@ -33,6 +33,8 @@ struct Arguments {
     bool stopOnError = false;
     bool deleteOutput = false;
     bool win64 = false;
+    bool dryRun = false;  // install, uninstall, update: show the registry changes only
+    bool json = false;    // the result as one JSON document on standard output
     bool yes = false;
     bool killIde = false;
     bool quiet = false;    // -q: errors and the summary only

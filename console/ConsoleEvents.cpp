@@ -26,14 +26,18 @@ std::wstring AnswerName(int answer) {
 }  // namespace
 
 void ConsoleEvents::Log(const std::wstring& line) {
-    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) ++errorLines_;
+    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) {
+        ++errorLines_;
+        versionErrors_.push_back(line);
+    }
     output_.Line(line, WeightOf(line));
 }
 
 void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight::Detail); }
 
 Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
-    if (!operation_) return Weight::Key;
+    // What a dry run prints is its result: the changes.
+    if (!operation_ || (dryRun_ && operation_->changesRegistry)) return Weight::Key;
     const Operation& op = *operation_;
     if (line.starts_with(op.errorPrefix)) return Weight::Key;
     if (line.starts_with(L"Dev 的") &&
@@ -43,6 +47,15 @@ Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
     // header: a version refused or passed over, a stop.
     if (line == status_ && !line.starts_with(op.headerPrefix)) return Weight::Key;
     return Weight::Normal;
+}
+
+void ConsoleEvents::ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {
+    if (report_) report_->Changes(version, changes);
+}
+
+void ConsoleEvents::VersionEnded(const std::wstring& version, VersionState state, int) {
+    if (report_) report_->VersionEnded(version, state, std::move(versionErrors_));
+    versionErrors_.clear();
 }
 
 void ConsoleEvents::Status(const std::wstring& text) {
@@ -98,14 +111,23 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
 void ConsoleEvents::OperationStarted(const Operation& operation) {
     operation_ = &operation;
     completed_ = false;
+    versionErrors_.clear();
+    static const wchar_t* const kNames[] = {L"compile", L"install", L"uninstall"};
+    if (report_) report_->OperationStarted(kNames[static_cast<int>(operation.kind)]);
 }
 
-void ConsoleEvents::OperationEnded(const Operation&, bool completed) {
+void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     completed_ = completed;
+    if (report_) report_->OperationEnded(completed);
     output_.EndProgress();
     // A completed run's last status is its end line (done, with errors, or
     // the versions not done); a stopped or refused run ends on its reason.
-    if (completed && !status_.empty()) output_.Line(status_, Weight::Key);
+    // A dry run of compile is none: it runs.
+    if (completed)
+        output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
+                     : status_.empty()                    ? operation.completionMessage
+                                                          : status_,
+                     Weight::Key);
     status_.clear();
 }
 

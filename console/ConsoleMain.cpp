@@ -166,6 +166,7 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
                          full + L"\"." + HelpHint(a.verb));
             return kExitRefused;
         }
+        a.logFile = full;
     }
 
     return RunVerb(a, output);

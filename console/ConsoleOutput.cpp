@@ -129,6 +129,12 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
         s.WriteBytes(EncodeLine(text, codePage_));
 }
 
+void ConsoleOutput::Json(std::wstring_view document) {
+    HideProgress();
+    for (const auto& line : tk::SplitLines(document)) Write(out_, line);
+    ShowProgress();
+}
+
 void ConsoleOutput::WriteLog(std::wstring_view line) {
     if (kept_) kept_->Add(std::wstring(line));
     if (!log_) return;
@@ -142,7 +148,7 @@ void ConsoleOutput::Line(std::wstring_view line, Weight weight) {
                          (weight == Weight::Detail && verbosity_ == Verbosity::Verbose);
     if (!printed && weight == Weight::Detail) return;
     HideProgress();
-    if (printed) Write(out_, line);
+    if (printed) Write(linesToError_ ? err_ : out_, line);
     WriteLog(line);
     ShowProgress();
 }

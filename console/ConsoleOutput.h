@@ -75,6 +75,11 @@ public:
     // Creates (or empties) the log file; false with the system's reason.
     bool OpenLog(const std::wstring& path, std::wstring& reason);
 
+    // With --json standard output carries the document alone: the log's
+    // lines go to standard error (and the log files).
+    void SetLinesToError(bool toError) { linesToError_ = toError; }
+    void Json(std::wstring_view document);   // standard output only
+
     void SetVerbosity(Verbosity verbosity) { verbosity_ = verbosity; }
     // The run's log kept in the Logs folder gets the lines too (those of
     // standard error as well); nullptr: no more.
@@ -100,6 +105,7 @@ private:
     Verbosity verbosity_ = Verbosity::Normal;
     std::wstring progress_;  // the text of the progress line, empty when none
     bool progressShown_ = false;
+    bool linesToError_ = false;
 };
 
 }  // namespace kc

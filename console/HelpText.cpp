@@ -17,6 +17,7 @@ std::wstring HelpText() {
   compile               编译所选 IDE 的全部控件包
   install               把编译好的控件包安装到所选 IDE
   uninstall             从所选 IDE 卸载控件包
+  update                更新：已安装的先卸载，再编译、安装
   restore 备份.reg      按安装或卸载前的备份文件恢复 IDE 的注册表项
 
 选项：
@@ -25,6 +26,8 @@ std::wstring HelpText() {
   --stop-on-error       出错时停止
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
+  --dry-run             安装、卸载、更新：只列出将要修改的注册表项，不作任何更改
+  --json                结果以 JSON 输出到标准输出（输出信息改到标准错误）
   --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
@@ -43,6 +46,7 @@ std::wstring HelpText() {
 示例：
   Kestrune compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log
   Kestrune install --ide all --yes
+  Kestrune update --ide d7,xe2 --yes --log update.log
 
 Kestrune command line: compiles, installs or uninstalls the suite without the window.
 
@@ -56,6 +60,7 @@ Commands:
   compile               compiles every package for the chosen IDEs
   install               registers the compiled suite in the chosen IDEs
   uninstall             removes the suite from the chosen IDEs
+  update                uninstalls where installed, then compiles and installs
   restore BACKUP.reg    puts an IDE's keys back as a backup made before an install or uninstall holds them
 
 Options:
@@ -64,6 +69,8 @@ Options:
   --stop-on-error       stop at the first error
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
+  --dry-run             install, uninstall, update: list the registry changes, change nothing
+  --json                the result as JSON on standard output (the log goes to standard error)
   --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)
@@ -83,6 +90,7 @@ Exit codes: 0 all done; 1 a compile or registry error, or a ticked version not d
 Examples:
   Kestrune compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log
   Kestrune install --ide all --yes
+  Kestrune update --ide d7,xe2 --yes --log update.log
 )";
 }
 
@@ -111,6 +119,10 @@ const VerbHelp kVerbHelp[] = {
      L"从所选 IDE 卸载控件包，恢复安装前的设置（先备份其注册表项）。",
      L"removes the suite from the chosen IDEs and gives back what the install found (keys backed up first).",
      L"uninstall --ide xe2 --yes"},
+    {Verb::Update, L"update --ide 名称,...|NAMES|all [选项|options]",
+     L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
+     L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
+     L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
     {Verb::Restore, L"restore 备份.reg|BACKUP.reg", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
      LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg")"},
@@ -131,6 +143,10 @@ const OptionHelp kOptionHelp[] = {
     {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
     {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
+    {L"dry-run", L"--dry-run", L"只列出将要修改的注册表项，不作任何更改",
+     L"list the registry changes, change nothing"},
+    {L"json", L"--json", L"结果以 JSON 输出到标准输出（输出信息改到标准错误）",
+     L"the result as JSON on standard output (the log goes to standard error)"},
     {L"log", L"--log 文件", L"把全部日志另存一份到文件（UTF-8；不能覆盖源码目录中的文件）",
      L"another copy of the whole log in FILE (UTF-8; never a file of the suite folder)", L"--log FILE"},
     {L"yes", L"--yes", L"对窗口会问的问题一律回答“是”", L"answer Yes to every question the window would ask"},

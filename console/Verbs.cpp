@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/ConsoleEvents.h"
+#include "console/JsonReport.h"
 #include "console/StopRequest.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
@@ -132,13 +133,20 @@ private:
     bool opened_ = false;
 };
 
-ExitCode List(ConsoleOutput& output) {
+ExitCode List(ConsoleOutput& output, JsonReport* report) {
     const std::vector<InstalledIde> ides = InstalledIdes(output);
     if (ides.empty()) output.Error(L"经检测发现您电脑中未安装有Delphi系统。no Delphi IDE is installed.");
+    std::wstring json;
     // Tab-separated, so that a script can take the columns apart.
-    for (const auto& ide : ides)
+    for (const auto& ide : ides) {
+        const bool installed = IsSuiteInstalled(ide.version);
         output.Line(ide.version + L"\t" + ide.folder + L"\t" +
-                    (IsSuiteInstalled(ide.version) ? L"已安装 (installed)" : L"未安装 (not installed)"));
+                    (installed ? L"已安装 (installed)" : L"未安装 (not installed)"));
+        json += (json.empty() ? L"" : L", ") + std::wstring(L"{\"version\": ") + JsonString(ide.version) +
+                L", \"folder\": " + JsonString(ide.folder) + L", \"installed\": " + (installed ? L"true" : L"false") +
+                L"}";
+    }
+    if (report) report->Add(L"ides", L"[" + json + L"]");
     return kExitDone;
 }
 
@@ -152,13 +160,22 @@ bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
 }
 
 // The check writes too: the include file into every Sources folder.
-ExitCode Check(const Arguments& a, ConsoleOutput& output) {
+ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     std::optional<SuiteFolder> suite = ValidSuite(a, output);
     if (!suite) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
     RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
-    const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); });
+    std::wstring lines;
+    const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
+        output.Line(line);
+        lines += (lines.empty() ? L"" : L", ") + JsonString(line);
+    });
+    if (report) {
+        report->Add(L"suite", JsonString(suite->WithoutBackSlash()));
+        report->Add(L"complete", complete ? L"true" : L"false");
+        report->Add(L"lines", L"[" + lines + L"]");
+    }
     return complete ? kExitDone : kExitFailed;
 }
 
@@ -231,63 +248,119 @@ void ReportError(const std::wstring& message) noexcept {
     }
 }
 
-// What the window's operation button does, with the ticked versions of --ide.
-ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output) {
-    std::optional<SuiteFolder> suite = ValidSuite(a, output);
-    if (!suite) return kExitRefused;
-    JobRequest request{*suite, {}, {}};
-    if (!SelectIdes(a, output, request.ides)) return kExitRefused;
-    request.options.stopOnError = a.stopOnError;
-    request.options.deleteBeforeCompile = a.deleteOutput;
-    request.options.win64 = a.win64;
-    if (!IdeGuardPasses(a, output)) return kExitRefused;
-    SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-
-    ConsoleEvents events(output, a.yes);
-    JobEngine engine(events, DirectoryEx::TempFolder());
-    g_reportOutput = &output;
-    g_reportEvents = &events;
-    tk::Application::SetErrorReport(ReportError);
-    tk::ScopeExit unhook([] {
+// The operations of one command line run, with the ticked versions of
+// --ide, on one engine: what the window's buttons do.
+class OperationRuns {
+public:
+    OperationRuns(const Arguments& a, ConsoleOutput& output, JsonReport* report)
+        : a_(a), output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+        g_reportOutput = &output;
+        g_reportEvents = &events_;
+        tk::Application::SetErrorReport(ReportError);
+        events_.SetDryRun(a.dryRun);
+        events_.SetReport(report);
+    }
+    ~OperationRuns() {
         tk::Application::SetErrorReport(nullptr);
         g_reportOutput = nullptr;
         g_reportEvents = nullptr;
-    });
-
-    StopRequest stop([&] {
-        events.StoppedByUser();
-        engine.StopByUser();
-    });
-    // A stop before the run begins leaves nothing to stop: nothing runs.
-    tk::Application::ProcessMessages();
-    {
-        RunLog log(OperationFor(kind).idleCaption, request, a, output);
-        if (!stop.Requested()) engine.Run(OperationFor(kind), request);
     }
-    if (stop.Requested()) events.StoppedByUser();
-    stop.Finished();
+    OperationRuns(const OperationRuns&) = delete;
+    OperationRuns& operator=(const OperationRuns&) = delete;
 
-    ExitCode code = events.RunExitCode(!engine.NotDone().empty());
-    if (code == kExitUnanswered)
-        output.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
-                     L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
-    return code;
+    ExitCode Run(OperationKind kind, JobRequest request) {
+        StopRequest stop([&] {
+            events_.StoppedByUser();
+            engine_.StopByUser();
+        });
+        // A stop before the run begins leaves nothing to stop: nothing runs.
+        tk::Application::ProcessMessages();
+        {
+            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+            if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
+        }
+        if (stop.Requested()) events_.StoppedByUser();
+        stop.Finished();
+
+        ExitCode code = events_.RunExitCode(!engine_.NotDone().empty());
+        if (code == kExitUnanswered)
+            output_.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+                          L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        return code;
+    }
+
+private:
+    const Arguments& a_;
+    ConsoleOutput& output_;
+    ConsoleEvents events_;
+    JobEngine engine_;
+};
+
+// The request of the command line, checked; false (said) when refused.
+bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
+    std::optional<SuiteFolder> suite = ValidSuite(a, output);
+    if (!suite) return false;
+    request.suite = *suite;
+    if (!SelectIdes(a, output, request.ides)) return false;
+    request.options.stopOnError = a.stopOnError;
+    request.options.deleteBeforeCompile = a.deleteOutput;
+    request.options.win64 = a.win64;
+    request.options.dryRun = a.dryRun;
+    return IdeGuardPasses(a, output);
+}
+
+ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output, JsonReport* report) {
+    JobRequest request{SuiteFolder(L""), {}, {}};
+    if (!Prepare(a, output, request)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    OperationRuns runs(a, output, report);
+    return runs.Run(kind, request);
+}
+
+// Uninstall where the suite is installed, compile, install: a build
+// machine's new suite source in one run. Its dry run shows what the whole
+// update changes in the registry.
+ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
+    JobRequest request{SuiteFolder(L""), {}, {}};
+    if (!Prepare(a, output, request)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    OperationRuns runs(a, output, report);
+    request.options.update = true;
+    if (a.dryRun) return runs.Run(OperationKind::Install, request);
+
+    JobRequest installed = request;
+    std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+    if (!installed.ides.empty())
+        if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
+    if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;
+    return runs.Run(OperationKind::Install, request);
+}
+
+ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
+    switch (a.verb) {
+    case Verb::List: return List(output, report);
+    case Verb::Check: return Check(a, output, report);
+    case Verb::Compile: return RunOperation(a, OperationKind::Compile, output, report);
+    case Verb::Install: return RunOperation(a, OperationKind::Install, output, report);
+    case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
+    case Verb::Update: return Update(a, output, report);
+    case Verb::Restore: return Restore(a, output);
+    default: return kExitRefused;
+    }
 }
 
 }  // namespace
 
 ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
     output.SetVerbosity(a.quiet ? Verbosity::Quiet : a.verbose ? Verbosity::Verbose : Verbosity::Normal);
-    switch (a.verb) {
-    case Verb::List: return List(output);
-    case Verb::Check: return Check(a, output);
-    case Verb::Compile: return RunOperation(a, OperationKind::Compile, output);
-    case Verb::Install: return RunOperation(a, OperationKind::Install, output);
-    case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output);
-    case Verb::Restore: return Restore(a, output);
-    default: return kExitRefused;
-    }
+    if (!a.json) return Dispatch(a, output, nullptr);
+    JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
+    output.SetLinesToError(true);
+    const ExitCode code = Dispatch(a, output, &report);
+    output.Json(report.Text(code));
+    return code;
 }
 
 }  // namespace kc

@@ -48,6 +48,17 @@ public:
     int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override {
         return shown_.Ask(text, caption, flags);
     }
+    bool ShowsChangesInQuestion() override { return shown_.ShowsChangesInQuestion(); }
+    int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
+                       const std::vector<VersionChanges>& changes) override {
+        return shown_.AskWithChanges(text, caption, flags, changes);
+    }
+    void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override {
+        shown_.ChangesWorkedOut(version, changes);
+    }
+    void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
+        shown_.VersionEnded(version, state, errorLines);
+    }
     void OperationStarted(const Operation& operation) override;
     void OperationStopped(const Operation& operation) override { shown_.OperationStopped(operation); }
     void OperationEnded(const Operation& operation, bool completed) override;
