@@ -128,7 +128,7 @@ bool MainWindow::LookAtMachine() {
     versionList.Clear();
     std::wstring damaged;
     ides_ = FindInstalledIdes(damaged);
-    for (const auto& ide : ides_) versionList.Add(ide.version);
+    for (const auto& ide : ides_) versionList.Add(IdeListText(ide));
     // Reported once, after every version had its look: a damaged entry hides
     // no IDE that is installed correctly.
     if (!damaged.empty()) tk::Application::ShowError(damaged);
@@ -186,7 +186,7 @@ void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0
 std::vector<SelectedIde> MainWindow::SelectedIdes() {
     std::vector<SelectedIde> selected;
     for (int i = 0; i < versionList.Count() && i < (int)ides_.size(); ++i)
-        if (versionList.Checked(i)) selected.push_back({i, {tk::Trim(versionList.Item(i)), ides_[i].folder}});
+        if (versionList.Checked(i)) selected.push_back({i, ides_[i]});
     return selected;
 }
 
@@ -230,7 +230,7 @@ void MainWindow::LaunchSelectedIde() {
     int index = versionList.ItemIndex();
     // A double-click beside the items selects nothing: there is no IDE to start.
     if (index < 0 || index >= (int)ides_.size()) return;
-    DelphiVersion::RunBds(IdeExecutable({versionList.Item(index), ides_[index].folder}));
+    DelphiVersion::RunBds(IdeExecutable(ides_[index]));
 }
 
 void MainWindow::CheckSources() {
