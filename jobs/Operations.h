@@ -19,6 +19,12 @@ struct JobOptions {
     // Build, install and uninstall the runtime packages for Win64 too,
     // where the version and its IDE have a 64-bit compiler.
     bool win64 = false;
+    // Build every package with its C++Builder files too (.hpp, .bpi, .lib),
+    // where the IDE has C++Builder, and put their folders on its C++ paths.
+    bool cppBuilder = false;
+    // Build the units a second time with debug information into a folder
+    // of their own, on the platform's "Debug DCU Path".
+    bool debugDcu = false;
 };
 
 // What a version's pre-check decides.

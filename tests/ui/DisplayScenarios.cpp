@@ -34,21 +34,23 @@ const Row kTable[] = {
     {IDC_VERSIONS_LABEL, 0, 439, 5, 60, 13},
     {IDC_LOG, 0, 8, 24, 417, 162},
     {IDC_VERSION_LIST, 0, 431, 24, 113, 162},
-    {IDC_OPTIONS_GROUP, 0, 8, 192, 417, 88},
+    {IDC_OPTIONS_GROUP, 0, 8, 192, 417, 109},
     {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, 11, 18, 164, 17},
     {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, 168, 18, 144, 17},
     {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, 313, 14, 46, 25},
     {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, 362, 14, 46, 25},
     {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, 11, 39, 296, 17},
     {IDC_WIN64, IDC_OPTIONS_GROUP, 311, 41, 97, 17},
-    {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, 9, 62, 321, 21},
-    {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, 335, 60, 25, 25},
-    {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, 363, 60, 45, 25},
-    {IDC_OPERATIONS_PANEL, 0, 423, 192, 129, 88},
+    {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, 11, 60, 164, 17},
+    {IDC_DEBUG_DCU, IDC_OPTIONS_GROUP, 168, 60, 144, 17},
+    {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, 9, 83, 321, 21},
+    {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, 335, 81, 25, 25},
+    {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, 363, 81, 45, 25},
+    {IDC_OPERATIONS_PANEL, 0, 423, 192, 129, 109},
     {IDC_COMPILE, IDC_OPERATIONS_PANEL, 8, 5, 113, 25},
     {IDC_INSTALL, IDC_OPERATIONS_PANEL, 8, 34, 113, 25},
     {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, 8, 63, 113, 25},
-    {IDC_STATUS_BAR, 0, 0, 285, 560, 19},
+    {IDC_STATUS_BAR, 0, 0, 306, 560, 19},
 };
 
 // A length at `dpi`, rounded as Windows' MulDiv rounds.
@@ -74,7 +76,7 @@ bool Overlap(const RECT& a, const RECT& b) {
 void ExpectLayoutAt(const App& app, int dpi) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
     Window form = app.Main();
-    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, Scaled(560, dpi), Scaled(304, dpi)}));
+    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, Scaled(560, dpi), Scaled(325, dpi)}));
     for (const Row& row : kTable) {
         SCOPED_TRACE("control " + std::to_string(row.id));
         Window c = form.Control(row.id);
