@@ -18,7 +18,7 @@ const VerbRow kVerbs[] = {
     {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Cpp, DebugDcu, Log, Yes, KillIde };
 
 struct OptionRow {
     const wchar_t* name;
@@ -33,6 +33,8 @@ const OptionRow kOptions[] = {
     {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
     {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile}},
     {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"cpp", Opt::Cpp, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"debug-dcu", Opt::DebugDcu, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
@@ -160,6 +162,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::StopOnError: out.stopOnError = true; break;
             case Opt::DeleteOutput: out.deleteOutput = true; break;
             case Opt::Win64: out.win64 = true; break;
+            case Opt::Cpp: out.cpp = true; break;
+            case Opt::DebugDcu: out.debugDcu = true; break;
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
         }

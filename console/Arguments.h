@@ -5,7 +5,8 @@
 //   Kestrune VERB [options]
 //   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --log FILE  --yes  --kill-ide  --help (-h, /?)
+//            --win64  --cpp  --debug-dcu  --log FILE  --yes  --kill-ide
+//            --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -30,6 +31,8 @@ struct Arguments {
     bool stopOnError = false;
     bool deleteOutput = false;
     bool win64 = false;
+    bool cpp = false;       // the C++Builder files too
+    bool debugDcu = false;  // the debug units too
     bool yes = false;
     bool killIde = false;
 };

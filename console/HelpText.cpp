@@ -21,6 +21,9 @@ std::wstring HelpText() {
   --stop-on-error       出错时停止
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
+  --cpp                 同时生成C++Builder文件（.hpp、.bpi、.lib，带 C++Builder 的 IDE），
+                        安装时加入 C++ 的包含路径和库路径
+  --debug-dcu           同时编译调试版DCU（单独的目录），安装时加入“Debug DCU Path”
   --log 文件            把全部日志另存到文件（UTF-8）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
@@ -53,6 +56,9 @@ Options:
   --stop-on-error       stop at the first error
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
+  --cpp                 the C++Builder files too (.hpp, .bpi, .lib; IDEs with C++Builder),
+                        their folders on the IDE's C++ include and library paths
+  --debug-dcu           the debug units too (a folder of their own), on "Debug DCU Path"
   --log FILE            the whole log also into FILE (UTF-8)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)

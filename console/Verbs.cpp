@@ -151,6 +151,8 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     request.options.stopOnError = a.stopOnError;
     request.options.deleteBeforeCompile = a.deleteOutput;
     request.options.win64 = a.win64;
+    request.options.cppBuilder = a.cpp;
+    request.options.debugDcu = a.debugDcu;
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;

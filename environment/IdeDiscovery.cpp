@@ -70,7 +70,7 @@ std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
 }
 
 std::wstring IdeListText(const InstalledIde& ide) {
-    return ide.version + (ide.has64BitIde ? L"（含64位IDE）" : L"");
+    return ide.version + (ide.has64BitIde ? L" (64位IDE)" : L"");
 }
 
 std::wstring IdeExecutable(const InstalledIde& ide) {

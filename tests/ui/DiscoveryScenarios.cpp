@@ -289,7 +289,7 @@ TEST(IdeLaunch, AVersionWithA64BitIdeIsMarkedAndStartsIts32BitIde) {
     fx::FakeIde d12 = RegisterIde(L"d12");
     auto app = StartKestrune();
     CheckList list = app->List(IDC_VERSION_LIST);
-    ASSERT_EQ(list.Items(), (Names{L"d11", L"d12", L"d13（含64位IDE）"}));
+    ASSERT_EQ(list.Items(), (Names{L"d11", L"d12", L"d13 (64位IDE)"}));
 
     ASSERT_TRUE(list.DoubleClickItem(2));
     ASSERT_TRUE(WaitUntil([&] { return fx::ReadIdeTrace(d13).size() == 1; })) << "the 32-bit IDE did not start";

@@ -94,7 +94,7 @@ TEST(FindInstalledIdes, TellsA64BitIdeAndCppBuilderByTheirFiles) {
         const std::string what = tk::FromWide(std::wstring(c.version) + L" " + c.extraFile, CP_UTF8);
         EXPECT_EQ(found[0].has64BitIde, c.has64BitIde) << what;
         EXPECT_EQ(found[0].hasCppBuilder, c.hasCppBuilder) << what;
-        EXPECT_EQ(IdeListText(found[0]), std::wstring(c.version) + (c.has64BitIde ? L"（含64位IDE）" : L"")) << what;
+        EXPECT_EQ(IdeListText(found[0]), std::wstring(c.version) + (c.has64BitIde ? L" (64位IDE)" : L"")) << what;
         // A double-click starts the 32-bit IDE, whatever else is there.
         EXPECT_EQ(tk::LowerAscii(IdeExecutable(found[0])), tk::LowerAscii(ide.binDir + L"bds.exe")) << what;
     }
