@@ -172,9 +172,10 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
         for (const FileCopy& c : copies) {
             if (uninstall)
                 s.Add(L"if exist " + Quoted(c.to) + L" del /f /q " + Quoted(c.to));
-            else
-                s.Add(L"copy /y " + Quoted(c.from) + L" " + Quoted(c.to) + L" >nul || echo 错误：无法复制 " +
-                      Quoted(c.from) + L" 到 " + Quoted(c.to));
+            else {
+                s.Add(L"copy /y " + Quoted(c.from) + L" " + Quoted(c.to) + L" >nul");
+                s.Add(L"if errorlevel 1 echo 错误：无法复制 " + Quoted(c.from) + L" 到 " + Quoted(c.to));
+            }
         }
     };
     if (!uninstall) fileLines();

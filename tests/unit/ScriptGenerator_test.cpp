@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fixtures/lib/Fixtures.h"
+#include "environment/SuiteRegistration.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -45,7 +46,7 @@ void ExpectProtocol(const Lines& scriptLines, const std::wstring& closing) {
     EXPECT_EQ(scriptLines.back(), closing);
     for (const auto& l : scriptLines) {
         // What a command prints when it fails is the one error word allowed.
-        EXPECT_FALSE(IsErrorLine(l.substr(0, l.find(L" || echo ")))) << U8(l);
+        EXPECT_FALSE(IsErrorLine(StartsWith(l, L"if errorlevel 1 echo ") ? L"" : l)) << U8(l);
         // Nothing depends on a mapped drive.
         EXPECT_FALSE(Has(tk::LowerAscii(l), L"subst") || Has(tk::LowerAscii(l), L"w:\\")) << U8(l);
     }
@@ -361,8 +362,9 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
     expected.insert(expected.end(), added.begin() + 5, added.end());
     EXPECT_EQ(rows, expected);
     for (const auto& [key, name, items] : rows)
-        if (name == L"Path")
+        if (name == L"Path") {
             for (const auto& item : items) EXPECT_FALSE(Has(item, L"Win64")) << U8(item);
+        }
 
     // Compile: with the 64-bit IDE every package for Win64 too, the release
     // builds with -JL, then the runtime packages' debug builds.
@@ -420,8 +422,9 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
     EXPECT_EQ(std::count_if(uninstall.begin(), uninstall.end(), [](auto& l) { return StartsWith(l, L"if exist "); }),
               (long)copies.size());
     for (const auto& l : install)
-        if (StartsWith(l, L"RegeditEx ") && Has(l, L"\\Known Packages\""))
+        if (StartsWith(l, L"RegeditEx ") && Has(l, L"\\Known Packages\"")) {
             EXPECT_FALSE(Has(l, L"Win64")) << U8(l);
+        }
 
     // Without the 64-bit IDE: no copies and no x64 list.
     q.ide64 = false;
@@ -492,6 +495,96 @@ TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
     EXPECT_EQ(ErrorLines(uninstall), Lines{});
     EXPECT_EQ(uninstall.lines.back(), L"卸载完毕！。");
     EXPECT_EQ(Dump(base), before);
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(r.root);
+}
+
+TEST_F(ScriptRun, D13With64BitIdeCppFilesAndDebugUnits) {
+    const fx::IdeVersion& v = fx::Version(L"d13");
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d13", {.ide64 = true, .cppBuilder = true});
+    const Release r = MakeRelease(L"Suite 13", SmallOptions({L"RS37"}, {}), L"RS37");
+    ASSERT_TRUE(r.plan.Ok());
+    ScriptRequest q = RequestFor(v, r.root, &ide, true);
+    q.cpp = q.debugDcu = q.ide64 = true;
+    q.ide64PackageFolder = work + L"Studio\\37.0\\Bpl\\Win64";
+
+    // Compile: every package for both platforms (design-time ones with dcc64
+    // too, the strict compiler refusing nothing), the C++ files of each, and
+    // the runtime packages' debug units.
+    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q), 600000);
+    EXPECT_EQ(ErrorLines(compile), Lines{});
+    size_t runtime = 0;
+    for (const auto& p : r.release.packages) runtime += !p.IsDesignTime();
+    ASSERT_GT(runtime, 0u);
+    ASSERT_LT(runtime, r.release.packages.size());
+    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), r.release.packages.size() + runtime);
+    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), r.release.packages.size() + runtime);
+    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+        SCOPED_TRACE(U8(platform));
+        const std::wstring out = r.root + L"Library\\RS37\\" + platform + L"\\";
+        for (const auto& p : r.release.packages) {
+            const std::wstring unit = fx::UnitOfFolder(p.folder);
+            for (const std::wstring& f : {L"BPL\\" + p.BplFileName(L"370"), L"LIB\\" + p.name + L".bpi",
+                                          L"LIB\\" + p.name + L".lib", L"HPP\\" + unit + L".hpp"})
+                EXPECT_TRUE(tk::FileExists(out + f)) << U8(f);
+            EXPECT_EQ(tk::FileExists(out + L"DebugDCU\\" + p.BplFileName(L"370")), !p.IsDesignTime()) << U8(p.name);
+            if (!p.IsDesignTime()) {
+                EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\" + unit + L".dcu")) << U8(unit);
+            }
+            EXPECT_FALSE(tk::FileExists(out + L"DCP\\" + p.name + L".bpi")) << "the .bpi belongs to LIB";
+        }
+    }
+
+    // Install: the 32-bit IDE's lists and paths hold nothing of Win64; the
+    // 64-bit IDE's list names its own copies; the C++ paths and the debug
+    // folders follow the user's own entries.
+    const std::wstring base = v.baseKey;
+    SeedIdeSettings(base);
+    PutValue(base + L"\\C++\\Paths\\Win32", L"IncludePath", L"$(BDSINCLUDE);C:\\Mine\\inc");
+    PutValue(base + L"\\C++\\Paths\\Win64", L"LibraryPath", L"C:\\Mine\\lib64");
+    const RegDump before = Dump(base);
+    // As the install runs it: the note of what was there first, the script, OrnDEV.
+    std::wstring error;
+    ASSERT_TRUE(SuiteRegistration::Record(L"d13", error)) << U8(error);
+    const fx::RunResult install = RunScript(GenerateInstallScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(install), Lines{});
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(L"d13", q.suiteFolder, error)) << U8(error);
+    const RegDump installed = Dump(base);
+    for (const auto& [name, data] : installed)
+        if (StartsWith(name, L"\\Known Packages|") || StartsWith(name, L"\\Environment Variables|")) {
+            EXPECT_FALSE(Has(name + data, L"Win64")) << U8(name + L" = " + data);
+        }
+    size_t x64 = 0;
+    for (const auto& [name, data] : installed)
+        if (StartsWith(name, L"\\Known Packages x64|") && name.size() > 20) {
+            ++x64;
+            EXPECT_TRUE(StartsWith(name.substr(20), q.ide64PackageFolder + L"\\dcl")) << U8(name);
+        }
+    size_t design = 0;
+    for (const auto& p : r.release.packages) {
+        if (p.IsRegistered() && p.IsDesignTime()) {
+            ++design;
+            EXPECT_EQ(installed.at(L"\\Known Packages x64|" + q.ide64PackageFolder + L"\\" + p.BplFileName(L"370")),
+                      p.source.description.empty() ? p.name : p.source.description);
+        }
+        EXPECT_TRUE(tk::FileExists(q.ide64PackageFolder + L"\\" + p.BplFileName(L"370"))) << U8(p.name);
+    }
+    EXPECT_EQ(x64, design);
+    const std::wstring out32 = r.root + L"Library\\RS37\\Win32\\", out64 = r.root + L"Library\\RS37\\Win64\\";
+    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win32|IncludePath"), L"$(BDSINCLUDE);C:\\Mine\\inc;" + out32 + L"HPP");
+    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win32|LibraryPath_Clang32"), out32 + L"LIB");
+    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win64|LibraryPath"), L"C:\\Mine\\lib64;" + out64 + L"LIB");
+    EXPECT_EQ(installed.at(L"\\Library\\Win64|Debug DCU Path"), L"$(BDSLIB)\\$(Platform)\\debug;" + out64 + L"DebugDCU");
+
+    // Uninstall: every key as it was (what the install made taken away by
+    // its note), the copies gone.
+    const fx::RunResult uninstall = RunScript(GenerateUnInstallScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(uninstall), Lines{});
+    SuiteRegistration::Given given;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(L"d13", q.suiteFolder, given, error)) << U8(error);
+    EXPECT_EQ(given, SuiteRegistration::Given::Back);
+    EXPECT_EQ(Dump(base), before);
+    EXPECT_TRUE(fx::ListFiles(q.ide64PackageFolder + L"\\").empty());
     fx::UnregisterFakeIde(ide, true);
     fx::RemoveTree(r.root);
 }
