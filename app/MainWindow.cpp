@@ -4,10 +4,10 @@
 
 #include "app/ControlIds.h"
 #include "environment/DelphiVersion.h"
-#include "support/DirectoryEx.h"
-#include "support/Processes.h"
+#include "platform/DirectoryEx.h"
+#include "platform/Processes.h"
 #include "toolkit/Application.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

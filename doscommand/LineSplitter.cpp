@@ -1,5 +1,5 @@
 #include "doscommand/DosCommand.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
+#include "base/Exceptions.h"
+#include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryEx.h"
-#include "support/Processes.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "platform/Processes.h"
+#include "registry/RegistryEx.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
+#include "base/Exceptions.h"
+#include "base/SystemDlls.h"
+#include "base/Text.h"
 #include "environment/DelphiVersion.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/SystemDlls.h"
-#include "toolkit/Text.h"
 
 bool IdePlatforms::CanHaveIde64(const std::wstring& version) {
     return DelphiVersion::GetVersionNameEnum(version) != null_ &&

@@ -1,8 +1,8 @@
 #include "scripts/ScriptGenerator.h"
 
+#include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "toolkit/Text.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "doscommand/DosCommand.h"
 #include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 using Piece = TLineSplitter::Piece;
 using Pieces = std::vector<Piece>;

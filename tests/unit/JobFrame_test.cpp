@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "jobs/JobEngine.h"
-#include "support/DirectoryEx.h"
-#include "support/JobFileLedger.h"
-#include "support/Processes.h"
+#include "platform/DirectoryEx.h"
+#include "keptstate/JobFileLedger.h"
+#include "platform/Processes.h"
 #include "toolkit/Application.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

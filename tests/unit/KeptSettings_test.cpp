@@ -1,9 +1,9 @@
 // What is remembered under HKEY_CURRENT_USER\Software\Kestrune.
 #include <gtest/gtest.h>
 
-#include "support/KeptSettings.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
+#include "keptstate/KeptSettings.h"
 
 namespace {
 

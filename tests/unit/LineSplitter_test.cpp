@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "doscommand/DosCommand.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 using Piece = TLineSplitter::Piece;
 using Pieces = std::vector<Piece>;
