@@ -78,6 +78,7 @@ bool GeneratedCompileScript(VersionJob& job, bool win32, bool win64) {
     BuildPlan plan;
     ScriptRequest request;
     if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, win32, win64, request)) return false;
+    ServeFurtherBuilds(job, OperationKind::Compile, release, request);
     job.scripts.push_back({nullptr, GenerateCompileScript(release, plan, request)});
     return true;
 }
@@ -96,6 +97,11 @@ PreCheck PrepareCompile(VersionJob& job) {
     }
     const bool fromTemplate = DelphiVersion::UsesTemplates(v);
     job.win64 = CompileWin64(job);
+    if (fromTemplate && !job.win64) {
+        // Only to say what its template does not build.
+        ScriptRequest none;
+        ServeFurtherBuilds(job, OperationKind::Compile, SuiteRelease{}, none);
+    }
     // The template's compile maps the suite to w:; the generated one does not.
     if (fromTemplate) job.scripts.push_back({OperationFor(OperationKind::Compile).resource, {}});
     if ((!fromTemplate || job.win64) && !GeneratedCompileScript(job, !fromTemplate, job.win64)) return PreCheck::Skip;
@@ -176,6 +182,7 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         BuildPlan plan;
         ScriptRequest request;
         if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
+        ServeFurtherBuilds(job, kind, release, request);
         generate(release, plan, request);
         additions = InstallPathAdditions(request);
     }

@@ -1,6 +1,7 @@
 #include "jobs/ReleaseScripts.h"
 
 #include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
 #include "platform/DirectoryEx.h"
 #include "registry/RegistryEx.h"
 #include "base/Exceptions.h"
@@ -70,6 +71,74 @@ bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& r
         }
     }
     return true;
+}
+
+namespace {
+
+// A Win64 design-time package of the release is in the output: the compile
+// built them for the 64-bit IDE.
+bool Ide64Built(const VersionJob& job, const SuiteRelease& release, const ScriptRequest& request) {
+    const OutputFolders f = OutputFoldersFor(job.suite.WithoutBackSlash(), request.suffix, Win64PlatformName);
+    for (const PackageFile& p : release.packages)
+        if (p.IsDesignTime() && tk::FileExists(f.bpl + L"\\" + p.BplFileName(request.packageVersion))) return true;
+    return false;
+}
+
+std::wstring Win32Folder(const VersionJob& job, const ScriptRequest& request, std::wstring OutputFolders::*folder) {
+    return OutputFoldersFor(job.suite.WithoutBackSlash(), request.suffix, PlatformName).*folder;
+}
+
+}  // namespace
+
+void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease& release, ScriptRequest& request) {
+    const std::wstring& v = job.ide.version;
+    const JobOptions& o = job.options;
+    const bool compile = kind == OperationKind::Compile, install = kind == OperationKind::Install;
+    const std::wstring found = L"系统检测发现Dev的" + v + L"版本";
+    request.cpp = request.debugDcu = request.ide64 = false;
+    // The templates' versions build as their scripts say, nothing more.
+    if (DelphiVersion::UsesTemplates(v)) {
+        if (compile && o.cppBuilder) NoteVersion(job, L"Delphi " + v + L"由内置脚本编译，不生成C++Builder文件。");
+        if (compile && o.debugDcu) NoteVersion(job, L"Delphi " + v + L"由内置脚本编译，不编译调试版DCU。");
+        return;
+    }
+
+    if (compile) {
+        request.cpp = o.cppBuilder && job.ide.hasCppBuilder;
+        if (o.cppBuilder && !job.ide.hasCppBuilder)
+            NoteVersion(job, L"Delphi " + v + L"的bin目录中没有C++Builder的编译器（bcc32.exe、bcc32c.exe、bcc64.exe），"
+                                              L"不生成C++Builder文件。");
+        request.debugDcu = o.debugDcu;
+    } else {
+        const bool cppBuilt = tk::DirectoryExists(Win32Folder(job, request, &OutputFolders::hpp));
+        const bool debugBuilt = tk::DirectoryExists(Win32Folder(job, request, &OutputFolders::debugDcu));
+        request.cpp = cppBuilt && (!install || o.cppBuilder);
+        request.debugDcu = debugBuilt && (!install || o.debugDcu);
+        if (install && o.cppBuilder && !cppBuilt)
+            NoteVersion(job, found + L"未生成C++Builder文件，不加入C++的包含路径和库路径。");
+        if (install && o.debugDcu && !debugBuilt) NoteVersion(job, found + L"未编译调试版DCU，不加入\"Debug DCU Path\"。");
+    }
+
+    // The 64-bit IDE comes with Win64 alone.
+    if (!request.win64 || !job.ide.has64BitIde) return;
+    if (compile) {
+        request.ide64 = true;
+        return;
+    }
+    if (!Ide64Built(job, release, request)) {
+        if (install) NoteVersion(job, found + L"未为64位IDE编译设计期包，不安装到64位IDE。");
+        return;
+    }
+    const std::wstring documents = IdePlatforms::PublicDocumentsFolder();
+    std::wstring folder;
+    if (documents.empty() ||
+        !ToScriptCodePage(IdePlatforms::StudioFolder(documents, v) + L"\\" + Ide64PackageFolder, CP_ACP, folder)) {
+        NoteVersion(job, L"找不到Delphi " + v + L"的64位IDE的包目录（公用文档中的" + StudioPublicFolder +
+                             L"），不安装到64位IDE。");
+        return;
+    }
+    request.ide64 = true;
+    request.ide64PackageFolder = folder;
 }
 
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan) {

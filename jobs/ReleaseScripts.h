@@ -25,6 +25,13 @@ bool Win64Built(const VersionJob& job);
 // False (refused) when a path has no form that fits it.
 bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& request);
 
+// The further builds and registrations asked for (C++Builder files, debug
+// units, the 64-bit IDE) that the version can serve, set in `request`; each
+// one it cannot serve is named in the log with the reason and passed over
+// alone. A compile serves what the IDE has; an install what the compile
+// built; an uninstall takes back what the compile built, whatever is asked.
+void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease& release, ScriptRequest& request);
+
 // Reads the release for the version's suffix and orders it. False (refused)
 // when the release has no package file for the suffix, or when it cannot be
 // built (each problem named in the log).
