@@ -5,7 +5,7 @@
 //   Kestrune VERB [options]
 //   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --cpp  --debug-dcu  --log FILE  --yes  --kill-ide
+//            --win64  --cpp  --debug-dcu  --log FILE  --yes  --kill-ide  --utf8
 //            --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
@@ -35,6 +35,7 @@ struct Arguments {
     bool debugDcu = false;  // the debug units too
     bool yes = false;
     bool killIde = false;
+    bool utf8 = false;  // redirected output as UTF-8, not the console's code page
 };
 
 struct ParseResult {
@@ -45,6 +46,10 @@ struct ParseResult {
 
 // `args` without the program name. Any help option wins over everything else.
 ParseResult ParseArguments(const std::vector<std::wstring>& args);
+
+// Whether --utf8 is among the arguments, read before they are parsed: the
+// line that says what is wrong with them is written in it too.
+bool AsksForUtf8(const std::vector<std::wstring>& args);
 
 // The verb's name as typed in lower case ("compile"); empty for None and Help.
 std::wstring VerbName(Verb verb);

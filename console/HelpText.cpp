@@ -24,9 +24,10 @@ std::wstring HelpText() {
   --cpp                 同时生成C++Builder文件（.hpp、.bpi、.lib，带 C++Builder 的 IDE），
                         安装时加入 C++ 的包含路径和库路径
   --debug-dcu           同时编译调试版DCU（单独的目录），安装时加入“Debug DCU Path”
-  --log 文件            把全部日志另存到文件（UTF-8）
+  --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
+  --utf8                重定向的输出用 UTF-8（默认：控制台的代码页）
   --help, -h, /?        显示本说明
 
 命令和选项不区分大小写；选项的值可写作 --ide d7、--ide=d7、/ide d7 或 /ide:d7。
@@ -59,9 +60,10 @@ Options:
   --cpp                 the C++Builder files too (.hpp, .bpi, .lib; IDEs with C++Builder),
                         their folders on the IDE's C++ include and library paths
   --debug-dcu           the debug units too (a folder of their own), on "Debug DCU Path"
-  --log FILE            the whole log also into FILE (UTF-8)
+  --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)
+  --utf8                redirected output in UTF-8 (default: the console's code page)
   --help, -h, /?        this text
 
 Commands and options ignore letter case; a value may be given as --ide d7, --ide=d7, /ide d7 or /ide:d7.

@@ -27,6 +27,10 @@ std::wstring IdeExecutable(const InstalledIde& ide);
 
 // A process named "bds.exe" or "delphi32.exe" runs.
 bool IsDelphiRunning();
+// Every running IDE, one line each: the version of `ides` whose executable
+// it is and its path ("Delphi xe2（C:\...\bds.exe）"), or its path alone
+// ("Delphi（C:\...\bds.exe）").
+std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides);
 // Ends every "DCC32.exe", "bds.exe" and "delphi32.exe".
 void KillDelphiProcesses();
 // The suite's design-time packages ("dclcx*", "dcldx*" file names) are
