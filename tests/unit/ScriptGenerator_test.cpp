@@ -548,7 +548,7 @@ TEST_F(ScriptRun, D13With64BitIdeCppFilesAndDebugUnits) {
     ASSERT_TRUE(SuiteRegistration::Record(L"d13", error)) << U8(error);
     const fx::RunResult install = RunScript(GenerateInstallScript(r.release, r.plan, q));
     EXPECT_EQ(ErrorLines(install), Lines{});
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(L"d13", q.suiteFolder, error)) << U8(error);
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(L"d13", q.suiteFolder, true, error)) << U8(error);
     const RegDump installed = Dump(base);
     for (const auto& [name, data] : installed)
         if (StartsWith(name, L"\\Known Packages|") || StartsWith(name, L"\\Environment Variables|")) {
