@@ -225,9 +225,12 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     EXPECT_EQ(include, L"$(BDSINCLUDE);" + kSuite + L"\\Library\\RS37\\Win32\\HPP");
     EXPECT_EQ(debug, kSuite + L"\\Library\\RS37\\Win64\\DebugDCU");
 
+    // The output deleted since: what the install registered still goes.
+    fx::RemoveTree(kSuite + L"\\Library\\RS37");
     ConsoleRun uninstall = RunKestrune(L"uninstall --ide d13 --yes", kSuite, 180000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
-    EXPECT_TRUE(Unchanged(before13, Export(L"d13")));
+    const auto after13 = Export(L"d13");
+    EXPECT_TRUE(Unchanged(before13, after13)) << Narrow(fx::RegistryChanges(before13, after13));
     EXPECT_TRUE(Unchanged(before12, Export(L"d12")));
     EXPECT_TRUE(fx::ListFiles(ide64).empty());
     EXPECT_FALSE(JobFilesLeft());
