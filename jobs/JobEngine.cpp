@@ -5,6 +5,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
+#include "scripts/ScriptCalls.h"
 #include "keptstate/JobFileLedger.h"
 #include "platform/Processes.h"
 #include "toolkit/Application.h"
@@ -18,6 +19,8 @@ const wchar_t kUnsafeDevPath[] =
     L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
 const wchar_t kValueNotInCodePage[] =
     L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
+
+const wchar_t kDryRunDone[] = L"预览完毕，未作任何更改。";
 
 const wchar_t kPathListSeparator[] =
     L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
@@ -37,6 +40,43 @@ std::optional<std::wstring> ScriptForm(const std::wstring& value) {
     if (!ToScriptValue(value, CP_ACP, scriptValue)) return std::nullopt;
     return scriptValue;
 }
+
+// Every value must reach the script's commands as exactly its text: the
+// job's placeholders turned into their script form, and the suite folder's
+// form returned. None, with the first value that cannot be in `unfit`.
+std::optional<std::wstring> ScriptForms(VersionJob& job, std::wstring& unfit) {
+    for (auto& [from, value] : job.placeholders) {
+        const std::optional<std::wstring> scriptValue = ScriptForm(value);
+        if (!scriptValue) {
+            unfit = value;
+            return std::nullopt;
+        }
+        value = *scriptValue;
+    }
+    const std::optional<std::wstring> suite = ScriptForm(job.suite.WithoutBackSlash());
+    if (!suite) unfit = job.suite.WithoutBackSlash();
+    return suite;
+}
+
+// What a version's steps say while its changes are worked out for the
+// operation's question: nothing; a question gets the answer that changes
+// nothing. The run itself says it all again.
+class QuietEvents : public JobEvents {
+public:
+    void Log(const std::wstring&) override {}
+    void Status(const std::wstring&) override {}
+    void VersionStarted(int) override {}
+    void ProgressStarted() override {}
+    void ProgressMoved(int) override {}
+    void ProgressEnded() override {}
+    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
+    int Ask(const std::wstring&, const std::wstring&, UINT flags) override {
+        return tk::Application::CautiousAnswer(flags);
+    }
+    void OperationStarted(const Operation&) override {}
+    void OperationStopped(const Operation&) override {}
+    void OperationEnded(const Operation&, bool) override {}
+};
 
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
@@ -124,6 +164,7 @@ void JobEngine::StopByUser() {
 
 void JobEngine::HandleLine(const std::wstring& text) {
     if (!lineOperation_) return;
+    events_.Output(text);
     const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
     if (action.error) ++versionErrors_;
     if (action.stop) Stop(lineOperation_->errorStopMessage);
@@ -154,9 +195,9 @@ bool JobEngine::WriteRegistryTool() {
 
 // A template as the program carries it, filled for the version; a
 // generated script as it stands.
-std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const {
+std::wstring JobEngine::ScriptText(const Operation& op, const VersionScript& script, const VersionJob& job,
+                                   const std::wstring& suite) const {
     if (!script.resource) return script.text;
-    const Operation& op = *lineOperation_;
     std::wstring text;
     for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(script.resource), CP_ACP)))
         text += line + L"\r\n";
@@ -188,7 +229,7 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
             }
         });
         NoteJobFile(scriptPath);
-        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job, suite), CP_ACP));
+        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(op, script, job, suite), CP_ACP));
         if (&script == &scripts.front()) events_.Log(header);
 
         // The scripts find the registry edit tool in their working folder.
@@ -207,19 +248,100 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
     return JobOutcome::Done;
 }
 
+bool JobEngine::WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite) {
+    const std::wstring& v = job.ide.version;
+    auto picture = std::make_shared<reg::RegistryPicture>();
+    std::wstring workingFolder = tempFolder_;
+    if (!workingFolder.empty() && workingFolder.back() == L'\\') workingFolder.pop_back();
+    std::wstring error;
+    auto play = [&](const std::vector<VersionScript>& scripts) {
+        for (const VersionScript& script : scripts) {
+            std::vector<reg::RegistryCall> read;
+            if (script.resource && !ReadRegistryCalls(ScriptText(op, script, job, suite), workingFolder, read, error))
+                return false;
+            for (const reg::RegistryCall& call : script.resource ? read : script.calls)
+                if (!reg::ApplyCall(*picture, call, error)) return false;
+        }
+        return true;
+    };
+    bool known = true;
+    if (!job.undoScripts.empty()) {
+        known = play(job.undoScripts);
+        if (known && job.undoAfterScripts) job.undoAfterScripts(job, *picture);
+    }
+    std::vector<VersionScript> scripts = job.scripts;
+    if (scripts.empty()) scripts.push_back({op.resource, {}, {}});
+    if (known) known = play(scripts);
+    if (!known) {
+        const std::wstring message = L"无法预先算出Dev的" + v + L"版本的注册表修改（" + error + L"），此版本未作任何更改！";
+        job.events.Status(message);
+        job.events.Log(message);
+        return false;
+    }
+    if (op.afterScripts) op.afterScripts(job, *picture);
+    job.changes = reg::ChangesOf(*picture, DelphiVersion::RegistryBaseKey(v));
+    job.expected = std::move(picture);
+    return true;
+}
+
+std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const JobRequest& request) {
+    std::vector<VersionChanges> out;
+    QuietEvents quiet;
+    for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+        const SelectedIde& selected = request.ides[pos];
+        VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, quiet, {}, {}, {}};
+        const PreCheck check = op.prepare(job);
+        if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
+        if (check != PreCheck::GoOn) continue;
+        std::wstring unfit;
+        const std::optional<std::wstring> suite = ScriptForms(job, unfit);
+        if (!suite) break;
+        if (WorkOutChanges(op, job, *suite)) out.push_back({selected.ide.version, std::move(job.changes)});
+    }
+    return out;
+}
+
+void JobEngine::ReadBackChanges(const VersionJob& job) {
+    const Operation& op = *lineOperation_;
+    const std::wstring restore =
+        job.backupFile.empty() ? std::wstring() : L"，可用备份" + job.backupFile + L"恢复这些键";
+    for (const std::wstring& fault : reg::ReadBack(*job.expected, DelphiVersion::RegistryBaseKey(job.ide.version))) {
+        events_.Log(op.errorPrefix + fault + restore + L"。");
+        ++versionErrors_;
+    }
+}
+
+// The registry changes of a dry run: the list per version and key.
+static void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+    if (changes.Empty()) {
+        events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
+    } else {
+        events.Log(L"Dev的" + version + L"版本将修改注册表中" +
+                   reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
+        for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
+    }
+}
+
 // The version's last step before its scripts, the scripts, the step after
 // them and its end line. False when the operation goes no further.
 bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite) {
     const Operation& op = *run.operation;
+    const std::wstring& v = selected.ide.version;
+    versionErrors_ = 0;
     if (op.beforeScripts && op.beforeScripts(job) != PreCheck::GoOn) {
         run.stopped = true;
+        events_.VersionEnded(v, VersionState::Stopped, 0);
         return false;
     }
-    versionErrors_ = 0;
-    if (RunScripts(run, selected, job, suite) != JobOutcome::Done) return false;
-    if (op.afterScripts && !op.afterScripts(job)) ++versionErrors_;
+    if (RunScripts(run, selected, job, suite) != JobOutcome::Done) {
+        events_.VersionEnded(v, VersionState::Stopped, versionErrors_);
+        return false;
+    }
+    if (op.afterScripts && !op.afterScripts(job, reg::LiveRegistry())) ++versionErrors_;
+    if (job.expected) ReadBackChanges(job);
     if (versionErrors_) ++run.versionsWithErrors;
-    events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
+    events_.Log(VersionEndLine(op, v, versionErrors_));
+    events_.VersionEnded(v, versionErrors_ ? VersionState::DoneWithErrors : VersionState::Done, versionErrors_);
     return true;
 }
 
@@ -232,11 +354,17 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
         events_.Log(refusal);
         return;
     }
-    if (op.confirmText &&
-        events_.Ask(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
-        return;
-    ClearJobFiles();
-    if (op.needsRegistryTool && !WriteRegistryTool()) return;
+    // A dry run writes nothing: no question, no job file.
+    const bool dryRun = request.options.dryRun && op.changesRegistry;
+    if (op.confirmText && !dryRun) {
+        std::vector<VersionChanges> changes;
+        if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
+        if (events_.AskWithChanges(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+                                   changes) != IDOK)
+            return;
+    }
+    if (!dryRun) ClearJobFiles();
+    if (op.needsRegistryTool && !dryRun && !WriteRegistryTool()) return;
 
     ActiveRun run{&op};
     active_ = &run;
@@ -247,48 +375,60 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     auto finish = [&] {
         console_.Stop();
         if (active_ == &run) active_ = nullptr;
-        if (!run.stopped)
+        if (!run.stopped && dryRun)
+            events_.Status(kDryRunDone);
+        else if (!run.stopped)
             events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
                                                                                      : op.completionMessage);
         events_.OperationEnded(op, !run.stopped);
-        ClearJobFiles();
+        if (!dryRun) ClearJobFiles();
     };
 
     try {
         for (size_t pos = 0; pos < request.ides.size(); ++pos) {
             const SelectedIde& selected = request.ides[pos];
             VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
-            const PreCheck check = op.prepare(job);
-            if (check == PreCheck::Skip) continue;
-            if (check == PreCheck::EndLoop) {
-                endedEarly_ = true;
-                break;
-            }
-            if (check == PreCheck::Refuse) {
-                run.stopped = true;
-                break;
-            }
-            // Every value must reach the script's commands as exactly its
-            // text: the placeholders, and the suite folder.
-            std::optional<std::wstring> unfit;  // the first value that cannot
-            for (auto& [from, value] : job.placeholders) {
-                const std::optional<std::wstring> scriptValue = ScriptForm(value);
-                if (!scriptValue) {
-                    unfit = value;
-                    break;
+            const std::wstring& v = selected.ide.version;
+            // What a step before the scripts decided, for the loop: false ends it.
+            auto goesOn = [&](PreCheck check) {
+                if (check == PreCheck::Skip || check == PreCheck::EndLoop)
+                    events_.VersionEnded(v, VersionState::Skipped, 0);
+                if (check == PreCheck::Done) events_.VersionEnded(v, VersionState::Unchanged, 0);
+                if (check == PreCheck::Refuse) {
+                    run.stopped = true;
+                    events_.VersionEnded(v, VersionState::Stopped, 0);
                 }
-                value = *scriptValue;
-            }
-            const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
-            if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
-            if (unfit) {
+                if (check == PreCheck::EndLoop) endedEarly_ = true;
+                return check != PreCheck::EndLoop && check != PreCheck::Refuse;
+            };
+            const PreCheck check = op.prepare(job);
+            if (!goesOn(check)) break;
+            if (check != PreCheck::GoOn) continue;
+            std::wstring unfit;
+            const std::optional<std::wstring> suite = ScriptForms(job, unfit);
+            if (!suite) {
                 // Refused before anything is written; the operation then
                 // ends as a stop does.
-                run.stopped = true;
-                const std::wstring message = kValueNotInCodePage + *unfit;
+                const std::wstring message = kValueNotInCodePage + unfit;
                 events_.Status(message);
                 events_.Log(message);
+                goesOn(PreCheck::Refuse);
                 break;
+            }
+            if (op.changesRegistry) {
+                if (!WorkOutChanges(op, job, *suite)) {
+                    goesOn(PreCheck::Skip);
+                    continue;
+                }
+                events_.ChangesWorkedOut(v, job.changes);
+                const PreCheck known = op.changesKnown ? op.changesKnown(job) : PreCheck::GoOn;
+                if (!goesOn(known)) break;
+                if (known != PreCheck::GoOn) continue;
+                if (dryRun) {
+                    ShowChanges(events_, v, job.changes);
+                    events_.VersionEnded(v, VersionState::Previewed, 0);
+                    continue;
+                }
             }
             if (!RunVersion(run, selected, job, *suite)) break;
         }

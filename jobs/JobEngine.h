@@ -66,8 +66,17 @@ private:
     // `suite`: the suite folder in its script form, for the templates.
     JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job,
                           const std::wstring& suite);
-    std::wstring ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const;
+    std::wstring ScriptText(const Operation& op, const VersionScript& script, const VersionJob& job,
+                            const std::wstring& suite) const;
     bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite);
+    // The step before the scripts: the version's registry changes worked
+    // out on a picture of its keys. False (told) when they cannot be.
+    bool WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite);
+    // Every ticked version's changes, worked out quietly for the operation's
+    // question before anything is written.
+    std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
+    // The step after them: the keys read back and compared with the picture.
+    void ReadBackChanges(const VersionJob& job);
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);
     void DeleteJobFile(const std::wstring& file);

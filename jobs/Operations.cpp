@@ -162,8 +162,10 @@ PreCheck WarnOrAsk(VersionJob& job, const std::wstring& firstLine, const std::ws
 PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
     const bool install = kind == OperationKind::Install;
     auto generate = [&](const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request) {
-        job.scripts.push_back({nullptr, install ? GenerateInstallScript(release, plan, request)
-                                                : GenerateUnInstallScript(release, plan, request)});
+        job.scripts.push_back({nullptr,
+                               install ? GenerateInstallScript(release, plan, request)
+                                       : GenerateUnInstallScript(release, plan, request),
+                               RegistryCalls(release, plan, request, !install)});
     };
     std::vector<PathAddition> additions;
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
@@ -190,17 +192,31 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
     return PreCheck::GoOn;
 }
 
+bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
+
+// Whatever the option says now or the output folders show: what the
+// install noted. An install without a note (made before notes were kept)
+// added the Win64 folders only when they were built.
+bool UninstallsWin64(const VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    return DelphiVersion::HasWin64(v) && SuiteRegistration::NotedWin64(v).value_or(Win64Built(job));
+}
+
 PreCheck PrepareInstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!HasCompiler(job)) return PreCheck::Skip;
-    if (!tk::DirectoryExists(OutputRoot(job.suite, v))) {
+    // An update compiles between its uninstall and its install.
+    if (!job.options.update && !tk::DirectoryExists(OutputRoot(job.suite, v))) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");
     }
     if (IsSuiteInstalled(v)) {
-        std::wstring first = std::wstring(kFound) + v + kInstalledAlready;
-        return WarnOrAsk(job, first, std::wstring(L"\r\n") + kHintUninstallFirst + L"\r\n" + kHintOtherwise,
-                         L"\r\n如确认是使用本工具安装的，请点击\"卸载\"按钮卸载后再试；如其他方法安装的，请自行卸载完毕后再试。");
+        // What installing again changes: the uninstall undone, then the install.
+        if (RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job)) != PreCheck::GoOn)
+            return PreCheck::Skip;
+        job.undoScripts = std::move(job.scripts);
+        job.scripts.clear();
+        job.undoAfterScripts = AfterUninstall;
     }
     bool win64 = job.options.win64 && DelphiVersion::HasWin64(v);
     if (win64 && !Win64Built(job)) {
@@ -228,8 +244,26 @@ PreCheck BackUpSettings(VersionJob& job) {
     if (file.empty())
         return RefuseWith(job, L"备份Dev的" + v + L"版本的注册表设置失败" + (error.empty() ? L"" : L"（" + error + L"）") +
                                    L"，此版本未作任何更改！");
+    job.backupFile = file;
     job.events.Log(L"已将Dev的" + v + L"版本的注册表设置备份到：" + file);
     return PreCheck::GoOn;
+}
+
+// An installed version: nothing to do when installing again changes
+// nothing; otherwise it is refused as before (an update goes on: its
+// uninstall comes first).
+PreCheck InstallChangesKnown(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    if (job.undoScripts.empty() || job.options.update) return PreCheck::GoOn;
+    if (job.changes.Empty()) {
+        const std::wstring message = L"Dev的" + v + L"版本已按相同方式安装，无需修改。";
+        job.events.Status(message);
+        job.events.Log(message);
+        return PreCheck::Done;
+    }
+    std::wstring first = std::wstring(kFound) + v + kInstalledAlready;
+    return WarnOrAsk(job, first, std::wstring(L"\r\n") + kHintUninstallFirst + L"\r\n" + kHintOtherwise,
+                     L"\r\n如确认是使用本工具安装的，请点击\"卸载\"按钮卸载后再试；如其他方法安装的，请自行卸载完毕后再试。");
 }
 
 PreCheck BeforeInstall(VersionJob& job) {
@@ -246,17 +280,19 @@ PreCheck BeforeInstall(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
-bool AfterInstall(VersionJob& job) {
+bool AfterInstall(VersionJob& job, reg::RegistryTarget& target) {
     std::wstring error;
-    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), job.win64, error)) return true;
+    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), job.win64, error, target))
+        return true;
     job.events.Log(OperationFor(OperationKind::Install).errorPrefix + error);
     return false;
 }
 
-bool AfterUninstall(VersionJob& job) {
+bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target) {
     std::wstring error;
     SuiteRegistration::Given given;
-    if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error)) return true;
+    if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error, target))
+        return true;
     job.events.Log(OperationFor(OperationKind::Uninstall).errorPrefix + error);
     return false;
 }
@@ -268,11 +304,7 @@ PreCheck PrepareUninstall(VersionJob& job) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
         return PreCheck::Skip;
     }
-    // Whatever the option says now or the output folders show: what the
-    // install noted. An install without a note (made before notes were
-    // kept) added the Win64 folders only when they were built.
-    const bool win64 = DelphiVersion::HasWin64(v) && SuiteRegistration::NotedWin64(v).value_or(Win64Built(job));
-    return RegistryScripts(job, OperationKind::Uninstall, win64);
+    return RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job));
 }
 
 // A row with the texts every operation makes alike from its verb.
@@ -312,15 +344,16 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Install",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%3",
-                  .needsRegistryTool = true,
-                  .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall}),
+                  .needsRegistryTool = true, .changesRegistry = true,
+                  .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
+                  .changesKnown = InstallChangesKnown}),
         WithVerb(L"卸载",
                  {.kind = OperationKind::Uninstall,
                   .resource = L"rc_UnInstall",
                   .focusAfter = OperationKind::Uninstall,
                   .suitePlaceholder = L"%3",
                   .confirmText = L"请您确认是否卸载已安装的Dev控件？", .confirmCaption = L"卸载",
-                  .needsRegistryTool = true,
+                  .needsRegistryTool = true, .changesRegistry = true,
                   .prepare = PrepareUninstall, .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),
     };
     return rows[static_cast<int>(kind)];

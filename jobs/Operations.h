@@ -2,10 +2,12 @@
 // The one table of what tells compile, install and uninstall apart: every
 // caption and text, the script template, the confirmation and the
 // per-version pre-checks. No other code asks which operation runs.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
 #include "sourcetree/SourceTree.h"
@@ -25,6 +27,12 @@ struct JobOptions {
     // Build the units a second time with debug information into a folder
     // of their own, on the platform's "Debug DCU Path".
     bool debugDcu = false;
+    // Install and uninstall: work out and show the registry changes, write nothing.
+    bool dryRun = false;
+    // The install of an update, whose uninstall and compile come first: a
+    // version is not yet compiled, and one still installed shows what the
+    // whole update changes.
+    bool update = false;
 };
 
 // What a version's pre-check decides.
@@ -33,6 +41,7 @@ enum class PreCheck {
     Skip,     // on with the next ticked version
     EndLoop,  // no further version; the operation still completes
     Refuse,   // no further version; the operation counts as stopped
+    Done,     // nothing to change: the version is as the operation would leave it
 };
 
 // One script a version runs: an embedded template, filled with the suite
@@ -41,6 +50,9 @@ enum class PreCheck {
 struct VersionScript {
     const wchar_t* resource = nullptr;  // null: `text`
     std::wstring text;
+    // A written script's registry edit tool calls, the data its lines were
+    // written from; a template's are read from its filled text.
+    std::vector<reg::RegistryCall> calls;
 };
 
 // What a version's pre-check sees, and the values it fills in.
@@ -55,6 +67,16 @@ struct VersionJob {
     // What the version runs, in order; empty: the operation's template.
     std::vector<VersionScript> scripts;
     bool win64 = false;  // a compile that builds Win64 too
+    // An install of a version that is installed: the uninstall's scripts and
+    // its step after them, played on the picture before the install's (what
+    // installing again changes), never run.
+    std::vector<VersionScript> undoScripts;
+    bool (*undoAfterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    // The registry changes worked out before anything is written, and the
+    // keys as the run is to leave them (compared once the scripts ran).
+    reg::ChangeList changes;
+    std::shared_ptr<reg::RegistryPicture> expected;
+    std::wstring backupFile;  // the backup made before the scripts
 };
 
 // The captions and messages of every row are made alike from its verb.
@@ -81,14 +103,21 @@ struct Operation {
     const wchar_t* confirmCaption = nullptr;
     // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
+    // The scripts change the registry: their changes are worked out before
+    // anything is written (and shown by a dry run) and read back after.
+    bool changesRegistry = false;
     PreCheck (*prepare)(VersionJob& job) = nullptr;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
     // GoOn or Refuse (it tells why itself).
     PreCheck (*beforeScripts)(VersionJob& job) = nullptr;
-    // After the version's scripts ran to their end (not after a stop);
-    // false when it met an error (logged by it, counted as an error line).
-    bool (*afterScripts)(VersionJob& job) = nullptr;
+    // After the version's scripts ran to their end (not after a stop), on
+    // the registry; before, on the picture of the changes. False when it met
+    // an error (logged by it, counted as an error line).
+    bool (*afterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    // Once the changes are worked out, before anything is written: GoOn,
+    // or what becomes of the version (it tells why itself).
+    PreCheck (*changesKnown)(VersionJob& job) = nullptr;
     // A version whose run met errors: "Dev 的" + version + this + count +
     // "处错误！！", in place of the success line; none when empty.
     std::wstring errorsLineMiddle;

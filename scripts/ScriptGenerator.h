@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/ChangeList.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
 
@@ -110,6 +111,14 @@ bool FindPathLimitBreach(const std::vector<PathAddition>& additions, ReadValue&&
 }
 // The message for a refused version, naming the value.
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& breach);
+
+// The registry edit tool's calls of the install (or uninstall) script, in
+// its order, each argument as the script hands it over.
+std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
+                                             const ScriptRequest& request, bool uninstall);
+// A value as a quoted script argument carries it: without quotes and
+// control characters.
+std::wstring ArgumentText(const std::wstring& value);
 
 // The scripts' text, lines ended by CR LF; the caller writes them in the
 // script code page. The plan must be Ok().

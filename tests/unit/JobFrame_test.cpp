@@ -67,7 +67,7 @@ const Operation& OperationWithSteps() {
             ++g_beforeCalls;
             return g_before;
         };
-        o.afterScripts = [](VersionJob& job) {
+        o.afterScripts = [](VersionJob& job, reg::RegistryTarget&) {
             ++g_afterCalls;
             if (!g_afterSucceeds) job.events.Log(L"after failed");
             return g_afterSucceeds;
@@ -460,4 +460,41 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     EXPECT_EQ(events.versions, (std::vector<int>{0}));
     EXPECT_EQ(events.progressShown, 0);
     EXPECT_TRUE(events.completed);
+}
+
+namespace {
+
+const std::wstring kWatchedKey = L"Software\\Embarcadero\\BDS\\9.0\\KestruneReadBack";
+
+// A row whose written script says it adds a value but writes nothing: what
+// a script that does other than its calls leaves.
+const Operation& OperationThatMissesItsChange() {
+    static const Operation operation = [] {
+        Operation o = TestRow();
+        o.changesRegistry = true;
+        o.prepare = [](VersionJob& job) {
+            job.scripts = {{nullptr, L"@echo off\r\necho Position:100\r\n",
+                            {{reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + kWatchedKey, L"Planned", L"C:\\a"}}}};
+            return PreCheck::GoOn;
+        };
+        o.beforeScripts = [](VersionJob& job) {
+            job.backupFile = L"C:\\kt\\xe2-backup.reg";
+            return PreCheck::GoOn;
+        };
+        return o;
+    }();
+    return operation;
+}
+
+}  // namespace
+
+TEST_F(JobFrameTest, TheReadBackNamesEveryValueThatDiffersAndTheBackup) {
+    ASSERT_EQ(reg::LiveRegistry().Write(kWatchedKey, L"Kept", reg::TextValue(L"x")), ERROR_SUCCESS);
+    Run(OperationThatMissesItsChange());
+    reg::LiveRegistry().DeleteTree(kWatchedKey);
+    const auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], L"【编译错误】：键HKEY_CURRENT_USER\\" + kWatchedKey +
+                                       L"的值\"Planned\"应为REG_SZ \"C:\\a\"，实际不存在，可用备份C:\\kt\\xe2-backup.reg恢复这些键。");
+    EXPECT_EQ(log.back(), L"Dev 的xe2版本编译结束，但有1处错误！！");
 }
