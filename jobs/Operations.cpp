@@ -186,6 +186,13 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
         ServeFurtherBuilds(job, kind, release, request);
         generate(release, plan, request);
+        job.fileChanges.clear();
+        const size_t copies = Ide64PackageCopies(release, plan, request).size();
+        if (copies)
+            job.fileChanges.push_back(
+                install ? L"将把" + std::to_wstring(copies) + L"个64位包文件复制到64位IDE的包目录" + request.ide64PackageFolder
+                        : L"将从64位IDE的包目录" + request.ide64PackageFolder + L"删除" + std::to_wstring(copies) +
+                              L"个包文件");
         additions = InstallPathAdditions(request);
     }
     if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;

@@ -77,6 +77,9 @@ struct VersionJob {
     reg::ChangeList changes;
     std::shared_ptr<reg::RegistryPicture> expected;
     std::wstring backupFile;  // the backup made before the scripts
+    // What the scripts change beside the registry (the 64-bit IDE's package
+    // copies), one line each, shown with the registry changes.
+    std::vector<std::wstring> fileChanges;
 };
 
 // The captions and messages of every row are made alike from its verb.

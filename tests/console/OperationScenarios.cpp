@@ -251,13 +251,24 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
         EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\dxCore.dcu")) << Narrow(platform);
     }
 
+    // The dry run names every one of these values, and the copies, and
+    // changes nothing.
+    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
+    ConsoleRun dry = RunKestrune(L"install --ide d13 --win64 --cpp --debug-dcu --dry-run", kSuite, 180000);
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    const std::wstring shown = fx::Lower(tk::ToWide(dry.out, 936));
+    for (const wchar_t* part : {L"\\known packages x64]", L"\\c++\\paths\\win32]", L"\\c++\\paths\\win64]",
+                                L"\"includepath_clang32\"", L"\"debug dcu path\"", L"个64位包文件复制到64位ide的包目录"})
+        EXPECT_NE(shown.find(part), std::wstring::npos) << Narrow(part) << "\n" << dry.out;
+    EXPECT_TRUE(Unchanged(before13, Export(L"d13")));
+    EXPECT_FALSE(tk::DirectoryExists(ide64));
+
     // Install: the 64-bit IDE's list names its own copies; the 32-bit IDE's
     // lists and paths hold nothing of Win64; the C++ paths and the debug folders.
     ConsoleRun install = RunKestrune(L"install --ide d13 --win64 --cpp --debug-dcu --yes", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
     EXPECT_EQ(WithBackupsChecked(install.outLines), RunLines(L"安装", kInstalled, {L"d13"}, true));
     const std::wstring base = fx::Version(L"d13").baseKey;
-    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
     const auto x64 = fx::ReadRegStrings(fx::Hive::CurrentUser, base + L"\\Known Packages x64");
     EXPECT_FALSE(x64.empty());
     for (const auto& [name, description] : x64) {
