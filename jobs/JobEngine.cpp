@@ -165,7 +165,8 @@ void JobEngine::StopByUser() {
 void JobEngine::HandleLine(const std::wstring& text) {
     if (!lineOperation_) return;
     events_.Output(text);
-    const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
+    const LineAction action =
+        InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_, lineBuildDrive_);
     if (action.error) ++versionErrors_;
     if (action.stop) Stop(lineOperation_->errorStopMessage);
     if (!action.logLine.empty()) events_.Log(action.logLine);
@@ -240,6 +241,8 @@ JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, co
         events_.ProgressStarted();
 
         if (run.stopped) return JobOutcome::StoppedBeforeRun;
+        // Its lines name the suite's files on w:, which the user knows by the folder.
+        lineBuildDrive_ = script.resource && op.templateMapsBuildDrive ? job.suite.Path() : std::wstring();
         console_.CommandLine = commandLine;
         console_.Execute2();
         console_.Stop();
@@ -349,7 +352,7 @@ bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJ
 
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
     if (active_) return;
-    endedEarly_ = false;
+    notDone_.clear();
     const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
     if (!refusal.empty()) {
         events_.Status(refusal);
@@ -380,8 +383,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
         if (!run.stopped && dryRun)
             events_.Status(kDryRunDone);
         else if (!run.stopped)
-            events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
-                                                                                     : op.completionMessage);
+            events_.Status(CompletionLine(op, run.versionsWithErrors, notDone_));
         events_.OperationEnded(op, !run.stopped);
         if (!dryRun) ClearJobFiles();
     };
@@ -395,12 +397,15 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
             auto goesOn = [&](PreCheck check) {
                 if (check == PreCheck::Skip || check == PreCheck::EndLoop)
                     events_.VersionEnded(v, VersionState::Skipped, 0);
+                // Passed over, or never reached after an end: named in the end line.
+                if (check == PreCheck::Skip) notDone_.push_back(v);
+                if (check == PreCheck::EndLoop)
+                    for (size_t rest = pos; rest < request.ides.size(); ++rest) notDone_.push_back(request.ides[rest].ide.version);
                 if (check == PreCheck::Done) events_.VersionEnded(v, VersionState::Unchanged, 0);
                 if (check == PreCheck::Refuse) {
                     run.stopped = true;
                     events_.VersionEnded(v, VersionState::Stopped, 0);
                 }
-                if (check == PreCheck::EndLoop) endedEarly_ = true;
                 return check != PreCheck::EndLoop && check != PreCheck::Refuse;
             };
             const PreCheck check = op.prepare(job);

@@ -42,10 +42,10 @@ public:
     // longer counts: it only winds down (it may still be finishing its pause
     // when the next one starts, nested in it).
     const Operation* Running() const { return active_ ? active_->operation : nullptr; }
-    // The last run ended at a version's pre-check before every version had
-    // its turn (a version not compiled or already there, a No): the window
-    // showed why; a front end without one needs to know.
-    bool EndedEarly() const { return endedEarly_; }
+    // The ticked versions the last run passed over or never reached (no
+    // compiler, nothing to build, not compiled, a No, ...): its end line
+    // names them; a front end's exit code needs to know.
+    const std::vector<std::wstring>& NotDone() const { return notDone_; }
 
     // Deletes the job files that exist and ends every running compiler.
     void ClearJobFiles();
@@ -89,9 +89,10 @@ private:
     // Whose script output arrives: the operation started last, and its options.
     const Operation* lineOperation_ = nullptr;
     JobOptions lineOptions_;
+    std::wstring lineBuildDrive_;  // the folder the running script maps to w:, or empty
     int progress_ = -1;      // -1: no progress shown
     int versionErrors_ = 0;  // error lines of the running version
-    bool endedEarly_ = false;
+    std::vector<std::wstring> notDone_;
     // One script slot per operation, and the registry edit tool.
     std::array<std::wstring, 3> scriptFiles_;
     std::wstring registryTool_;

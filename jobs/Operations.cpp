@@ -168,10 +168,12 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
                                RegistryCalls(release, plan, request, !install)});
     };
     std::vector<PathAddition> additions;
+    std::vector<std::wstring> packageFiles;  // the .bpl files entered in "Known Packages"
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.scripts.push_back({OperationFor(kind).resource, {}});
         additions = TemplatePathAdditions(job);
+        packageFiles = TemplateKnownPackageFiles(job, OutputRoot(job.suite, job.ide.version) + L"\\BPL");
         if (win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
@@ -187,14 +189,19 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         ServeFurtherBuilds(job, kind, release, request);
         generate(release, plan, request);
         job.fileChanges.clear();
-        const size_t copies = Ide64PackageCopies(release, plan, request).size();
+        // The files the 64-bit IDE's copies are made from are registered too.
+        const std::vector<FileCopy> copied = Ide64PackageCopies(release, plan, request);
+        for (const FileCopy& c : copied) packageFiles.push_back(c.from);
+        const size_t copies = copied.size();
         if (copies)
             job.fileChanges.push_back(
                 install ? L"将把" + std::to_wstring(copies) + L"个64位包文件复制到64位IDE的包目录" + request.ide64PackageFolder
                         : L"将从64位IDE的包目录" + request.ide64PackageFolder + L"删除" + std::to_wstring(copies) +
                               L"个包文件");
         additions = InstallPathAdditions(request);
+        for (const KnownPackage& k : KnownPackages(release, plan, request)) packageFiles.push_back(k.bpl);
     }
+    if (install && !RegisteredFilesExist(job, packageFiles, additions)) return PreCheck::Skip;
     if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;
     return PreCheck::GoOn;
 }
@@ -305,11 +312,11 @@ bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target) {
 }
 
 PreCheck PrepareUninstall(VersionJob& job) {
+    // No compiler needed: taking the registration back runs none.
     const std::wstring& v = job.ide.version;
-    if (!HasCompiler(job)) return PreCheck::Skip;
     if (!IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
-        return PreCheck::Skip;
+        return PreCheck::Done;
     }
     return RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job));
 }
@@ -326,6 +333,8 @@ Operation WithVerb(const std::wstring& verb, Operation row) {
     row.completionMessage = verb + L"工作全部完成谢谢合作！";
     row.errorsLineMiddle = L"版本" + verb + L"结束，但有";
     row.completionWithErrors = verb + L"工作已结束，但有版本" + verb + L"时出现错误，请查看日志！";
+    row.completionNotDone = verb + L"工作已结束，但以下版本未" + verb + L"：";
+    row.notDoneWithErrors = L"；另有版本" + verb + L"时出现错误";
     return row;
 }
 
@@ -336,6 +345,14 @@ std::wstring VersionEndLine(const Operation& op, const std::wstring& version, in
     return L"Dev 的" + version + op.errorsLineMiddle + std::to_wstring(errorLines) + L"处错误！！";
 }
 
+std::wstring CompletionLine(const Operation& op, int versionsWithErrors, const std::vector<std::wstring>& notDone) {
+    if (notDone.empty())
+        return versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors : op.completionMessage;
+    std::wstring names;
+    for (const auto& v : notDone) names += (names.empty() ? L"" : L"、") + v;
+    return op.completionNotDone + names + (versionsWithErrors ? op.notDoneWithErrors : L"") + L"，请查看日志！";
+}
+
 const Operation& OperationFor(OperationKind kind) {
     // What tells the rows apart beyond their verb; the last line of each row
     // holds its steps (prepare, before and after the scripts).
@@ -344,7 +361,7 @@ const Operation& OperationFor(OperationKind kind) {
                  {.kind = OperationKind::Compile,
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
-                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"},
+                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
                   .prepare = PrepareCompile, .beforeScripts = DeleteOutputBeforeCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,

@@ -15,7 +15,7 @@ void RefuseVersion(VersionJob& job, const std::wstring& message);
 void NoteVersion(VersionJob& job, const std::wstring& message);
 
 // The IDE's command-line compiler is in its bin folder; when not (an
-// edition that has none), the version is refused.
+// edition that has none), the version is refused (compile and install).
 bool HasCompiler(VersionJob& job);
 
 // The version's Win64 output tree has packages in it (its compile built Win64).
@@ -32,6 +32,9 @@ bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& r
 // built; an uninstall takes back what the compile built, whatever is asked.
 void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease& release, ScriptRequest& request);
 
+// The symbols the version's compilers read its package files with.
+PlatformSymbols ReleaseSymbols(const std::wstring& version);
+
 // Reads the release for the version's suffix and orders it. False (refused)
 // when the release has no package file for the suffix, or when it cannot be
 // built (each problem named in the log).
@@ -40,5 +43,13 @@ bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
 // The list values the version's install template extends, as its lines add
 // them once the version's rewrites are done.
 std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job);
+// The .bpl files the version's install template enters in "Known
+// Packages", in `bplFolder`.
+std::vector<std::wstring> TemplateKnownPackageFiles(const VersionJob& job, const std::wstring& bplFolder);
+// False (refused, the count and the first names told) when a package file
+// the install would register, or a folder it would put on a list, is not
+// there: a compile that failed or was stopped is never installed.
+bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& packageFiles,
+                          const std::vector<PathAddition>& additions);
 // False (refused) when a value would reach the IDE's length limit.
 bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions);

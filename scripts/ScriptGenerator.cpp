@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
+#include "regeditex/Operands.h"
 
 namespace {
 
@@ -138,6 +139,12 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     Lines s;
     Header(s);
     s.Add(L"");
+    // Text the quoting or the code page would change goes in escaped.
+    auto carried = [&](const std::wstring& text) {
+        for (wchar_t ch : text)
+            if (ch == L'"' || ch < L' ') return false;
+        return tk::FitsCodePage(text, r.codePage);
+    };
     // The files go first on install (nothing is registered that is not
     // there) and last on uninstall (nothing registered is gone).
     auto fileLines = [&] {
@@ -158,7 +165,11 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     if (!uninstall) fileLines();
     for (size_t i = 0; i < calls.size(); ++i) {
         const reg::RegistryCall& c = calls[i];
-        s.Add(L"RegeditEx " + flag(c) + Quoted(c.keyPath) + L" " + Quoted(c.name) + L" " + Quoted(c.data));
+        if (carried(c.keyPath) && carried(c.name) && carried(c.data))
+            s.Add(L"RegeditEx " + flag(c) + Quoted(c.keyPath) + L" " + Quoted(c.name) + L" " + Quoted(c.data));
+        else
+            s.Add(L"RegeditEx -x " + flag(c) + L"\"" + regeditex::EscapeOperand(c.keyPath) + L"\" \"" +
+                  regeditex::EscapeOperand(c.name) + L"\" \"" + regeditex::EscapeOperand(c.data) + L"\"");
         s.Position((int)((i + 1) * 9 / calls.size()) * 10);
     }
     if (uninstall) fileLines();
@@ -186,37 +197,16 @@ std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const 
     std::vector<Call> calls;
     const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
     if (r.win32) {
-        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
-        for (size_t i : plan.order) {
-            const PackageFile& p = release.packages[i];
-            if (!p.IsRegistered()) continue;
-            const std::wstring description = p.source.description.empty() ? p.name : p.source.description;
-            calls.push_back({valueForm, root + L"\\Known Packages", f.bpl + L"\\" + p.BplFileName(r.packageVersion),
-                             description});
-        }
+        for (const KnownPackage& k : KnownPackages(release, plan, r))
+            calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
         calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
     }
-    // The 64-bit IDE's list names the copies in its own package folder.
-    const std::vector<FileCopy> copies = Ide64PackageCopies(release, plan, r);
-    if (!copies.empty()) {
-        size_t n = 0;
-        for (size_t i : plan.order) {
-            if (!BuildsOn(plan, i, Win64PlatformName, true)) continue;
-            const PackageFile& p = release.packages[i];
-            const FileCopy& copy = copies[n++];
-            if (!p.IsRegistered()) continue;
-            const std::wstring description = p.source.description.empty() ? p.name : p.source.description;
-            calls.push_back({valueForm, root + L"\\" + KnownPackages64Key, copy.to, description});
-        }
-    }
+    for (const KnownPackage& k : KnownPackages64(release, plan, r))
+        calls.push_back({valueForm, root + L"\\" + KnownPackages64Key, k.bpl, k.description});
     for (const auto& a : InstallPathAdditions(r))
         for (const auto& item : a.items) calls.push_back({itemForm, L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
-    // The script's arguments carry what their quoting lets through.
-    for (Call& c : calls) {
-        c.keyPath = ArgumentText(c.keyPath);
-        c.name = ArgumentText(c.name);
-        c.data = ArgumentText(c.data);
-    }
+    // The script hands each over whole: as a quoted argument, or escaped
+    // where quoting or its code page would change it (RegistryScript).
     return calls;
 }
 
@@ -261,6 +251,32 @@ std::vector<FileCopy> Ide64PackageCopies(const SuiteRelease& release, const Buil
         copies.push_back({BplFile(f, p, r), r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion)});
     }
     return copies;
+}
+
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    std::vector<KnownPackage> out;
+    if (!r.win32) return out;
+    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
+    for (size_t i : plan.order) {
+        const PackageFile& p = release.packages[i];
+        if (!p.IsRegistered()) continue;
+        out.push_back({f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+                       p.source.description.empty() ? p.name : p.source.description});
+    }
+    return out;
+}
+
+std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
+                                          const ScriptRequest& r) {
+    std::vector<KnownPackage> out;
+    if (!r.win64 || !r.ide64) return out;
+    for (size_t i : plan.order) {
+        const PackageFile& p = release.packages[i];
+        if (!p.IsRegistered()) continue;
+        out.push_back({r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion),
+                       p.source.description.empty() ? p.name : p.source.description});
+    }
+    return out;
 }
 
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {

@@ -2,12 +2,15 @@
 // Compile, install and uninstall scripts written from a suite release, for
 // the versions whose packages the embedded templates do not list, and for
 // the Win64 builds. They speak the templates' console protocol: the
-// "Position:" markers move the progress bar, nothing but a real failure
-// prints an error word, and the closing lines are the templates' own.
+// "Position:" markers move the progress bar, only a real failure prints a
+// line in the shape of an error message, and the closing lines are the
+// templates' own.
 //
 // Output below the suite folder: Library\<suffix>\<platform>\BPL, DCP and
 // DCU, as for XE2 to XE5; with the C++Builder files also HPP and LIB, with
 // the debug units DebugDCU. Every path is quoted; no drive is mapped.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +40,9 @@ struct ScriptRequest {
     // "Known Packages x64".
     bool ide64 = false;
     std::wstring ide64PackageFolder;  // without a trailing backslash
+    // The code page the script is written in: a registry line whose text it
+    // cannot hold (or that holds a double quote) passes it escaped.
+    UINT codePage = CP_ACP;
 };
 
 // The folders of one platform's output tree.
@@ -87,6 +93,19 @@ struct PathAddition {
 // In the order the install script adds them.
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& request);
 
+// One entry of the IDE's "Known Packages" that install adds and uninstall
+// deletes: the package's .bpl (full path) and its description.
+struct KnownPackage {
+    std::wstring bpl, description;
+};
+// In the order the install script adds them (none without `win32`).
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan,
+                                        const ScriptRequest& request);
+// The 64-bit IDE's "Known Packages x64" entries: the copies of the
+// registered packages in its own package folder (none without ide64).
+std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
+                                          const ScriptRequest& request);
+
 // The IDE refuses list values from 32,000 characters on; install checks
 // every value before it writes anything.
 constexpr size_t kPathValueLimit = 32000;
@@ -113,7 +132,9 @@ bool FindPathLimitBreach(const std::vector<PathAddition>& additions, ReadValue&&
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& breach);
 
 // The registry edit tool's calls of the install (or uninstall) script, in
-// its order, each argument as the script hands it over.
+// its order, each argument as the script hands it over: whole (a line
+// whose text a quoted argument or the code page cannot carry passes it
+// escaped, "RegeditEx -x").
 std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
                                              const ScriptRequest& request, bool uninstall);
 // A value as a quoted script argument carries it: without quotes and
