@@ -149,6 +149,8 @@ const OptionHelp kOptionHelp[] = {
     {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
     {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
+    {L"cpp", L"--cpp", L"同时生成C++Builder文件（带 C++Builder 的 IDE）", L"the C++Builder files too (IDEs with C++Builder)"},
+    {L"debug-dcu", L"--debug-dcu", L"同时编译调试版DCU", L"the debug units too"},
     {L"dry-run", L"--dry-run", L"只列出将要修改的注册表项，不作任何更改",
      L"list the registry changes, change nothing"},
     {L"json", L"--json", L"结果以 JSON 输出到标准输出（输出信息改到标准错误）",
