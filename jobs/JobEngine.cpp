@@ -315,7 +315,8 @@ void JobEngine::ReadBackChanges(const VersionJob& job) {
 }
 
 // The registry changes of a dry run: the list per version and key.
-static void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+static void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes,
+                        const std::vector<std::wstring>& fileChanges) {
     if (changes.Empty()) {
         events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
     } else {
@@ -323,6 +324,7 @@ static void ShowChanges(JobEvents& events, const std::wstring& version, const re
                    reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
         for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
     }
+    for (const std::wstring& line : fileChanges) events.Log(L"Dev的" + version + L"版本" + line + L"。");
 }
 
 // The version's last step before its scripts, the scripts, the step after
@@ -430,7 +432,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
                 if (!goesOn(known)) break;
                 if (known != PreCheck::GoOn) continue;
                 if (dryRun) {
-                    ShowChanges(events_, v, job.changes);
+                    ShowChanges(events_, v, job.changes, job.fileChanges);
                     events_.VersionEnded(v, VersionState::Previewed, 0);
                     continue;
                 }
