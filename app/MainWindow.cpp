@@ -4,6 +4,7 @@
 #include "environment/DelphiVersion.h"
 #include "support/DirectoryEx.h"
 #include "support/Processes.h"
+#include "support/RunningNote.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
 
@@ -114,6 +115,10 @@ void MainWindow::CreateControls() {
 }
 
 bool MainWindow::LookAtMachine() {
+    // An operation of an earlier start that never ended (Kestrune killed):
+    // what it was and how to set it right. Its processes ended with it.
+    const RunningNote cutShort = RunningNote::Take();
+    if (!cutShort.operation.empty()) tk::Application::MessageBox(cutShort.Message(), L"警告", MB_OK | MB_ICONWARNING);
     if (IsDelphiRunning()) {
         int answer = tk::Application::MessageBox(kRunningPrompt, L"警告", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
         if (answer == IDYES)
@@ -268,5 +273,7 @@ void MainWindow::OperationClicked(OperationKind kind) {
         versionList.SetFocus();
         return;
     }
-    engine_.Run(operation, request);
+    // Set by hand in the kept settings: read at each click.
+    request.options.jobs = keptSettings_.Read().jobs;
+    engine_.Start(operation, request);
 }

@@ -18,7 +18,7 @@ const VerbRow kVerbs[] = {
     {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Log, Yes, KillIde };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Jobs, Log, Yes, KillIde };
 
 struct OptionRow {
     const wchar_t* name;
@@ -33,6 +33,7 @@ const OptionRow kOptions[] = {
     {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
     {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile}},
     {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
@@ -160,6 +161,21 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::StopOnError: out.stopOnError = true; break;
             case Opt::DeleteOutput: out.deleteOutput = true; break;
             case Opt::Win64: out.win64 = true; break;
+            case Opt::Jobs: {
+                const std::wstring n = tk::Trim(t.value);
+                unsigned value = 0;
+                bool digits = !n.empty() && n.size() <= 3;
+                for (wchar_t c : n) {
+                    digits = digits && c >= L'0' && c <= L'9';
+                    if (digits) value = value * 10 + (c - L'0');
+                }
+                if (!digits || value < 1 || value > 64)
+                    return Fail(L"错误：选项" + Quoted(shown) + L"的值" + Quoted(t.value) +
+                                L"不是1到64之间的整数。error: option " + English(shown) + L" takes a whole number from 1 to 64, not " +
+                                English(t.value) + L".");
+                out.jobs = value;
+                break;
+            }
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
         }

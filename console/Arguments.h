@@ -5,7 +5,7 @@
 //   Kestrune VERB [options]
 //   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --log FILE  --yes  --kill-ide  --help (-h, /?)
+//            --win64  --jobs N  --log FILE  --yes  --kill-ide  --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -30,6 +30,7 @@ struct Arguments {
     bool stopOnError = false;
     bool deleteOutput = false;
     bool win64 = false;
+    unsigned jobs = 0;        // --jobs: compilers at most at once; 0: as the machine allows
     bool yes = false;
     bool killIde = false;
 };

@@ -21,6 +21,7 @@ std::wstring HelpText() {
   --stop-on-error       出错时停止
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
+  --jobs N              最多同时运行 N 个编译器（默认：按处理器数和可用内存）
   --log 文件            把全部日志另存到文件（UTF-8）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
@@ -53,6 +54,7 @@ Options:
   --stop-on-error       stop at the first error
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
+  --jobs N              at most N compilers at once (default: by processors and free memory)
   --log FILE            the whole log also into FILE (UTF-8)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)

@@ -11,6 +11,7 @@
 #include "jobs/JobEngine.h"
 #include "support/DirectoryEx.h"
 #include "support/RegistryBackup.h"
+#include "support/RunningNote.h"
 #include "support/SessionLock.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
@@ -151,9 +152,15 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     request.options.stopOnError = a.stopOnError;
     request.options.deleteBeforeCompile = a.deleteOutput;
     request.options.win64 = a.win64;
+    request.options.jobs = a.jobs;
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+
+    // An earlier run that never ended (killed): what it was and how to set it right.
+    const RunningNote cutShort = RunningNote::Take();
+    if (!cutShort.operation.empty())
+        for (const auto& line : tk::SplitLines(cutShort.Message())) output.Error(L"警告：" + line);
 
     ConsoleEvents events(output, a.yes);
     JobEngine engine(events, DirectoryEx::TempFolder());

@@ -36,7 +36,6 @@ bool IsDelphiRunning() {
 }
 
 void KillDelphiProcesses() {
-    Processes::KillProcess(DccExeName);
     Processes::KillProcess(L"bds.exe");
     Processes::KillProcess(L"delphi32.exe");
 }

@@ -21,7 +21,8 @@ std::wstring IdeExecutable(const InstalledIde& ide);
 
 // A process named "bds.exe" or "delphi32.exe" runs.
 bool IsDelphiRunning();
-// Ends every "DCC32.exe", "bds.exe" and "delphi32.exe".
+// Ends every "bds.exe" and "delphi32.exe": the IDEs the user agreed to end
+// (a compiler of the user's own is none of ours).
 void KillDelphiProcesses();
 // The suite's design-time packages ("dclcx*", "dcldx*" file names) are
 // registered in that IDE for the current user; any letter case of the name.

@@ -1,12 +1,13 @@
 #include "jobs/JobEngine.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
 #include "support/JobFileLedger.h"
-#include "support/Processes.h"
+#include "support/RunningNote.h"
 #include "toolkit/Application.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Text.h"
@@ -50,94 +51,126 @@ bool TryDelete(const std::wstring& file) {
 // that an ended script had started finishes its call first (milliseconds,
 // longer on a loaded machine). Messages are dispatched meanwhile.
 constexpr DWORD kInUseWaitMs = 5000;
+// How long the unmapping of w: after a stop is waited for.
+constexpr DWORD kUnmapWaitMs = 5000;
 
 }  // namespace
 
-JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder) : events_(events), tempFolder_(std::move(tempFolder)) {
-    console_.InputToOutput = true;
-    console_.MaxTimeAfterBeginning = 0;
-    console_.MaxTimeAfterLastOutput = 0;
-    console_.OnNewLine = [this](TDosCommand*, const std::wstring& line, TOutputType) { HandleLine(line); };
+std::wstring StepProgress::Text() const {
+    return step.Short() + L" " + std::to_wstring(versionDone) + L"/" + std::to_wstring(versionPlanned);
+}
+
+// ---- The run ---------------------------------------------------------------
+
+// One operation under way: its versions, its plan and where each step is.
+// Everything of a run lives here, and goes with it.
+struct JobEngine::ActiveRun {
+    enum class VersionState { Waiting, Pausing, Open, Ended };
+    struct Version {
+        SelectedIde selected;
+        std::unique_ptr<VersionJob> job;
+        std::vector<VersionStep> steps;
+        std::wstring header;
+        bool exclusive = false;  // it has a template step: one such version at a time
+        VersionState state = VersionState::Waiting;
+        int errors = 0;
+    };
+    struct Step {
+        const VersionStep* source = nullptr;
+        StepRunner::RunId run = 0;
+        std::wstring scriptFile;
+        std::vector<std::wstring> output;  // its lines for the log, given when it ends
+        int errors = 0;
+        int marker = 0;  // its own progress, 0 to 100
+    };
+
+    ActiveRun(unsigned serial, const Operation& op, const JobRequest& request) : serial(serial), op(op), request(request) {}
+
+    unsigned serial;
+    const Operation& op;
+    const JobRequest request;  // the versions' jobs refer to it
+    std::wstring suite;        // the suite folder in its script form
+    std::vector<Version> versions;
+    std::vector<Step> steps;
+    std::unique_ptr<StepScheduler> scheduler;
+    std::map<StepRunner::RunId, size_t> byRun;
+    bool stopped = false;
+    bool progressShown = false;
+    int progress = 0;
+    int versionsWithErrors = 0;
+};
+
+JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner)
+    : events_(events), tempFolder_(std::move(tempFolder)), runner_(std::move(runner)) {
+    if (!runner_) runner_ = MakeConsoleStepRunner();
+    runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, LinePart) {
+        const unsigned serial = runSerial_;
+        Dispatch([this, serial, id, line] {
+            if (!run_ || run_->serial != serial) return;
+            auto it = run_->byRun.find(id);
+            if (it != run_->byRun.end()) HandleLine(it->second, line);
+        });
+    };
+    runner_->OnEnded = [this](StepRunner::RunId id, DWORD code) {
+        if (id == unmapRun_) unmapRun_ = 0;
+        const unsigned serial = runSerial_;
+        Dispatch([this, serial, id, code] {
+            if (!run_ || run_->serial != serial) return;
+            auto it = run_->byRun.find(id);
+            if (it != run_->byRun.end()) StepEnded(it->second, code, true);
+        });
+    };
     // Job files that a killed run of ours left behind.
     JobFileLedger::Sweep(tempFolder_);
 }
+
+JobEngine::~JobEngine() {
+    runner_->OnLine = nullptr;
+    runner_->OnEnded = nullptr;
+    runner_->StopAll();
+}
+
+const Operation* JobEngine::Running() const { return run_ && !run_->stopped ? &run_->op : nullptr; }
+
+// ---- Job files ---------------------------------------------------------------
 
 // Deletes a job file, waiting while it is in use; one that stays in use is
 // tried again at the next clean-up (and, noted in the ledger, at the next
 // start).
 void JobEngine::DeleteJobFile(const std::wstring& file) {
     if (!TryDelete(file)) tk::Application::PumpUntil([&] { return TryDelete(file); }, kInUseWaitMs);
-    if (tk::FileExists(file)) {
-        if (std::find(undeleted_.begin(), undeleted_.end(), file) == undeleted_.end()) undeleted_.push_back(file);
-        return;
-    }
+    if (tk::FileExists(file)) return;
     JobFileLedger::Remove(file);
-    std::erase(undeleted_, file);
+    std::erase(jobFiles_, file);
 }
 
 // Notes a job file before it is written, so that a kill leaves it noted.
 void JobEngine::NoteJobFile(const std::wstring& file) {
     JobFileLedger::Add(file);
-    std::erase(undeleted_, file);
+    if (std::find(jobFiles_.begin(), jobFiles_.end(), file) == jobFiles_.end()) jobFiles_.push_back(file);
 }
 
 void JobEngine::ClearJobFiles() {
     try {
-        // Compilers first: a script's compiler holds no job file, but ends sooner.
-        Processes::KillProcess(DccExeName);
-        std::vector<std::wstring> files = undeleted_;
-        for (const std::wstring* file : {&scriptFiles_[0], &scriptFiles_[1], &scriptFiles_[2], &registryTool_})
-            if (!file->empty() && std::find(files.begin(), files.end(), *file) == files.end()) files.push_back(*file);
+        std::vector<std::wstring> files = jobFiles_;
+        if (!registryTool_.empty() && std::find(files.begin(), files.end(), registryTool_) == files.end())
+            files.push_back(registryTool_);
         for (const std::wstring& file : files)
             if (tk::FileExists(file)) DeleteJobFile(file);
-            else JobFileLedger::Remove(file);
-        Processes::KillProcess(DccExeName);
+            else {
+                JobFileLedger::Remove(file);
+                std::erase(jobFiles_, file);
+            }
     } catch (...) {
         // Clean-up runs on every way out, an error report among them: it
         // must not raise an error of its own.
     }
 }
 
-void JobEngine::Stop(const std::wstring& message) {
-    ActiveRun* run = active_;
-    if (run && run->stopped) return;  // its stop is under way (it may wait for a job file)
-    if (run) run->stopped = true;
-    console_.Stop();
-    // A stopped compile leaves drive w: mapped.
-    console_.CommandLine = L"subst w: /d";
-    console_.Execute();
-    Processes::KillProcess(DccExeName);
-    events_.Status(message);
-    events_.Log(message);
-    ClearJobFiles();
-    if (run) {
-        active_ = nullptr;
-        events_.OperationStopped(*run->operation);
-    }
-}
-
-void JobEngine::StopByUser() {
-    if (!active_) return;
-    // The script ends first: its job files are deleted once nothing of it uses them.
-    Stop(active_->operation->userStopMessage);
-}
-
-void JobEngine::HandleLine(const std::wstring& text) {
-    if (!lineOperation_) return;
-    const LineAction action = InterpretLine(text, lineOperation_->errorPrefix, lineOptions_.stopOnError, progress_);
-    if (action.error) ++versionErrors_;
-    if (action.stop) Stop(lineOperation_->errorStopMessage);
-    if (!action.logLine.empty()) events_.Log(action.logLine);
-    if (action.progress >= 0) {
-        progress_ = action.progress;
-        events_.ProgressMoved(progress_);
-    }
-}
-
 // Writes the registry edit tool beside the scripts; false ends the click.
 bool JobEngine::WriteRegistryTool() {
     const std::wstring file = tempFolder_ + L"RegeditEx.exe";
-    NoteJobFile(file);
+    JobFileLedger::Add(file);
     registryTool_ = file;
     try {
         tk::WriteFileBytes(file, LoadResourceBytes(L"rc_RegeditEx"));
@@ -154,77 +187,25 @@ bool JobEngine::WriteRegistryTool() {
 
 // A template as the program carries it, filled for the version; a
 // generated script as it stands.
-std::wstring JobEngine::ScriptText(const VersionScript& script, const VersionJob& job, const std::wstring& suite) const {
-    if (!script.resource) return script.text;
-    const Operation& op = *lineOperation_;
+std::wstring JobEngine::ScriptText(const ActiveRun& run, const VersionStep& step, size_t version) const {
+    if (!step.resource) return step.text;
+    const VersionJob& job = *run.versions[version].job;
     std::wstring text;
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(script.resource), CP_ACP)))
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(step.resource), CP_ACP)))
         text += line + L"\r\n";
-    return FillScript(text, job.ide.version, op.suitePlaceholder, suite, job.placeholders, job.rewrites,
-                      op.pathPlaceholders);
+    return FillScript(text, job.ide.version, run.op.suitePlaceholder, run.suite, job.placeholders, job.rewrites,
+                      run.op.pathPlaceholders);
 }
 
-JobOutcome JobEngine::RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job,
-                                 const std::wstring& suite) {
-    const Operation& op = *run.operation;
-    const std::wstring& version = selected.ide.version;
-    const std::wstring header = op.headerPrefix + version + L"版本,请稍候...";
-
-    events_.VersionStarted(selected.listIndex);
-    events_.Status(header);
-    tk::Application::Delay(2000);
-
-    std::vector<VersionScript> scripts = job.scripts;
-    if (scripts.empty()) scripts.push_back({op.resource, {}});
-    for (const VersionScript& script : scripts) {
-        std::wstring& slot = scriptFiles_[static_cast<int>(op.kind)];
-        slot = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
-        const std::wstring scriptPath = slot;
-        tk::ScopeExit cleanUp([&] {
-            DeleteJobFile(scriptPath);
-            if (progress_ >= 0) {
-                progress_ = -1;
-                events_.ProgressEnded();
-            }
-        });
-        NoteJobFile(scriptPath);
-        tk::WriteFileBytes(scriptPath, tk::FromWide(ScriptText(script, job, suite), CP_ACP));
-        if (&script == &scripts.front()) events_.Log(header);
-
-        // The scripts find the registry edit tool in their working folder.
-        console_.WorkingDirectory = tempFolder_;
-        // Quoted: a bare path with blanks would let Windows start another program.
-        const std::wstring commandLine = L"\"" + scriptPath + L"\"";
-        progress_ = 0;
-        events_.ProgressStarted();
-
-        if (run.stopped) return JobOutcome::StoppedBeforeRun;
-        console_.CommandLine = commandLine;
-        console_.Execute2();
-        console_.Stop();
-        if (run.stopped) return JobOutcome::StoppedDuringRun;
-    }
-    return JobOutcome::Done;
-}
-
-// The version's last step before its scripts, the scripts, the step after
-// them and its end line. False when the operation goes no further.
-bool JobEngine::RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite) {
-    const Operation& op = *run.operation;
-    if (op.beforeScripts && op.beforeScripts(job) != PreCheck::GoOn) {
-        run.stopped = true;
-        return false;
-    }
-    versionErrors_ = 0;
-    if (RunScripts(run, selected, job, suite) != JobOutcome::Done) return false;
-    if (op.afterScripts && !op.afterScripts(job)) ++versionErrors_;
-    if (versionErrors_) ++run.versionsWithErrors;
-    events_.Log(VersionEndLine(op, selected.ide.version, versionErrors_));
-    return true;
-}
+// ---- Starting --------------------------------------------------------------------
 
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
-    if (active_) return;
+    Start(op, request);
+    tk::Application::PumpUntil([this] { return !run_; });
+}
+
+void JobEngine::Start(const Operation& op, const JobRequest& request) {
+    if (run_) return;
     endedEarly_ = false;
     const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
     if (!refusal.empty()) {
@@ -238,63 +219,369 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
     ClearJobFiles();
     if (op.needsRegistryTool && !WriteRegistryTool()) return;
 
-    ActiveRun run{&op};
-    active_ = &run;
-    lineOperation_ = &op;
-    lineOptions_ = request.options;
+    run_ = std::make_unique<ActiveRun>(++runSerial_, op, request);
     events_.OperationStarted(op);
+    Dispatch([this] {
+        if (!Plan(*run_)) {
+            EndRun();
+            return;
+        }
+        if (run_->versions.empty()) {
+            EndRun();
+            return;
+        }
+        RunningNote note{run_->op.idleCaption, {}, {}};
+        for (const auto& v : run_->versions) note.versions.push_back(v.selected.ide.version);
+        RunningNote::Write(note);
+    });
+}
 
-    auto finish = [&] {
-        console_.Stop();
-        if (active_ == &run) active_ = nullptr;
-        if (!run.stopped)
-            events_.Status(run.versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors
-                                                                                     : op.completionMessage);
-        events_.OperationEnded(op, !run.stopped);
-        ClearJobFiles();
-    };
+// Every ticked version's pre-check, then the plan of their steps. False
+// when the operation goes no further (it counts as stopped).
+bool JobEngine::Plan(ActiveRun& run) {
+    const JobRequest& request = run.request;
+    const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
+    for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+        const SelectedIde& selected = request.ides[pos];
+        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite, request.options,
+                                                           request.ides.size() - pos, events_, {}, {}, {}});
+        const PreCheck check = run.op.prepare(*job);
+        if (check == PreCheck::Skip) continue;
+        if (check == PreCheck::EndLoop) {
+            endedEarly_ = true;
+            break;
+        }
+        if (check == PreCheck::Refuse) {
+            run.stopped = true;
+            return false;
+        }
+        // Every value must reach the script's commands as exactly its
+        // text: the placeholders, and the suite folder.
+        std::optional<std::wstring> unfit;  // the first value that cannot
+        for (auto& [from, value] : job->placeholders) {
+            const std::optional<std::wstring> scriptValue = ScriptForm(value);
+            if (!scriptValue) {
+                unfit = value;
+                break;
+            }
+            value = *scriptValue;
+        }
+        if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
+        if (unfit) {
+            // Refused before anything is written; the operation then ends
+            // as a stop does.
+            run.stopped = true;
+            const std::wstring message = kValueNotInCodePage + *unfit;
+            events_.Status(message);
+            events_.Log(message);
+            return false;
+        }
+        ActiveRun::Version v;
+        v.selected = selected;
+        v.steps = job->steps;
+        if (v.steps.empty()) v.steps.push_back({run.op.resource, {}});
+        v.header = run.op.headerPrefix + selected.ide.version + L"版本,请稍候...";
+        v.job = std::move(job);
+        run.versions.push_back(std::move(v));
+    }
+    if (suite) run.suite = *suite;
 
+    std::vector<PlannedStep> planned;
+    for (size_t v = 0; v < run.versions.size(); ++v) {
+        ActiveRun::Version& version = run.versions[v];
+        const size_t base = planned.size();
+        for (size_t k = 0; k < version.steps.size(); ++k) {
+            const VersionStep& s = version.steps[k];
+            PlannedStep p;
+            p.id = {version.selected.ide.version, s.platform.empty() && s.resource ? PlatformName : s.platform, s.name};
+            p.version = v;
+            if (s.inOrder && k > 0) p.needs.push_back(base + k - 1);
+            if (!s.inOrder)
+                for (size_t need : s.needs) p.needs.push_back(base + need);
+            p.exclusive = s.resource != nullptr;
+            version.exclusive = version.exclusive || p.exclusive;
+            planned.push_back(std::move(p));
+            run.steps.push_back({&s});
+        }
+    }
+    const unsigned parallel = request.options.jobs ? request.options.jobs : DefaultParallelism();
+    run.scheduler = std::make_unique<StepScheduler>(std::move(planned), run.versions.size(), parallel);
+    return true;
+}
+
+// ---- The loop ------------------------------------------------------------------
+
+// Work arrives from the runner, the pause and the stop button. What comes
+// while other work is under way (a message box shows meanwhile) waits for
+// it; once all of it is done, the steps that may start now start.
+void JobEngine::Dispatch(std::function<void()> work) {
+    queued_.push_back(std::move(work));
+    if (dispatching_) return;
+    dispatching_ = true;
     try {
-        for (size_t pos = 0; pos < request.ides.size(); ++pos) {
-            const SelectedIde& selected = request.ides[pos];
-            VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, events_, {}, {}, {}};
-            const PreCheck check = op.prepare(job);
-            if (check == PreCheck::Skip) continue;
-            if (check == PreCheck::EndLoop) {
-                endedEarly_ = true;
-                break;
+        while (!queued_.empty()) {
+            while (!queued_.empty()) {
+                std::function<void()> next = std::move(queued_.front());
+                queued_.erase(queued_.begin());
+                next();
             }
-            if (check == PreCheck::Refuse) {
-                run.stopped = true;
-                break;
-            }
-            // Every value must reach the script's commands as exactly its
-            // text: the placeholders, and the suite folder.
-            std::optional<std::wstring> unfit;  // the first value that cannot
-            for (auto& [from, value] : job.placeholders) {
-                const std::optional<std::wstring> scriptValue = ScriptForm(value);
-                if (!scriptValue) {
-                    unfit = value;
-                    break;
-                }
-                value = *scriptValue;
-            }
-            const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
-            if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
-            if (unfit) {
-                // Refused before anything is written; the operation then
-                // ends as a stop does.
-                run.stopped = true;
-                const std::wstring message = kValueNotInCodePage + *unfit;
-                events_.Status(message);
-                events_.Log(message);
-                break;
-            }
-            if (!RunVersion(run, selected, job, *suite)) break;
+            if (run_) Settle();
         }
     } catch (...) {
-        finish();
+        queued_.clear();
+        dispatching_ = false;
+        if (run_) {
+            run_->stopped = true;
+            runner_->StopAll();
+            EndRun();
+        }
         throw;
     }
-    finish();
+    dispatching_ = false;
+}
+
+void JobEngine::Settle() {
+    ActiveRun& run = *run_;
+    if (run.stopped) return;
+    using State = ActiveRun::VersionState;
+    // Versions begin as soon as they may: those with a template one at a
+    // time, in their order.
+    bool exclusiveActive = false;
+    for (const auto& v : run.versions)
+        exclusiveActive = exclusiveActive || (v.exclusive && (v.state == State::Pausing || v.state == State::Open));
+    for (size_t v = 0; v < run.versions.size(); ++v) {
+        if (run.versions[v].state != State::Waiting) continue;
+        if (run.versions[v].exclusive) {
+            if (exclusiveActive) continue;
+            exclusiveActive = true;
+        }
+        BeginVersion(v);
+        if (!run_ || run_->stopped) return;
+    }
+    while (std::optional<size_t> next = run.scheduler->FindWork()) {
+        StartStep(*next);
+        if (!run_ || run_->stopped) return;
+    }
+    if (std::all_of(run.versions.begin(), run.versions.end(), [](const auto& v) { return v.state == State::Ended; }))
+        EndRun();
+}
+
+void JobEngine::BeginVersion(size_t index) {
+    ActiveRun& run = *run_;
+    ActiveRun::Version& v = run.versions[index];
+    v.state = ActiveRun::VersionState::Pausing;
+    if (run.op.beforeScripts && run.op.beforeScripts(*v.job) != PreCheck::GoOn) {
+        // It said why; nothing more of the operation runs.
+        run.stopped = true;
+        run.scheduler->Halt();
+        runner_->StopAll();
+        EndRun();
+        return;
+    }
+    events_.VersionStarted(v.selected.listIndex);
+    events_.Status(v.header);
+    if (pauseMs_ == 0) {
+        OpenVersion(index);
+        return;
+    }
+    const unsigned serial = run.serial;
+    runner_->After(pauseMs_, [this, serial, index] {
+        Dispatch([this, serial, index] {
+            if (run_ && run_->serial == serial && !run_->stopped) OpenVersion(index);
+        });
+    });
+}
+
+void JobEngine::OpenVersion(size_t index) {
+    ActiveRun& run = *run_;
+    run.versions[index].state = ActiveRun::VersionState::Open;
+    events_.Log(run.versions[index].header);
+    if (!run.progressShown) {
+        run.progressShown = true;
+        events_.ProgressStarted();
+    }
+    run.scheduler->OpenVersion(index);
+}
+
+void JobEngine::StartStep(size_t index) {
+    ActiveRun& run = *run_;
+    ActiveRun::Step& step = run.steps[index];
+    const VersionStep& source = *step.source;
+    const PlannedStep& planned = run.scheduler->Steps()[index];
+    run.scheduler->Started(index);
+    std::wstring commandLine = source.commandLine;
+    if (source.resource || !source.text.empty()) {
+        step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
+        NoteJobFile(step.scriptFile);
+        tk::WriteFileBytes(step.scriptFile, tk::FromWide(ScriptText(run, source, planned.version), CP_ACP));
+        // Quoted: a bare path with blanks would let Windows start another program.
+        commandLine = L"\"" + step.scriptFile + L"\"";
+    }
+    events_.StepStarted(planned.id);
+    // The scripts find the registry edit tool in their working folder.
+    step.run = runner_->Start(commandLine, tempFolder_);
+    if (!step.run) {
+        StepEnded(index, 0, false);
+        return;
+    }
+    run.byRun[step.run] = index;
+}
+
+void JobEngine::HandleLine(size_t index, const std::wstring& text) {
+    ActiveRun& run = *run_;
+    ActiveRun::Step& step = run.steps[index];
+    const LineAction action = InterpretLine(text, run.op.errorPrefix, run.request.options.stopOnError, step.marker);
+    if (action.error) ++step.errors;
+    if (!action.logLine.empty()) {
+        std::wstring line = action.logLine;
+        // A step of the plan says whose line it is; a template's lines stay
+        // as they always were.
+        const std::wstring& prefix = run.op.errorPrefix;
+        if (!step.source->resource && line.rfind(prefix, 0) == 0)
+            line.insert(prefix.size(), run.scheduler->Steps()[index].id.Label() + L" ");
+        step.output.push_back(std::move(line));
+    }
+    if (action.stop) {
+        Stop(run.op.errorStopMessage, index);
+        return;
+    }
+    if (action.progress >= 0) {
+        step.marker = action.progress;
+        MoveProgress();
+    }
+}
+
+// The bar: the steps ended, and how far the running ones say they are.
+void JobEngine::MoveProgress() {
+    ActiveRun& run = *run_;
+    const StepScheduler& s = *run.scheduler;
+    if (!run.progressShown || s.Steps().empty()) return;
+    long long sum = (long long)s.Done() * 100;
+    for (size_t i = 0; i < run.steps.size(); ++i)
+        if (run.steps[i].run && !s.Finished(i)) sum += run.steps[i].marker;
+    const int position = (int)std::min<long long>(100, sum / (long long)s.Steps().size());
+    if (position <= run.progress) return;
+    run.progress = position;
+    events_.ProgressMoved(position);
+}
+
+void JobEngine::StepEnded(size_t index, DWORD exitCode, bool started) {
+    ActiveRun& run = *run_;
+    ActiveRun::Step& step = run.steps[index];
+    const VersionStep& source = *step.source;
+    const PlannedStep& planned = run.scheduler->Steps()[index];
+    const std::wstring& prefix = run.op.errorPrefix;
+    run.byRun.erase(step.run);
+    if (!step.scriptFile.empty() && TryDelete(step.scriptFile)) {
+        JobFileLedger::Remove(step.scriptFile);
+        std::erase(jobFiles_, step.scriptFile);
+    }
+    if (!started) {
+        step.output.push_back(prefix + planned.id.Label() + L" 无法启动。");
+        ++step.errors;
+    } else if (source.exitCodeCounts && exitCode != 0 && step.errors == 0) {
+        step.output.push_back(prefix + planned.id.Label() + L" 编译器以退出代码" + std::to_wstring(exitCode) + L"结束。");
+        ++step.errors;
+    }
+    // Scripts count their error lines and go on; a compiler that failed
+    // builds nothing that others may use.
+    const bool failed = !started || (source.exitCodeCounts && step.errors > 0);
+    const StepResult result = failed ? StepResult::Failed : StepResult::Built;
+    for (const auto& line : step.output) events_.Log(line);
+    run.versions[planned.version].errors += step.errors;
+    events_.StepEnded(planned.id, result, step.output);
+
+    const std::vector<size_t> notBuilt = run.scheduler->Ended(index, result);
+    const std::wstring& verb = run.op.idleCaption;
+    for (size_t n : notBuilt) {
+        const StepIdentity& id = run.scheduler->Steps()[n].id;
+        const std::wstring line = id.Label() + L" 未" + verb + L"：它需要的" +
+                                  (planned.id.name.empty() ? planned.id.Label() : planned.id.name) + L"没有" + verb +
+                                  L"成功。";
+        events_.Log(line);
+        events_.StepEnded(id, StepResult::NotBuilt, {line});
+    }
+
+    const StepScheduler& s = *run.scheduler;
+    StepProgress progress{planned.id, s.Done(), s.Steps().size(), 0, 0};
+    for (size_t i = 0; i < s.Steps().size(); ++i) {
+        const PlannedStep& other = s.Steps()[i];
+        if (other.version != planned.version || other.id.platform != planned.id.platform) continue;
+        ++progress.versionPlanned;
+        if (s.Finished(i)) ++progress.versionDone;
+    }
+    events_.StepsProgressed(progress);
+    MoveProgress();
+
+    if (failed && run.request.options.stopOnError) {
+        Stop(run.op.errorStopMessage);
+        return;
+    }
+    if (s.VersionFinished(planned.version) && run.versions[planned.version].state == ActiveRun::VersionState::Open)
+        FinishVersion(planned.version);
+}
+
+// The step after the version's steps and its end line.
+void JobEngine::FinishVersion(size_t index) {
+    ActiveRun& run = *run_;
+    ActiveRun::Version& v = run.versions[index];
+    v.state = ActiveRun::VersionState::Ended;
+    if (run.op.afterScripts && !run.op.afterScripts(*v.job)) ++v.errors;
+    if (v.errors) ++run.versionsWithErrors;
+    events_.Log(VersionEndLine(run.op, v.selected.ide.version, v.errors));
+}
+
+// ---- Stopping and ending -------------------------------------------------------
+
+void JobEngine::StopByUser() {
+    const unsigned serial = runSerial_;
+    Dispatch([this, serial] {
+        if (run_ && run_->serial == serial && !run_->stopped) Stop(run_->op.userStopMessage);
+    });
+}
+
+// Every running step ends with all it started, and nothing of them counts.
+// `failing`: the step whose error line stops the run; its lines follow the
+// stop's.
+void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing) {
+    ActiveRun& run = *run_;
+    if (run.stopped) return;
+    run.stopped = true;
+    run.scheduler->Halt();
+    runner_->StopAll();
+    // A template's compile maps w: and unmaps it at its end: one that was
+    // stopped leaves it mapped. Any other w: is the user's.
+    bool unmap = false;
+    for (size_t i = 0; i < run.steps.size(); ++i) {
+        ActiveRun::Step& step = run.steps[i];
+        if (!step.run || run.scheduler->Finished(i)) continue;
+        unmap = unmap || (step.source->resource && run.op.kind == OperationKind::Compile);
+        run.scheduler->Ended(i, StepResult::Stopped);
+        events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
+    }
+    run.byRun.clear();
+    if (unmap) {
+        unmapRun_ = runner_->Start(L"subst w: /d", tempFolder_);
+        if (unmapRun_) tk::Application::PumpUntil([this] { return unmapRun_ == 0; }, kUnmapWaitMs);
+        unmapRun_ = 0;
+    }
+    events_.Status(message);
+    events_.Log(message);
+    if (failing)
+        for (const auto& line : run.steps[*failing].output) events_.Log(line);
+    ClearJobFiles();
+    events_.OperationStopped(run.op);
+    EndRun();
+}
+
+void JobEngine::EndRun() {
+    std::unique_ptr<ActiveRun> run = std::move(run_);
+    runner_->StopAll();
+    if (run->progressShown) events_.ProgressEnded();
+    if (!run->stopped)
+        events_.Status(run->versionsWithErrors && !run->op.completionWithErrors.empty() ? run->op.completionWithErrors
+                                                                                       : run->op.completionMessage);
+    RunningNote::Remove();
+    events_.OperationEnded(run->op, !run->stopped);
+    ClearJobFiles();
 }

@@ -19,6 +19,8 @@ struct JobOptions {
     // Build, install and uninstall the runtime packages for Win64 too,
     // where the version and its IDE have a 64-bit compiler.
     bool win64 = false;
+    // Compilers at most at once; 0: DefaultParallelism().
+    unsigned jobs = 0;
 };
 
 // What a version's pre-check decides.
@@ -29,12 +31,21 @@ enum class PreCheck {
     Refuse,   // no further version; the operation counts as stopped
 };
 
-// One script a version runs: an embedded template, filled with the suite
-// folder and the job's placeholders and rewrites, or a text written for
-// this version from the suite release, run as it is.
-struct VersionScript {
-    const wchar_t* resource = nullptr;  // null: `text`
+// One step of a version: an embedded template, filled with the suite folder
+// and the job's placeholders and rewrites; a script written for this version
+// from the suite release, run as it is; or a program run directly.
+struct VersionStep {
+    const wchar_t* resource = nullptr;  // null: `text`, or `commandLine` when no text
     std::wstring text;
+    std::wstring commandLine;
+    std::wstring platform;  // "Win32", "Win64"; empty: the version as a whole
+    std::wstring name;      // the package or what the step does
+    // In order: the step waits for the version's step before it. Otherwise
+    // it waits for `needs` (indices among the version's steps) alone.
+    bool inOrder = true;
+    std::vector<size_t> needs;
+    // A program run directly tells by its exit code whether it failed.
+    bool exitCodeCounts = false;
 };
 
 // What a version's pre-check sees, and the values it fills in.
@@ -46,8 +57,10 @@ struct VersionJob {
     JobEvents& events;
     ReplaceList placeholders;
     ReplaceList rewrites;
-    // What the version runs, in order; empty: the operation's template.
-    std::vector<VersionScript> scripts;
+    // What the version runs; empty: the operation's template.
+    std::vector<VersionStep> steps;
+    // Folders made before the steps run, once the old output is gone.
+    std::vector<std::wstring> outputFolders;
     bool win64 = false;  // a compile that builds Win64 too
 };
 

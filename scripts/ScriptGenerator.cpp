@@ -1,5 +1,7 @@
 #include "scripts/ScriptGenerator.h"
 
+#include <cstdint>
+
 #include "toolkit/Text.h"
 
 namespace {
@@ -31,6 +33,15 @@ std::wstring Quoted(const std::wstring& value) {
         if (c == L'%') out += L'%';
         out += c;
     }
+    return out + L"\"";
+}
+
+// A value as one argument of a program started directly: quoted, without
+// the quotes and control characters that would end or break it.
+std::wstring Argument(const std::wstring& value) {
+    std::wstring out = L"\"";
+    for (wchar_t c : value)
+        if (c != L'"' && c >= L' ') out += c;
     return out + L"\"";
 }
 
@@ -213,6 +224,51 @@ std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan&
     s.Position(100);
     s.Add(L"echo 编译完成！感谢使用！--Kestrune");
     return s.Text();
+}
+
+std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& r) {
+    std::vector<std::wstring> folders;
+    for (const Platform& p : Platforms(r)) {
+        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
+        folders.insert(folders.end(), {f.bpl, f.dcp, f.dcu});
+    }
+    return folders;
+}
+
+std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
+                                            const ScriptRequest& r) {
+    std::vector<BuildStep> steps;
+    for (const Platform& p : Platforms(r)) {
+        const bool is64 = p.tag[0] != 0;
+        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
+        // The same switches as the compile script's CompilerOptions.
+        const std::wstring options = L" -$L+ -$D+ -$C+ -$Y+ -U" + Argument(f.dcu) + L" -R" + Argument(f.dcu) +
+                                     L" -N0" + Argument(f.dcp) + L" -NH" + Argument(f.dcp) + L" -NO" +
+                                     Argument(f.dcp) + L" -NB" + Argument(f.dcp) + L" -LE" + Argument(f.bpl) +
+                                     L" -LN" + Argument(f.dcp) + L" " + kNamespaces;
+        std::vector<size_t> stepOf(release.packages.size(), SIZE_MAX);
+        for (size_t i : plan.order) {
+            if (is64 && !plan.win64[i]) continue;
+            const PackageFile& pkg = release.packages[i];
+            const std::wstring folder = r.suiteFolder + L"\\" + pkg.folder;
+            const std::wstring sources = Argument(folder + L"\\Sources");
+            BuildStep step{p.name, pkg.name,
+                           Argument(p.compiler) + L" " + Argument(folder + L"\\Packages\\" + pkg.name + L".dpk") +
+                               L" -B -U" + sources + L" -R" + sources + options,
+                           {}, {}};
+            for (size_t need : plan.needs[i])
+                if (stepOf[need] != SIZE_MAX) step.needs.push_back(stepOf[need]);
+            stepOf[i] = steps.size();
+            steps.push_back(std::move(step));
+        }
+        Lines s;
+        Header(s);
+        Copies(s, r.suiteFolder, p, 0, 0);
+        // The copies name their target through the platform's variable.
+        steps.push_back({p.name, kCopyStepName, {},
+                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}});
+    }
+    return steps;
 }
 
 std::wstring GenerateInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {

@@ -68,6 +68,25 @@ bool FindPathLimitBreach(const std::vector<PathAddition>& additions, ReadValue&&
 // The message for a refused version, naming the value.
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& breach);
 
+// One step of a compile built from the release: a package compiled by the
+// platform's compiler, run directly, or the script that copies the include,
+// form and resource files into the platform's unit folder. The output
+// folders must exist before any of them runs.
+struct BuildStep {
+    std::wstring platform;     // "Win32", "Win64"
+    std::wstring name;         // the package; kCopyStepName for the copies
+    std::wstring commandLine;  // a compiler's; empty for the copy script
+    std::wstring script;       // the copy script's text, lines ended by CR LF
+    std::vector<size_t> needs;  // indices of the steps built first
+};
+inline constexpr wchar_t kCopyStepName[] = L"复制文件";
+// Per platform of the request, its packages in build order and then its
+// copies. The plan must be Ok().
+std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
+                                            const ScriptRequest& request);
+// The output folders of the request's platforms (BPL, DCP, DCU each).
+std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& request);
+
 // The scripts' text, lines ended by CR LF; the caller writes them in the
 // script code page. The plan must be Ok().
 std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);

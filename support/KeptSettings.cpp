@@ -52,6 +52,10 @@ KeptSettings KeptSettingsStore::Read() const {
     s.stopOnError = ReadFlag(key.get(), kStopOnError, false);
     s.deleteBeforeCompile = ReadFlag(key.get(), kDeleteBeforeCompile, false);
     s.win64 = ReadFlag(key.get(), kWin64, false);
+    DWORD type = 0, jobs = 0, size = sizeof(jobs);
+    if (::RegQueryValueExW(key.get(), kJobs, nullptr, &type, reinterpret_cast<BYTE*>(&jobs), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && size == sizeof(jobs) && jobs >= 1 && jobs <= 64)
+        s.jobs = jobs;
     return s;
 }
 

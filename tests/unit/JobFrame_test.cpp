@@ -11,6 +11,7 @@
 #include "support/Processes.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
+#include "toolkit/UniqueHandle.h"
 
 namespace {
 
@@ -91,6 +92,9 @@ struct Recorder : JobEvents {
     void ProgressStarted() override { ++progressShown; }
     void ProgressMoved(int) override {}
     void ProgressEnded() override { --progressShown; }
+    void StepStarted(const StepIdentity&) override {}
+    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepsProgressed(const StepProgress&) override {}
     void Tell(const std::wstring&, const std::wstring&, UINT) override {}
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
     void OperationStarted(const Operation&) override { started = true; }
@@ -194,25 +198,34 @@ TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
     EXPECT_EQ(engine->Running(), nullptr);
 }
 
-TEST_F(JobFrameTest, AStopDuringTheWaitWritesButNeverRunsTheScript) {
+TEST_F(JobFrameTest, AStopDuringThePauseNeverWritesNorRunsTheScript) {
     ClickLater(500);
     Run();
-    auto log = Log();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[0], L"编译工作已被用户确认终止!!");
-    EXPECT_EQ(log[1], L"正在编译Dev的xe2版本,请稍候...");
-    EXPECT_EQ(log.size(), 2u);  // no success line
+    // The version's header comes when its pause is over: never.
+    EXPECT_EQ(Log(), (std::vector<std::wstring>{L"编译工作已被用户确认终止!!"}));
     EXPECT_FALSE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
     EXPECT_TRUE(events.stopped && events.ended && !events.completed);
 }
 
-TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
+TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndTheCompilerItStartedOnly) {
     // The script's long step is a "DCC32.exe": a stop ends the script's own
-    // process and, by name, every compiler, which a script's child is not.
+    // process and everything it started. A "DCC32.exe" of the user's own,
+    // started beside it, goes on.
     std::wstring dcc = TempDir + L"DCC32.exe";
     ASSERT_TRUE(::CopyFileW((SelfDir() + L"jobsleep.exe").c_str(), dcc.c_str(), FALSE));
+    const std::wstring usersFolder = TempDir + L"kt user\\";
+    ::CreateDirectoryW(usersFolder.c_str(), nullptr);
+    const std::wstring usersDcc = usersFolder + L"DCC32.exe";
+    ASSERT_TRUE(::CopyFileW((SelfDir() + L"jobsleep.exe").c_str(), usersDcc.c_str(), FALSE));
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring usersLine = L"\"" + usersDcc + L"\" 30000";
+    ASSERT_TRUE(::CreateProcessW(nullptr, usersLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &si, &pi));
+    tk::UniqueHandle users(pi.hProcess), usersThread(pi.hThread);
+    tk::ScopeExit endUsers([&] { ::TerminateProcess(users.get(), 0); });
     g_command = L"\"" + dcc + L"\" 20000";
     ClickLater(3500);
     auto started = std::chrono::steady_clock::now();
@@ -229,6 +242,11 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
     tk::Application::Delay(500);
+    EXPECT_EQ(::WaitForSingleObject(users.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's compiler was ended";
+    // Ours is gone: the one DCC32.exe left is the user's.
+    EXPECT_TRUE(Processes::CheckProcess(L"DCC32.exe"));
+    ::TerminateProcess(users.get(), 0);
+    ::WaitForSingleObject(users.get(), 5000);
     EXPECT_FALSE(Processes::CheckProcess(L"DCC32.exe"));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
 }
@@ -428,8 +446,8 @@ namespace {
 // A version that runs the template and then a script written for it.
 PreCheck PrepareTwoScripts(VersionJob& job) {
     PrepareTest(job);
-    job.scripts = {{L"rc_TestJob", {}},
-                   {nullptr, L"@echo off\r\necho error generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
+    job.steps = {{L"rc_TestJob", {}},
+                 {nullptr, L"@echo off\r\necho error generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
     return PreCheck::GoOn;
 }
 
@@ -452,8 +470,9 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
     EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(suite.substr(0, suite.size() - 1)));
-    // The written script runs as it stands: no rewrite of the version's touches it.
-    EXPECT_EQ(log[3], L"【编译错误】：error generated c:\\kt\\win32\\dcu 100%");
+    // The written script runs as it stands: no rewrite of the version's
+    // touches it. As a step of the plan, its lines say whose they are.
+    EXPECT_EQ(log[3], L"【编译错误】：[d7] error generated c:\\kt\\win32\\dcu 100%");
     EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
