@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "jobs/JobEngine.h"
+#include "tests/unit/FakeStepRunner.h"
 #include "support/DirectoryEx.h"
 #include "support/JobFileLedger.h"
 #include "support/Processes.h"
@@ -479,4 +480,121 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     EXPECT_EQ(events.versions, (std::vector<int>{0}));
     EXPECT_EQ(events.progressShown, 0);
     EXPECT_TRUE(events.completed);
+}
+
+// ---- The plan, with a runner of the test's own ----------------------------------
+
+namespace {
+
+// xe2 (and d7) by the test's template; d12 as three package steps, b and c
+// after a, run as programs.
+PreCheck PrepareMixed(VersionJob& job) {
+    PrepareTest(job);
+    if (job.ide.version != L"d12") return PreCheck::GoOn;
+    for (const wchar_t* name : {L"a", L"b", L"c"}) {
+        VersionStep step{nullptr, {}, std::wstring(L"kt-compile ") + name, L"Win32", name};
+        step.inOrder = false;
+        if (name[0] != L'a') step.needs = {0};
+        step.exitCodeCounts = true;
+        job.steps.push_back(std::move(step));
+    }
+    return PreCheck::GoOn;
+}
+
+const Operation& MixedOperation() {
+    static const Operation operation = [] {
+        Operation o = TestOperation();
+        o.prepare = PrepareMixed;
+        return o;
+    }();
+    return operation;
+}
+
+// The test's template for an operation that maps nothing: its scripts run
+// as an install's do.
+const Operation& InstallLikeOperation() {
+    static const Operation operation = [] {
+        Operation o = TestOperation();
+        o.kind = OperationKind::Install;
+        return o;
+    }();
+    return operation;
+}
+
+}  // namespace
+
+class JobFramePlanTest : public JobFrameTest {
+protected:
+    void SetUp() override {
+        JobFrameTest::SetUp();
+        auto owned = std::make_unique<FakeStepRunner>();
+        runner = owned.get();
+        engine = std::make_unique<JobEngine>(events, TempDir, std::move(owned));
+        engine->SetPause(0);
+        g_engine = engine.get();
+    }
+    // The running step whose command holds `text`; 0 when none.
+    FakeStepRunner::RunId RunningWith(const std::wstring& text) const {
+        for (const auto& [id, s] : runner->running)
+            if (s.commandLine.find(text) != std::wstring::npos || s.script.find(text) != std::wstring::npos) return id;
+        return 0;
+    }
+    FakeStepRunner* runner = nullptr;
+};
+
+TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion) {
+    ides.push_back({2, {L"d12", SelfDir()}});
+    JobRequest request{SuiteFolder(suite), {ides[0], ides[1], ides[2]}, {.jobs = 4}};
+    engine->Start(MixedOperation(), request);
+    // d7's template and d12's first package; xe2's template waits for d7's.
+    const auto d7 = RunningWith(L"version d7");
+    ASSERT_TRUE(d7);
+    EXPECT_TRUE(RunningWith(L"kt-compile a"));
+    EXPECT_FALSE(RunningWith(L"version xe2"));
+    EXPECT_EQ(runner->running.size(), 2u);
+    runner->Finish(RunningWith(L"kt-compile a"));
+    EXPECT_TRUE(RunningWith(L"kt-compile b") && RunningWith(L"kt-compile c"));
+    runner->Finish(d7, {L"error version d7 dev x"});
+    const auto xe2 = RunningWith(L"version xe2");
+    ASSERT_TRUE(xe2);
+    runner->Finish(xe2);
+    runner->Finish(RunningWith(L"kt-compile b"));
+    runner->Finish(RunningWith(L"kt-compile c"));
+    EXPECT_TRUE(events.completed);
+    // The template versions' lines as ever, each version's after the other's.
+    const auto& log = events.log;
+    auto at = [&](const std::wstring& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    EXPECT_LT(at(L"正在编译Dev的d7版本,请稍候..."), at(L"【编译错误】：error version d7 dev x"));
+    EXPECT_LT(at(L"【编译错误】：error version d7 dev x"), at(L"Dev 的d7版本已成功编译！！"));
+    EXPECT_LT(at(L"Dev 的d7版本已成功编译！！"), at(L"正在编译Dev的xe2版本,请稍候..."));
+    EXPECT_LT(at(L"正在编译Dev的xe2版本,请稍候..."), at(L"Dev 的xe2版本已成功编译！！"));
+    EXPECT_LT(at(L"Dev 的d12版本已成功编译！！"), (long)log.size());
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
+}
+
+TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
+    const struct {
+        const char* what;
+        const Operation* operation;
+        bool templateRunning;  // stopped while the template runs, not in its pause
+        int unmaps;
+    } cases[] = {
+        {"a compile's template running", &TestOperation(), true, 1},
+        {"a compile stopped in its pause", &TestOperation(), false, 0},
+        {"an install's template running", &InstallLikeOperation(), true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        runner->unmaps = 0;
+        events = {};
+        engine->SetPause(c.templateRunning ? 0 : 2000);
+        JobRequest request{SuiteFolder(suite), {ides[1]}, {}};
+        engine->Start(*c.operation, request);
+        EXPECT_EQ(runner->running.size(), c.templateRunning ? 1u : 0u);
+        engine->StopByUser();
+        EXPECT_EQ(runner->unmaps, c.unmaps);
+        EXPECT_TRUE(events.stopped && events.ended);
+        EXPECT_EQ(engine->Running(), nullptr);
+        EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    }
 }
