@@ -73,6 +73,7 @@ struct JobEngine::ActiveRun {
         std::wstring header;
         bool exclusive = false;  // it has a template step: one such version at a time
         VersionState state = VersionState::Waiting;
+        bool inBar = false;  // the shown bar counts its steps
         int errors = 0;
     };
     struct Step {
@@ -95,6 +96,9 @@ struct JobEngine::ActiveRun {
     std::unique_ptr<StepScheduler> scheduler;
     std::map<StepRunner::RunId, size_t> byRun;
     bool stopped = false;
+    // A version's pre-check refused: the versions before it run, and the
+    // operation then ends as a stop does.
+    bool refused = false;
     bool progressShown = false;
     int progress = 0;
     int versionsWithErrors = 0;
@@ -222,10 +226,7 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
     run_ = std::make_unique<ActiveRun>(++runSerial_, op, request);
     events_.OperationStarted(op);
     Dispatch([this] {
-        if (!Plan(*run_)) {
-            EndRun();
-            return;
-        }
+        Plan(*run_);
         if (run_->versions.empty()) {
             EndRun();
             return;
@@ -236,9 +237,9 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
     });
 }
 
-// Every ticked version's pre-check, then the plan of their steps. False
-// when the operation goes no further (it counts as stopped).
-bool JobEngine::Plan(ActiveRun& run) {
+// Every ticked version's pre-check, then the plan of their steps. A refusal
+// plans no version after it.
+void JobEngine::Plan(ActiveRun& run) {
     const JobRequest& request = run.request;
     const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
@@ -252,8 +253,8 @@ bool JobEngine::Plan(ActiveRun& run) {
             break;
         }
         if (check == PreCheck::Refuse) {
-            run.stopped = true;
-            return false;
+            run.refused = true;
+            break;
         }
         // Every value must reach the script's commands as exactly its
         // text: the placeholders, and the suite folder.
@@ -268,13 +269,13 @@ bool JobEngine::Plan(ActiveRun& run) {
         }
         if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
         if (unfit) {
-            // Refused before anything is written; the operation then ends
-            // as a stop does.
-            run.stopped = true;
+            // Refused before anything of it is written; the operation then
+            // ends as a stop does.
+            run.refused = true;
             const std::wstring message = kValueNotInCodePage + *unfit;
             events_.Status(message);
             events_.Log(message);
-            return false;
+            break;
         }
         ActiveRun::Version v;
         v.selected = selected;
@@ -306,7 +307,6 @@ bool JobEngine::Plan(ActiveRun& run) {
     }
     const unsigned parallel = request.options.jobs ? request.options.jobs : DefaultParallelism();
     run.scheduler = std::make_unique<StepScheduler>(std::move(planned), run.versions.size(), parallel);
-    return true;
 }
 
 // ---- The loop ------------------------------------------------------------------
@@ -396,10 +396,15 @@ void JobEngine::OpenVersion(size_t index) {
     ActiveRun& run = *run_;
     run.versions[index].state = ActiveRun::VersionState::Open;
     events_.Log(run.versions[index].header);
+    // The bar shows while versions are open: anew for a version that opens
+    // after the others have ended.
     if (!run.progressShown) {
         run.progressShown = true;
+        run.progress = 0;
+        for (auto& v : run.versions) v.inBar = false;
         events_.ProgressStarted();
     }
+    run.versions[index].inBar = true;
     run.scheduler->OpenVersion(index);
 }
 
@@ -451,15 +456,22 @@ void JobEngine::HandleLine(size_t index, const std::wstring& text) {
     }
 }
 
-// The bar: the steps ended, and how far the running ones say they are.
+// The bar: the steps ended of the versions it shows, and how far their
+// running steps say they are.
 void JobEngine::MoveProgress() {
     ActiveRun& run = *run_;
     const StepScheduler& s = *run.scheduler;
-    if (!run.progressShown || s.Steps().empty()) return;
-    long long sum = (long long)s.Done() * 100;
+    if (!run.progressShown) return;
+    long long sum = 0, planned = 0;
+    for (size_t v = 0; v < run.versions.size(); ++v) {
+        if (!run.versions[v].inBar) continue;
+        sum += (long long)s.VersionDone(v) * 100;
+        planned += (long long)s.VersionPlanned(v);
+    }
     for (size_t i = 0; i < run.steps.size(); ++i)
-        if (run.steps[i].run && !s.Finished(i)) sum += run.steps[i].marker;
-    const int position = (int)std::min<long long>(100, sum / (long long)s.Steps().size());
+        if (run.steps[i].run && !s.Finished(i) && run.versions[s.Steps()[i].version].inBar) sum += run.steps[i].marker;
+    if (!planned) return;
+    const int position = (int)std::min<long long>(100, sum / planned);
     if (position <= run.progress) return;
     run.progress = position;
     events_.ProgressMoved(position);
@@ -526,6 +538,12 @@ void JobEngine::FinishVersion(size_t index) {
     ActiveRun& run = *run_;
     ActiveRun::Version& v = run.versions[index];
     v.state = ActiveRun::VersionState::Ended;
+    if (run.progressShown && std::none_of(run.versions.begin(), run.versions.end(), [](const auto& other) {
+            return other.state == ActiveRun::VersionState::Open;
+        })) {
+        run.progressShown = false;
+        events_.ProgressEnded();
+    }
     if (run.op.afterScripts && !run.op.afterScripts(*v.job)) ++v.errors;
     if (v.errors) ++run.versionsWithErrors;
     events_.Log(VersionEndLine(run.op, v.selected.ide.version, v.errors));
@@ -578,10 +596,11 @@ void JobEngine::EndRun() {
     std::unique_ptr<ActiveRun> run = std::move(run_);
     runner_->StopAll();
     if (run->progressShown) events_.ProgressEnded();
-    if (!run->stopped)
+    const bool completed = !run->stopped && !run->refused;
+    if (completed)
         events_.Status(run->versionsWithErrors && !run->op.completionWithErrors.empty() ? run->op.completionWithErrors
                                                                                        : run->op.completionMessage);
     RunningNote::Remove();
-    events_.OperationEnded(run->op, !run->stopped);
+    events_.OperationEnded(run->op, completed);
     ClearJobFiles();
 }

@@ -73,7 +73,7 @@ private:
     void MoveProgress();
     void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);
     void EndRun();
-    bool Plan(ActiveRun& run);
+    void Plan(ActiveRun& run);
     std::wstring ScriptText(const ActiveRun& run, const VersionStep& step, size_t version) const;
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);

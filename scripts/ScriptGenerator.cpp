@@ -246,6 +246,13 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
                                      L" -N0" + Argument(f.dcp) + L" -NH" + Argument(f.dcp) + L" -NO" +
                                      Argument(f.dcp) + L" -NB" + Argument(f.dcp) + L" -LE" + Argument(f.bpl) +
                                      L" -LN" + Argument(f.dcp) + L" " + kNamespaces;
+        // The copies first: they need nothing and run beside the whole build.
+        Lines s;
+        Header(s);
+        Copies(s, r.suiteFolder, p, 0, 0);
+        // The copies name their target through the platform's variable.
+        steps.push_back({p.name, kCopyStepName, {},
+                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}});
         std::vector<size_t> stepOf(release.packages.size(), SIZE_MAX);
         for (size_t i : plan.order) {
             if (is64 && !plan.win64[i]) continue;
@@ -261,12 +268,6 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
             stepOf[i] = steps.size();
             steps.push_back(std::move(step));
         }
-        Lines s;
-        Header(s);
-        Copies(s, r.suiteFolder, p, 0, 0);
-        // The copies name their target through the platform's variable.
-        steps.push_back({p.name, kCopyStepName, {},
-                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}});
     }
     return steps;
 }

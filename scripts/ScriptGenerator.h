@@ -80,8 +80,8 @@ struct BuildStep {
     std::vector<size_t> needs;  // indices of the steps built first
 };
 inline constexpr wchar_t kCopyStepName[] = L"复制文件";
-// Per platform of the request, its packages in build order and then its
-// copies. The plan must be Ok().
+// Per platform of the request, its copies and then its packages in build
+// order. The plan must be Ok().
 std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
                                             const ScriptRequest& request);
 // The output folders of the request's platforms (BPL, DCP, DCU each).

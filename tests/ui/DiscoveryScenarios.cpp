@@ -197,7 +197,7 @@ TEST(Discovery, DamagedOnlyRegistrationStillEndsTheProgram) {
 
 // ---- A running IDE -------------------------------------------------------------------
 
-TEST(RunningIde, YesEndsIdesAndCompilersAndGoesOn) {
+TEST(RunningIde, YesEndsTheIdesAndGoesOn) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
     fx::FakeIde d7 = RegisterIde(L"d7");
     tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
@@ -209,12 +209,14 @@ TEST(RunningIde, YesEndsIdesAndCompilersAndGoesOn) {
     App app(InWorkFolder());
     AnswerRunningPrompt(app, IDYES);
     ASSERT_TRUE(app.WaitMainWindow());
-    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe") && !Runs(L"delphi32.exe") && !Runs(L"DCC32.exe"); }))
-        << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe") << ", DCC32.exe "
-        << Runs(L"DCC32.exe");
+    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe") && !Runs(L"delphi32.exe"); }))
+        << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe");
+    // The user agreed to end the IDEs; a compiler is not one.
+    EXPECT_TRUE(Runs(L"DCC32.exe"));
     EXPECT_TRUE(Runs(L"dcc64.exe"));
     EXPECT_EQ(app.List(IDC_VERSION_LIST).Items(), (Names{L"d7", L"xe2"}));
     fx::EndProcesses(L"dcc64.exe");
+    fx::EndProcesses(L"DCC32.exe");
 }
 
 TEST(RunningIde, NoLeavesEverythingRunning) {

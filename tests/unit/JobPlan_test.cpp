@@ -297,9 +297,12 @@ TEST_F(JobPlanTest, AStopEndsEveryRunningStepAndNothingOfThemCounts) {
 }
 
 TEST_F(JobPlanTest, LinesOfStepsRunningSideBySideComeTogetherWhenEachEnds) {
-    Start({L"d12"}, {.jobs = 2});
-    ASSERT_EQ(runner->running.size(), 2u);
-    const auto a = runner->running.begin()->first, b = runner->running.rbegin()->first;
+    Start({L"d12"}, {.jobs = 3});
+    std::vector<FakeStepRunner::RunId> packages;
+    for (const auto& [id, s] : runner->running)
+        if (!FakeStepRunner::PackageOf(s.commandLine).empty()) packages.push_back(id);
+    ASSERT_EQ(packages.size(), 2u);
+    const auto a = packages[0], b = packages[1];
     const std::wstring pa = FakeStepRunner::PackageOf(runner->running[a].commandLine),
                        pb = FakeStepRunner::PackageOf(runner->running[b].commandLine);
     for (int i = 1; i <= 3; ++i) {
