@@ -2,11 +2,11 @@
 
 #include "app/ControlIds.h"
 #include "environment/DelphiVersion.h"
-#include "support/DirectoryEx.h"
-#include "support/Processes.h"
-#include "support/RunningNote.h"
+#include "platform/DirectoryEx.h"
+#include "platform/Processes.h"
+#include "keptstate/RunningNote.h"
 #include "toolkit/Application.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "jobs/JobEngine.h"
 #include "jobs/OperationLogEvents.h"
 #include "sourcetree/SourceTree.h"
-#include "support/KeptSettings.h"
+#include "keptstate/KeptSettings.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 

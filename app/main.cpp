@@ -4,7 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "console/ConsoleMain.h"
-#include "support/SessionLock.h"
+#include "keptstate/SessionLock.h"
 #include "toolkit/Application.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace kc {
 

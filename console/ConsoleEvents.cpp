@@ -2,7 +2,7 @@
 
 #include "jobs/Operations.h"
 #include "toolkit/Application.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace kc {
 

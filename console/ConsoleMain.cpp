@@ -10,8 +10,8 @@
 #include "console/HelpText.h"
 #include "console/Verbs.h"
 #include "environment/DelphiVersion.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
 
 namespace kc {
 

@@ -1,6 +1,6 @@
 #include "console/ConsoleOutput.h"
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace kc {
 

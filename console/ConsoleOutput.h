@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace kc {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace kc {
 

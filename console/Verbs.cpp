@@ -9,13 +9,13 @@
 #include "console/StopRequest.h"
 #include "environment/IdeDiscovery.h"
 #include "jobs/JobEngine.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryBackup.h"
-#include "support/RunningNote.h"
-#include "support/SessionLock.h"
+#include "platform/DirectoryEx.h"
+#include "registry/RegistryBackup.h"
+#include "keptstate/SessionLock.h"
+#include "keptstate/RunningNote.h"
 #include "toolkit/Application.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace kc {
 

@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "toolkit/Exceptions.h"
-#include "toolkit/SystemDlls.h"
-#include "toolkit/Text.h"
+#include "base/Exceptions.h"
+#include "base/SystemDlls.h"
+#include "base/Text.h"
 
 namespace {
 

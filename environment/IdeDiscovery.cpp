@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include "environment/DelphiVersion.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryEx.h"
-#include "support/Processes.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "registry/RegistryEx.h"
+#include "platform/Processes.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
 
 namespace {
 

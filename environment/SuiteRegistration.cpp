@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "environment/DelphiVersion.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "registry/RegistryEx.h"
 
 namespace {
 
@@ -25,17 +26,7 @@ struct Raw {
 bool ReadRaw(const std::wstring& key, const std::wstring& name, Raw& out) {
     tk::UniqueKey k;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) return false;
-    for (;;) {
-        DWORD size = 0;
-        if (::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, nullptr, &size) != ERROR_SUCCESS)
-            return false;
-        out.data.resize(size);
-        LONG rc = ::RegQueryValueExW(k.get(), name.c_str(), nullptr, &out.type, out.data.data(), &size);
-        if (rc == ERROR_MORE_DATA) continue;
-        if (rc != ERROR_SUCCESS) return false;
-        out.data.resize(size);
-        return true;
-    }
+    return RegistryEx::QueryValue(k.get(), name.c_str(), out.type, out.data) == ERROR_SUCCESS;
 }
 
 LONG WriteRaw(const std::wstring& key, const std::wstring& name, const Raw& value) {

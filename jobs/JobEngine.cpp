@@ -6,12 +6,12 @@
 
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
-#include "support/JobFileLedger.h"
-#include "support/RunningNote.h"
+#include "keptstate/JobFileLedger.h"
+#include "keptstate/RunningNote.h"
 #include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "jobs/JobEvents.h"
-#include "support/OperationLog.h"
+#include "keptstate/OperationLog.h"
 
 class OperationLogEvents : public JobEvents {
 public:

@@ -6,10 +6,10 @@
 #include "environment/DelphiVersion.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryBackup.h"
-#include "support/RunningNote.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "keptstate/BackupFolder.h"
+#include "base/Text.h"
+#include "keptstate/RunningNote.h"
 
 namespace {
 
@@ -237,9 +237,9 @@ PreCheck RefuseWith(VersionJob& job, const std::wstring& message) {
 PreCheck BackUpSettings(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     std::wstring error;
-    const std::wstring folder = RegistryBackup::DefaultFolder();
+    const std::wstring folder = BackupFolder::DefaultFolder();
     const std::wstring file =
-        folder.empty() ? std::wstring() : RegistryBackup::Backup(v, SuiteRegistration::TouchedKeys(v), folder, error);
+        folder.empty() ? std::wstring() : BackupFolder::Backup(v, SuiteRegistration::TouchedKeys(v), folder, error);
     if (file.empty())
         return RefuseWith(job, L"备份Dev的" + v + L"版本的注册表设置失败" + (error.empty() ? L"" : L"（" + error + L"）") +
                                    L"，此版本未作任何更改！");

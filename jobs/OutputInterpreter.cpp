@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 // Digits with an optional sign, as a whole; anything else is -1.
 static int ParseMarkerValue(const std::wstring& s) {

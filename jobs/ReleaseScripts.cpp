@@ -1,10 +1,10 @@
 #include "jobs/ReleaseScripts.h"
 
 #include "environment/DelphiVersion.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryEx.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "registry/RegistryEx.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "environment/DelphiVersion.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 std::wstring RandomScriptName(std::mt19937& random) {
     static const wchar_t* const ranges[3] = {L"0123456789", L"ABCDEFGHIJKLMNOPQRSTUVWXYZ",

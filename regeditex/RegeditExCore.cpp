@@ -2,8 +2,9 @@
 
 #include <cwchar>
 
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
+#include "registry/RegistryEx.h"
 
 namespace regeditex {
 
@@ -33,12 +34,6 @@ void SkipBlanks(const std::wstring& line, size_t& pos) {
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
 }
 
-bool SameItem(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.empty()) return true;
-    return ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL;
-}
-
 // Messages are one line each: the output interpreter reads line by line.
 Outcome Fail(int code, std::wstring reason) {
     for (auto& c : reason)
@@ -59,17 +54,11 @@ bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 // one text, and rewriting it from its first part would lose the rest.
 LONG QueryValue(HKEY key, const std::wstring& name, DWORD& type, std::wstring& text, bool* embeddedNul = nullptr) {
     std::vector<BYTE> buf;
-    DWORD size = 0;
-    for (;;) {
-        LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
-        if (rc != ERROR_SUCCESS) return rc;
-        // Room for a NUL the stored data may lack.
-        buf.assign(size + sizeof(wchar_t), 0);
-        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, buf.data(), &size);
-        if (rc == ERROR_MORE_DATA) continue;  // it grew in between
-        if (rc != ERROR_SUCCESS) return rc;
-        break;
-    }
+    LONG rc = RegistryEx::QueryValue(key, name.c_str(), type, buf);
+    if (rc != ERROR_SUCCESS) return rc;
+    const size_t size = buf.size();
+    // Room for a NUL the stored data may lack.
+    buf.resize(size + sizeof(wchar_t), 0);
     if (IsText(type)) {
         const wchar_t* p = reinterpret_cast<const wchar_t*>(buf.data());
         const size_t chars = size / sizeof(wchar_t);
@@ -92,10 +81,6 @@ LONG WriteText(HKEY key, const std::wstring& name, DWORD type, const std::wstrin
 Outcome RootFail(const std::wstring& keyPath) {
     return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + Quoted(keyPath));
 }
-
-// A list item cannot hold the separator: the item would become two, and no
-// remove could take it out again as one.
-bool HoldsSeparator(const std::wstring& item) { return item.find(L';') != std::wstring::npos; }
 
 Outcome SeparatorFail(const std::wstring& item) {
     return Fail(Exit_Item, L"the item " + Quoted(item) + L" contains \";\", which separates the items of a list");
@@ -185,50 +170,6 @@ std::wstring SkipProgramName(const std::wstring& commandLine) {
     return commandLine.substr(pos);
 }
 
-std::vector<std::wstring> SplitList(std::wstring_view list) {
-    std::vector<std::wstring> items;
-    if (list.empty()) return items;
-    size_t start = 0;
-    for (;;) {
-        size_t semi = list.find(L';', start);
-        if (semi == std::wstring_view::npos) {
-            items.emplace_back(list.substr(start));
-            break;
-        }
-        items.emplace_back(list.substr(start, semi - start));
-        start = semi + 1;
-    }
-    return items;
-}
-
-std::wstring JoinList(const std::vector<std::wstring>& items) {
-    std::wstring out;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i) out.push_back(L';');
-        out += items[i];
-    }
-    return out;
-}
-
-std::wstring AddListItem(std::wstring_view list, std::wstring_view item) {
-    std::wstring out(list);
-    if (!out.empty()) out.push_back(L';');
-    out += item;
-    return out;
-}
-
-bool RemoveListItem(std::wstring& list, std::wstring_view item) {
-    std::vector<std::wstring> items = SplitList(list);
-    for (size_t i = items.size(); i-- > 0;) {
-        if (SameItem(items[i], item)) {
-            items.erase(items.begin() + (ptrdiff_t)i);
-            list = JoinList(items);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
     size_t slash = keyPath.find(L'\\');
     std::wstring root = tk::UpperAscii(keyPath.substr(0, slash));
@@ -247,7 +188,7 @@ Outcome UnderValueLock(const std::wstring& keyPath, const std::wstring& valueNam
                        Change change) {
     std::wstring subKey;
     if (!ParseKeyPath(keyPath, subKey)) return RootFail(keyPath);
-    if (item && HoldsSeparator(*item)) return SeparatorFail(*item);
+    if (item && listvalue::HoldsSeparator(*item)) return SeparatorFail(*item);
     ValueLock lock(subKey, valueName);
     if (!lock.Held()) return LockFail(keyPath, valueName);
     return change(subKey);

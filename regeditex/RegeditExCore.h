@@ -4,12 +4,16 @@
 //   RegeditEx     <key path> <value name> <data>   add (value or list item)
 //   RegeditEx -ud <key path> <value name> <data>   delete the value
 //   RegeditEx -uc <key path> <value name> <data>   remove the list item
-// Uses tk::SystemErrorText (toolkit/Text.cpp), which the linking program brings.
+// Uses tk::SystemErrorText (base/Text.cpp), RegistryEx::QueryValue
+// (registry/RegistryEx.cpp) and the list rules (registry/ListValue.cpp),
+// which the linking program brings.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "registry/ListValue.h"
 
 namespace regeditex {
 
@@ -22,18 +26,11 @@ std::vector<std::wstring> SplitArguments(const std::wstring& commandLine);
 // the same rule (so a quoted path with blanks is one name).
 std::wstring SkipProgramName(const std::wstring& commandLine);
 
-// Lists are items separated by semicolons; an empty text is an empty list.
-// Items are kept as they stand, empty ones included, so that an add followed
-// by a remove gives back the very same text.
-std::vector<std::wstring> SplitList(std::wstring_view list);
-std::wstring JoinList(const std::vector<std::wstring>& items);
-
-// Appends the item at the end, even when the list holds it already.
-std::wstring AddListItem(std::wstring_view list, std::wstring_view item);
-
-// Removes the last item equal to `item` (ASCII and other letters compared
-// without regard to case, as Windows compares paths). False when there is none.
-bool RemoveListItem(std::wstring& list, std::wstring_view item);
+// The list-value rules the tool changes values by (registry/ListValue).
+using listvalue::AddListItem;
+using listvalue::JoinList;
+using listvalue::RemoveListItem;
+using listvalue::SplitList;
 
 // The outcome of one call: exit code 0 and no message, or a non-zero code and
 // one line that contains "error".

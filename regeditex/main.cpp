@@ -2,7 +2,7 @@
 // scripts. Reads no input and shows no window; a failure prints one line
 // with "error" in it, which the script's output interpreter logs.
 #include "regeditex/RegeditExCore.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 int wmain() {
     // The raw line, not the runtime's argv: the scripts' nested quotes need

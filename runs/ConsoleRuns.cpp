@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 // How it works: every run owns its process, the read end of its output
 // pipe and a reader thread. The reader splits the output into lines and

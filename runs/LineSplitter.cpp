@@ -1,5 +1,5 @@
 #include "runs/ConsoleRuns.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

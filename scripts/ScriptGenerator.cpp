@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <queue>
 #include <set>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

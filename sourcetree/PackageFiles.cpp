@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "sourcetree/SourceTree.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "support/DirectoryEx.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "toolkit/Controls.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/SystemDlls.h"
-#include "toolkit/Text.h"
+#include "base/Exceptions.h"
+#include "base/SystemDlls.h"
+#include "base/Text.h"
 
 namespace tk {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace tk {
 

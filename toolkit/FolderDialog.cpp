@@ -5,7 +5,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
-#include "toolkit/SystemDlls.h"
+#include "base/SystemDlls.h"
 
 namespace tk {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "toolkit/Dialogs.h"
-#include "toolkit/SystemDlls.h"
+#include "base/SystemDlls.h"
 
 namespace tk {
 

@@ -17,9 +17,9 @@
 #include "runs/ConsoleRuns.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "jobs/JobEngine.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
-#include "support/DirectoryEx.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "tests/console/ConsoleRun.h"
 #include "fixtures/lib/Fixtures.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/RegistryChecks.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace cl {
 

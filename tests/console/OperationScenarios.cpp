@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fixtures/lib/Fixtures.h"
-#include "support/DirectoryEx.h"
+#include "platform/DirectoryEx.h"
 #include "tests/console/ConsoleRun.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 using namespace cl;
 

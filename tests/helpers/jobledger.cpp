@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "support/JobFileLedger.h"
-#include "toolkit/Text.h"
+#include "keptstate/JobFileLedger.h"
+#include "base/Text.h"
 
 int main(int argc, char** argv) {
     bool hold = argc > 1 && std::string(argv[1]) == "--hold";

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "support/Processes.h"
-#include "toolkit/Text.h"
+#include "platform/Processes.h"
+#include "base/Text.h"
 
 int main() {
     int argc = 0;

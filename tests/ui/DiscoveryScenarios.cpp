@@ -7,8 +7,8 @@
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 using namespace ui;
 

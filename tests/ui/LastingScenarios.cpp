@@ -12,10 +12,10 @@
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/OperationLogEvents.h"
-#include "support/KeptSettings.h"
-#include "support/OperationLog.h"
+#include "keptstate/KeptSettings.h"
+#include "keptstate/OperationLog.h"
 #include "tests/ui/driver/Scenario.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 using namespace ui;
 

@@ -13,8 +13,8 @@
 #include "fixtures/lib/RegistryChecks.h"
 #include "tests/ui/OperationLog.h"
 #include "tests/ui/driver/Scenario.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 using namespace ui;
 

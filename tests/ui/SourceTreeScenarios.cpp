@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/ControlIds.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 #include "tests/fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
 #include "tests/ui/driver/UiDriver.h"

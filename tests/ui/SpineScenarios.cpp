@@ -9,7 +9,7 @@
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 using namespace ui;
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "support/AssertionLog.h"
-#include "support/Processes.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
+#include "platform/AssertionLog.h"
+#include "platform/Processes.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
 
 
 namespace {

@@ -8,8 +8,8 @@
 #include "console/ConsoleOutput.h"
 #include "console/StopRequest.h"
 #include "fixtures/lib/Fixtures.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

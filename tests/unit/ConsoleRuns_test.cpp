@@ -11,9 +11,9 @@
 
 #include "runs/ConsoleRuns.h"
 #include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 #include <tlhelp32.h>
 

@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "environment/DelphiVersion.h"
-#include "support/Processes.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "platform/Processes.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

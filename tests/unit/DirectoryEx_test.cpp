@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <set>
 
-#include "support/DirectoryEx.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "platform/DirectoryEx.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "jobs/StepRunner.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 class FakeStepRunner : public StepRunner {
 public:

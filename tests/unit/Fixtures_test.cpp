@@ -10,8 +10,8 @@
 #include <set>
 
 #include "fixtures/lib/Fixtures.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

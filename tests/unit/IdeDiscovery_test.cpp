@@ -4,9 +4,9 @@
 
 #include "environment/IdeDiscovery.h"
 #include "fixtures/lib/Fixtures.h"
-#include "support/Processes.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "platform/Processes.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

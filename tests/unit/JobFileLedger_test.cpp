@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "fixtures/lib/Fixtures.h"
-#include "support/JobFileLedger.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "keptstate/JobFileLedger.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "jobs/JobEngine.h"
 #include "tests/unit/FakeStepRunner.h"
-#include "support/DirectoryEx.h"
-#include "support/JobFileLedger.h"
-#include "support/Processes.h"
+#include "platform/DirectoryEx.h"
+#include "keptstate/JobFileLedger.h"
+#include "platform/Processes.h"
 #include "toolkit/Application.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/JobEngine.h"
-#include "support/DirectoryEx.h"
-#include "support/RunningNote.h"
+#include "platform/DirectoryEx.h"
+#include "keptstate/RunningNote.h"
 #include "tests/unit/FakeStepRunner.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

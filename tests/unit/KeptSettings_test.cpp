@@ -1,8 +1,8 @@
 // What is remembered under HKEY_CURRENT_USER\Software\Kestrune.
 #include <gtest/gtest.h>
 
-#include "support/KeptSettings.h"
-#include "toolkit/UniqueHandle.h"
+#include "keptstate/KeptSettings.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runs/ConsoleRuns.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 using Piece = LineSplitter::Piece;
 using Pieces = std::vector<Piece>;

@@ -8,7 +8,7 @@
 
 #include "jobs/OperationLogEvents.h"
 #include "jobs/Operations.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/OperationLog.h"
-#include "toolkit/Text.h"
+#include "keptstate/OperationLog.h"
+#include "base/Text.h"
 
 namespace {
 

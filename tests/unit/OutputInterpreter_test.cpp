@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/OutputInterpreter.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 TEST(ReadConsoleLine, Table) {
     struct Case {

@@ -9,7 +9,7 @@
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
 #include "sourcetree/SourceTree.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "fixtures/lib/Fixtures.h"
-#include "support/Processes.h"
+#include "platform/Processes.h"
 #include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

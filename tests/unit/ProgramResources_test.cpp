@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "KestruneVersion.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

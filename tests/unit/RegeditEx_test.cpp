@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "regeditex/RegeditExCore.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 #include <cstring>
 #include <map>

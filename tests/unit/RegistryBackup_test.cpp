@@ -5,10 +5,11 @@
 #include <map>
 
 #include "fixtures/lib/Fixtures.h"
-#include "support/DirectoryEx.h"
-#include "support/RegistryBackup.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "keptstate/BackupFolder.h"
+#include "platform/DirectoryEx.h"
+#include "registry/RegistryBackup.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ protected:
 
     std::wstring MakeBackup(const std::vector<std::wstring>& keys = kKeys) {
         std::wstring error;
-        std::wstring file = RegistryBackup::Backup(L"xe2", keys, folder, error);
+        std::wstring file = BackupFolder::Backup(L"xe2", keys, folder, error);
         EXPECT_FALSE(file.empty()) << tk::FromWide(error, CP_UTF8);
         return file;
     }
@@ -270,13 +271,13 @@ TEST_F(Backup, TheNewestFiftyAreKept) {
 
 TEST_F(Backup, AFailedBackupSaysWhyAndLeavesNoFile) {
     std::wstring error;
-    EXPECT_EQ(RegistryBackup::Backup(L"xe2", kKeys, L"", error), L"");
+    EXPECT_EQ(BackupFolder::Backup(L"xe2", kKeys, L"", error), L"");
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(RegistryBackup::Backup(L"..\\x", kKeys, folder, error), L"");
+    EXPECT_EQ(BackupFolder::Backup(L"..\\x", kKeys, folder, error), L"");
     EXPECT_FALSE(error.empty());
     // A file where the folder should be.
     tk::WriteFileBytes(folder.substr(0, folder.size() - 1), "x");
-    EXPECT_EQ(RegistryBackup::Backup(L"xe2", kKeys, folder, error), L"");
+    EXPECT_EQ(BackupFolder::Backup(L"xe2", kKeys, folder, error), L"");
     EXPECT_FALSE(error.empty());
     ::DeleteFileW(folder.substr(0, folder.size() - 1).c_str());
 }

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "support/RegistryEx.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "registry/RegistryEx.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

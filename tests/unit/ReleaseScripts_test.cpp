@@ -8,8 +8,8 @@
 #include "environment/DelphiVersion.h"
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/ReleaseScripts.h"
-#include "support/DirectoryEx.h"
-#include "toolkit/Text.h"
+#include "platform/DirectoryEx.h"
+#include "base/Text.h"
 
 namespace {
 

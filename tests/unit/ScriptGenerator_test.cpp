@@ -11,8 +11,8 @@
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "jobs/ScriptJob.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 TEST(ScriptJob, RandomNamesHaveTheirShapeAndDiffer) {
     std::mt19937 random(42);

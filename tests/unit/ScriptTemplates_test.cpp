@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixtures/lib/Fixtures.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "sourcetree/SourceTree.h"
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
 namespace fs = std::filesystem;
 

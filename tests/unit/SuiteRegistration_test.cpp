@@ -8,9 +8,9 @@
 #include "environment/SuiteRegistration.h"
 #include "fixtures/lib/Fixtures.h"
 #include "regeditex/RegeditExCore.h"
-#include "support/DirectoryEx.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "platform/DirectoryEx.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace ui {
 

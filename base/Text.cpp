@@ -1,7 +1,7 @@
-#include "toolkit/Text.h"
+#include "base/Text.h"
 
-#include "toolkit/Exceptions.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/UniqueHandle.h"
 
 namespace tk {
 

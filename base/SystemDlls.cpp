@@ -1,9 +1,9 @@
-#include "toolkit/SystemDlls.h"
+#include "base/SystemDlls.h"
 
 #include <cstring>
 #include <string>
 
-#include "toolkit/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace tk::sys {
 

@@ -1,13 +1,12 @@
-#include "support/Processes.h"
+#include "platform/Processes.h"
 
 #include <tlhelp32.h>
 
 #include <vector>
 
-#include "toolkit/Application.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ std::wstring Processes::GetSelfFileName() {
     // Grown until the whole path fits: a cut path names another file.
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
-        DWORD n = ::GetModuleFileNameW(tk::Application::Instance(), buf.data(), (DWORD)buf.size());
+        DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), (DWORD)buf.size());
         if (n == 0) return L"C:\\";
         if (n < buf.size()) {
             buf.resize(n);

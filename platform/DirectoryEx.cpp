@@ -1,11 +1,11 @@
-#include "support/DirectoryEx.h"
+#include "platform/DirectoryEx.h"
 
 #include <windows.h>
 
 #include <cwchar>
 
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

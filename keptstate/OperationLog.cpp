@@ -1,9 +1,10 @@
-#include "support/OperationLog.h"
+#include "keptstate/OperationLog.h"
 
 #include <algorithm>
 #include <cwchar>
 
-#include "toolkit/Text.h"
+#include "base/Text.h"
+#include "keptstate/KeptFolders.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ bool IsLogName(const std::wstring& name) {
            tk::LowerAscii(name.substr(name.size() - 4)) == L".log";
 }
 
-bool MakeFolders(const std::wstring& folder) {
-    if (folder.empty() || tk::DirectoryExists(folder)) return !folder.empty();
-    std::wstring path = folder;
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    size_t cut = path.find_last_of(L'\\');
-    if (cut != std::wstring::npos && cut > 2) MakeFolders(path.substr(0, cut + 1));
-    return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 struct Entry {
     std::wstring name;
     FILETIME created;
@@ -36,20 +28,7 @@ struct Entry {
 
 }  // namespace
 
-std::wstring OperationLog::DefaultFolder() {
-    wchar_t buf[MAX_PATH];
-    DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buf, MAX_PATH);
-    std::wstring base;
-    if (n > 0 && n < MAX_PATH) {
-        base.assign(buf, n);
-    } else {
-        n = ::GetEnvironmentVariableW(L"USERPROFILE", buf, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH) return {};
-        base = std::wstring(buf, n) + L"\\AppData\\Local";
-    }
-    if (base.back() != L'\\') base += L'\\';
-    return base + L"Kestrune\\Logs\\";
-}
+std::wstring OperationLog::DefaultFolder() { return KeptFolders::Folder(L"Logs", true); }
 
 std::wstring OperationLog::FileName(const SYSTEMTIME& t, const std::wstring& operation) {
     wchar_t stamp[32];
@@ -66,7 +45,7 @@ bool OperationLog::Open(const std::wstring& operation) {
 bool OperationLog::Open(const std::wstring& folderIn, const std::wstring& operation, const SYSTEMTIME& localTime) {
     Close();
     std::wstring folder = folderIn;
-    if (folder.empty() || !MakeFolders(folder)) return false;
+    if (!KeptFolders::Make(folder)) return false;
     if (folder.back() != L'\\') folder += L'\\';
     std::wstring name = FileName(localTime, operation);
     std::wstring stem = name.substr(0, name.size() - 4);
@@ -120,8 +99,4 @@ std::vector<std::wstring> OperationLog::Files(const std::wstring& folderIn) {
     return out;
 }
 
-void OperationLog::Prune(const std::wstring& folder, size_t keep) {
-    std::vector<std::wstring> files = Files(folder);
-    if (files.size() <= keep) return;
-    for (size_t i = 0; i + keep < files.size(); ++i) ::DeleteFileW(files[i].c_str());
-}
+void OperationLog::Prune(const std::wstring& folder, size_t keep) { KeptFolders::KeepNewest(Files(folder), keep); }

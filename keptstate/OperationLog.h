@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 class OperationLog {
 public:

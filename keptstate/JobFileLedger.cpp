@@ -1,9 +1,9 @@
-#include "support/JobFileLedger.h"
+#include "keptstate/JobFileLedger.h"
 
 #include <cwchar>
 
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

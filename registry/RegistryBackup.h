@@ -1,7 +1,7 @@
 #pragma once
 // Backups of registry keys of the current user, as .reg files that the
-// system's registry editor imports ("Windows Registry Editor Version 5.00",
-// UTF-16 LE with a byte-order mark, CR LF), and their restore.
+// system's registry editor imports (registry/RegFile), and their restore.
+// Where they are kept: keptstate/BackupFolder.
 //
 // A backup covers a set of keys, each with everything below it. Every covered
 // key is written as "[-key]" (the key goes) followed, when it existed, by the
@@ -21,24 +21,13 @@ class RegistryBackup {
 public:
     RegistryBackup() = delete;
 
-    // How many backups the folder keeps; older ones are deleted.
-    static constexpr size_t kKeep = 50;
-
-    // "%LOCALAPPDATA%\Kestrune\Backups\" (ending in "\"); empty when the
-    // local application data folder is unknown.
-    static std::wstring DefaultFolder();
-
     // The text of a backup of `keys` (paths below HKEY_CURRENT_USER, without
     // the root's name) for `version`. Keys below another key of the set are
-    // part of that key's backup.
+    // part of that key's backup. Throws tk::Exception when a key cannot be read.
     static std::wstring ExportText(const std::wstring& version, const std::vector<std::wstring>& keys);
 
-    // Writes a backup into `folder` (made when missing) as
-    // "<version>-<yyyyMMdd>-<HHmmss>.reg" (with "-2", "-3"... when that name is
-    // taken), then deletes the oldest backups beyond kKeep. Returns the file's
-    // path, or empty with `error` set; nothing is left half written.
-    static std::wstring Backup(const std::wstring& version, const std::vector<std::wstring>& keys,
-                               const std::wstring& folder, std::wstring& error);
+    // Whether the file begins as our backups begin.
+    static bool IsBackupFile(const std::wstring& file);
 
     // What a backup file holds, read and checked whole.
     struct Entry {

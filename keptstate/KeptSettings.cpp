@@ -1,30 +1,23 @@
-#include "support/KeptSettings.h"
+#include "keptstate/KeptSettings.h"
 
+#include <cstring>
 #include <vector>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
+#include "registry/RegistryEx.h"
 
 namespace {
 
 bool ReadText(HKEY key, const wchar_t* name, std::wstring& out) {
-    DWORD type = 0, bytes = 0;
-    if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ) return false;
-    // The value may grow between the two calls; and it need not end in a NUL.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
-        DWORD size = (DWORD)(buf.size() * sizeof(wchar_t));
-        LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
-        if (rc == ERROR_MORE_DATA) {
-            bytes = size;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
-        std::wstring s(buf.data(), size / sizeof(wchar_t));
-        while (!s.empty() && s.back() == L'\0') s.pop_back();
-        out = s;
-        return true;
-    }
-    return false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (RegistryEx::QueryValue(key, name, type, data) != ERROR_SUCCESS || type != REG_SZ) return false;
+    // It need not end in a NUL.
+    std::wstring s(data.size() / sizeof(wchar_t), L'\0');
+    if (!s.empty()) std::memcpy(s.data(), data.data(), s.size() * sizeof(wchar_t));
+    while (!s.empty() && s.back() == L'\0') s.pop_back();
+    out = s;
+    return true;
 }
 
 bool ReadFlag(HKEY key, const wchar_t* name, bool fallback) {

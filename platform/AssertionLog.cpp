@@ -1,11 +1,11 @@
-#include "support/AssertionLog.h"
+#include "platform/AssertionLog.h"
 
 #include <cstdio>
 
-#include "support/Processes.h"
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "platform/Processes.h"
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "support/RegistryEx.h"
+#include "registry/RegistryEx.h"
 
-#include "toolkit/Exceptions.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include <cstring>
+
+#include "base/Exceptions.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -57,33 +59,20 @@ bool RegistryEx::GetRegStr(HkeyEnum Hkey, const std::wstring& SubKey, const std:
         Value.clear();
         return true;
     }
-    std::wstring data;
     DWORD type = REG_NONE;
-    for (;;) {
-        DWORD bytes = 0;
-        if (::RegQueryValueExW(key.get(), valueKey.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-            bytes == 0) {
-            Value.clear();
-            return true;
-        }
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            throw tk::Exception(L"Invalid data type for '" + valueKey + L"' (" + FullName(Hkey, subKey, valueKey) +
-                                L"): a string value was expected.");
-        data.assign(bytes / sizeof(wchar_t) + 1, L'\0');
-        DWORD size = bytes;
-        LSTATUS rc = ::RegQueryValueExW(key.get(), valueKey.c_str(), nullptr, &type,
-                                        reinterpret_cast<BYTE*>(data.data()), &size);
-        if (rc == ERROR_MORE_DATA) continue;  // it grew meanwhile
-        if (rc != ERROR_SUCCESS) {
-            Value.clear();
-            return true;
-        }
-        if (type != REG_SZ && type != REG_EXPAND_SZ) continue;  // replaced meanwhile: look again
-        data.resize(size / sizeof(wchar_t));
-        break;
+    std::vector<BYTE> data;
+    if (QueryValue(key.get(), valueKey.c_str(), type, data) != ERROR_SUCCESS || data.empty()) {
+        Value.clear();
+        return true;
     }
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw tk::Exception(L"Invalid data type for '" + valueKey + L"' (" + FullName(Hkey, subKey, valueKey) +
+                            L"): a string value was expected.");
+    // An odd last byte is no character.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
     // Up to the first NUL; an expandable value stays unexpanded.
-    Value.assign(data.c_str());
+    Value.assign(text.c_str());
     return true;
 }
 
@@ -134,5 +123,19 @@ bool RegistryEx::GetRegValueNames(HkeyEnum Hkey, const std::wstring& SubKey, std
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+LSTATUS RegistryEx::QueryValue(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data) {
+    for (;;) {
+        DWORD size = 0;
+        LSTATUS rc = ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+        if (rc != ERROR_SUCCESS) return rc;
+        data.resize(size);
+        rc = ::RegQueryValueExW(key, name, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_MORE_DATA) continue;  // it grew in between
+        if (rc != ERROR_SUCCESS) return rc;
+        data.resize(size);
+        return ERROR_SUCCESS;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Single string values and value names in the registry. Every call opens
-// its keys with full access, in the registry view of a 32-bit program, and
+// Single string values and value names in the registry, and the one read of
+// a whole value that every reader shares (QueryValue). Every call by key path
+// opens its keys with full access, in the registry view of a 32-bit program, and
 // trims blanks and control characters from the key and value names.
 #include <windows.h>
 
@@ -32,4 +33,11 @@ public:
     // Replaces stResult by the key's value names; false, and stResult left as
     // it was, when the key does not open or cannot be listed. Never throws.
     static bool GetRegValueNames(HkeyEnum Hkey, const std::wstring& SubKey, std::vector<std::wstring>& stResult);
+
+    // One value of any type, read whole: asks for the size, then reads, and
+    // asks again while the value grew in between (ERROR_MORE_DATA). `data`
+    // holds exactly the stored bytes. The registry's code otherwise, with
+    // `type` and `data` then undefined. Needs only advapi32: the registry
+    // edit tool links it too.
+    static LSTATUS QueryValue(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data);
 };

@@ -5,7 +5,7 @@
 // its run.
 #include <windows.h>
 
-#include "toolkit/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 class SessionLock {
 public:

@@ -1,10 +1,10 @@
-#include "support/RunningNote.h"
+#include "keptstate/RunningNote.h"
 
 #include <windows.h>
 
-#include "support/KeptSettings.h"
-#include "toolkit/Text.h"
-#include "toolkit/UniqueHandle.h"
+#include "keptstate/KeptSettings.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/SessionLock.h"
+#include "keptstate/SessionLock.h"
 
 SessionLock::~SessionLock() {
     if (held_) ::ReleaseMutex(mutex_.get());
