@@ -575,6 +575,8 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         if (!step.run || run.scheduler->Finished(i)) continue;
         unmap = unmap || (step.source->resource && run.op.kind == OperationKind::Compile);
         run.scheduler->Ended(i, StepResult::Stopped);
+        // A compiler ended halfway may leave a file cut short.
+        for (const std::wstring& file : step.source->outputs) ::DeleteFileW(file.c_str());
         events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
     }
     run.byRun.clear();

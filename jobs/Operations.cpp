@@ -87,6 +87,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         s.inOrder = false;
         for (size_t need : step.needs) s.needs.push_back(first + need);
         s.exitCodeCounts = !s.commandLine.empty();
+        s.outputs = std::move(step.outputs);
         job.steps.push_back(std::move(s));
     }
     for (auto& folder : CompileOutputFolders(request)) job.outputFolders.push_back(std::move(folder));

@@ -46,6 +46,9 @@ struct VersionStep {
     std::vector<size_t> needs;
     // A program run directly tells by its exit code whether it failed.
     bool exitCodeCounts = false;
+    // What it writes: deleted when it is stopped, so that nothing of it
+    // passes for built.
+    std::vector<std::wstring> outputs;
 };
 
 // What a version's pre-check sees, and the values it fills in.

@@ -252,7 +252,7 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         Copies(s, r.suiteFolder, p, 0, 0);
         // The copies name their target through the platform's variable.
         steps.push_back({p.name, kCopyStepName, {},
-                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}});
+                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {}});
         std::vector<size_t> stepOf(release.packages.size(), SIZE_MAX);
         for (size_t i : plan.order) {
             if (is64 && !plan.win64[i]) continue;
@@ -262,7 +262,9 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
             BuildStep step{p.name, pkg.name,
                            Argument(p.compiler) + L" " + Argument(folder + L"\\Packages\\" + pkg.name + L".dpk") +
                                L" -B -U" + sources + L" -R" + sources + options,
-                           {}, {}};
+                           {}, {}, {}};
+            step.outputs = {f.bpl + L"\\" + pkg.BplFileName(r.packageVersion), f.dcp + L"\\" + pkg.name + L".dcp",
+                            f.dcp + L"\\" + pkg.name + L".bpi"};
             for (size_t need : plan.needs[i])
                 if (stepOf[need] != SIZE_MAX) step.needs.push_back(stepOf[need]);
             stepOf[i] = steps.size();

@@ -78,6 +78,7 @@ struct BuildStep {
     std::wstring commandLine;  // a compiler's; empty for the copy script
     std::wstring script;       // the copy script's text, lines ended by CR LF
     std::vector<size_t> needs;  // indices of the steps built first
+    std::vector<std::wstring> outputs;  // the package's files: .bpl, .dcp, .bpi
 };
 inline constexpr wchar_t kCopyStepName[] = L"复制文件";
 // Per platform of the request, its copies and then its packages in build

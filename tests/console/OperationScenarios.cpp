@@ -358,3 +358,40 @@ void StopACompileWith(DWORD event) {
 TEST(CommandLineRun, CtrlCDuringACompileStopsItWithNothingLeft) { StopACompileWith(CTRL_C_EVENT); }
 
 TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) { StopACompileWith(CTRL_BREAK_EVENT); }
+
+TEST(CommandLineRun, AKilledRunLeavesNoCompilerAndTheNextRunSaysWhatWasCutShort) {
+    fx::MakeSuiteTree(kSuite);
+    fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    fx::SetCompilerControls(d7.binDir, {.hang = true});
+    // A compiler of the user's own, which no end of Kestrune's touches.
+    const std::wstring usersDcc = fx::NewTempFolder(L"users") + L"DCC32.exe";
+    ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"bds.exe").c_str(), usersDcc.c_str(), FALSE));
+    tk::UniqueHandle users(fx::Start(L"\"" + usersDcc + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 1; }, 20000));
+
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + fx::FixtureBinDir() + L"Kestrune.com\" compile --ide d7";
+    ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 kSuite.c_str(), &si, &pi));
+    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 2; }, 60000));
+    ::TerminateProcess(process.get(), 9);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    // Its script and compiler went with it; the user's compiler runs on.
+    EXPECT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 1; }, 10000))
+        << fx::FindProcesses(L"DCC32.exe").size() << " compilers run";
+    EXPECT_EQ(::WaitForSingleObject(users.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
+    ::TerminateProcess(users.get(), 0);
+    fx::Run(L"cmd.exe /c subst w: /d");
+
+    // The next run says what was cut short, once.
+    fx::SetCompilerControls(d7.binDir, {});
+    ConsoleRun next = RunKestrune(L"uninstall --ide d7 --yes", kSuite);
+    EXPECT_NE(std::find(next.errLines.begin(), next.errLines.end(),
+                        L"警告：上次Kestrune的编译工作（Dev的d7版本）没有正常结束，已被中断。请重新编译。"),
+              next.errLines.end())
+        << next.err;
+    ConsoleRun after = RunKestrune(L"uninstall --ide d7 --yes", kSuite);
+    EXPECT_EQ(after.err.find("\xbe\xaf\xb8\xe6"), std::string::npos) << after.err;  // no "警告" any more
+}

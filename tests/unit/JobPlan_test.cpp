@@ -278,7 +278,19 @@ TEST_F(JobPlanTest, AStopEndsEveryRunningStepAndNothingOfThemCounts) {
     const std::map<FakeStepRunner::RunId, FakeStepRunner::Started> wereRunning = runner->running;
     // One gave an error line before the stop: it is dropped with its step.
     ASSERT_TRUE(runner->Line(wereRunning.begin()->first, L"x.pas(1) Error: E2003 Undeclared identifier"));
+    // What their compilers may have begun to write.
+    const std::wstring dcp = suite + L"Library\\RS29\\Win32\\DCP\\";
+    std::vector<std::wstring> begun;
+    for (const auto& [id, s] : wereRunning) {
+        const std::wstring package = FakeStepRunner::PackageOf(s.commandLine);
+        if (package.empty()) continue;
+        for (const wchar_t* ext : {L".dcp", L".bpi"}) {
+            begun.push_back(dcp + package + ext);
+            tk::WriteFileBytes(begun.back(), "cut short");
+        }
+    }
     engine->StopByUser();
+    for (const auto& file : begun) EXPECT_FALSE(tk::FileExists(file)) << tk::FromWide(file, CP_UTF8);
     EXPECT_EQ(engine->Running(), nullptr);
     EXPECT_TRUE(runner->running.empty());
     EXPECT_EQ(runner->started.size(), wereRunning.size());
