@@ -247,9 +247,8 @@ void MainWindow::CheckSources() {
 }
 
 void MainWindow::ChooseSuiteFolder() {
-    // Owned by this window, so that the window waits for the choice: an
-    // operation started meanwhile would have its job files cleared and its
-    // compiler ended by the choice that follows.
+    // Owned by this window, so that the window waits for the choice: no
+    // operation starts meanwhile with another folder than the one chosen.
     std::wstring chosen = tk::BrowseFolder(Handle(), L"请选择要Dev的安装目录", Processes::GetSelfPath());
     if (chosen.empty()) return;
     suite_.Set(chosen);

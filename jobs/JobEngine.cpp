@@ -155,6 +155,8 @@ void JobEngine::NoteJobFile(const std::wstring& file) {
 }
 
 void JobEngine::ClearJobFiles() {
+    // The files of steps that run are theirs until the run ends.
+    if (run_ && !run_->stopped) return;
     try {
         std::vector<std::wstring> files = jobFiles_;
         if (!registryTool_.empty() && std::find(files.begin(), files.end(), registryTool_) == files.end())
@@ -300,6 +302,8 @@ void JobEngine::Plan(ActiveRun& run) {
             if (!s.inOrder)
                 for (size_t need : s.needs) p.needs.push_back(base + need);
             p.exclusive = s.resource != nullptr;
+            // A template is a whole version's build: worth starting early.
+            p.weight = s.resource ? 50 : s.weight;
             version.exclusive = version.exclusive || p.exclusive;
             planned.push_back(std::move(p));
             run.steps.push_back({&s});

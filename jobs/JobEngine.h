@@ -55,7 +55,7 @@ public:
     // comes); the window and the command line keep the two seconds.
     void SetPause(DWORD ms) { pauseMs_ = ms; }
 
-    // Deletes the job files that exist.
+    // Deletes the job files that exist; nothing while an operation runs.
     void ClearJobFiles();
     const std::wstring& TempFolder() const { return tempFolder_; }
 

@@ -88,6 +88,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         for (size_t need : step.needs) s.needs.push_back(first + need);
         s.exitCodeCounts = !s.commandLine.empty();
         s.outputs = std::move(step.outputs);
+        s.weight = step.weight;
         job.steps.push_back(std::move(s));
     }
     for (auto& folder : CompileOutputFolders(request)) job.outputFolders.push_back(std::move(folder));

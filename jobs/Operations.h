@@ -46,6 +46,8 @@ struct VersionStep {
     std::vector<size_t> needs;
     // A program run directly tells by its exit code whether it failed.
     bool exitCodeCounts = false;
+    // How long it takes, in compiles of one package.
+    unsigned weight = 1;
     // What it writes: deleted when it is stopped, so that nothing of it
     // passes for built.
     std::vector<std::wstring> outputs;

@@ -32,19 +32,28 @@ StepScheduler::StepScheduler(std::vector<PlannedStep> steps, size_t versions, si
             ++waitingFor_[i];
         }
     }
+    // A step comes after what it needs: from the end, each one's way out.
+    priority_.assign(steps_.size(), 0);
+    for (size_t i = steps_.size(); i-- > 0;) {
+        unsigned long long longest = 0;
+        for (size_t user : users_[i])
+            if (user > i) longest = std::max(longest, priority_[user]);
+        priority_[i] = steps_[i].weight + longest;
+    }
 }
 
 void StepScheduler::OpenVersion(size_t version) { open_[version] = true; }
 
 std::optional<size_t> StepScheduler::FindWork() const {
     if (!CanRunMore()) return std::nullopt;
+    std::optional<size_t> best;
     for (size_t i = 0; i < steps_.size(); ++i) {
         const PlannedStep& s = steps_[i];
         if (state_[i] != State::Waiting || waitingFor_[i] || !open_[s.version]) continue;
         if (s.exclusive && exclusiveRunning_) continue;
-        return i;
+        if (!best || priority_[i] > priority_[*best]) best = i;
     }
-    return std::nullopt;
+    return best;
 }
 
 void StepScheduler::Started(size_t step) {

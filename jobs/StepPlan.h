@@ -26,6 +26,9 @@ struct PlannedStep {
     std::vector<size_t> needs;  // indices of the steps it waits for
     // One at a time among the exclusive steps: a template maps w:.
     bool exclusive = false;
+    // How long it takes, in compiles of one package: a long step that waits
+    // for nothing is worth starting early.
+    unsigned weight = 1;
 };
 
 // How a step ended.
@@ -43,8 +46,10 @@ public:
     // The steps of a version may start from now on (its pause is over).
     void OpenVersion(size_t version);
     bool CanRunMore() const { return !halted_ && running_ < parallel_; }
-    // The first ready step of an open version, in plan order; none when no
-    // step may start now.
+    // The ready step of an open version with the longest way to the end of
+    // the plan (its own weight and that of the longest chain waiting for
+    // it), the first in plan order among equals; none when no step may
+    // start now.
     std::optional<size_t> FindWork() const;
     void Started(size_t step);
     // A step that ran has ended. When it did not build, every step that
@@ -73,6 +78,7 @@ private:
     std::vector<State> state_;
     std::vector<StepResult> results_;
     std::vector<size_t> waitingFor_;  // needs not yet built
+    std::vector<unsigned long long> priority_;
     std::vector<bool> open_;
     std::vector<size_t> versionDone_, versionPlanned_;
     size_t parallel_;

@@ -252,7 +252,8 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         Copies(s, r.suiteFolder, p, 0, 0);
         // The copies name their target through the platform's variable.
         steps.push_back({p.name, kCopyStepName, {},
-                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {}});
+                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
+                         10});
         std::vector<size_t> stepOf(release.packages.size(), SIZE_MAX);
         for (size_t i : plan.order) {
             if (is64 && !plan.win64[i]) continue;

@@ -79,6 +79,9 @@ struct BuildStep {
     std::wstring script;       // the copy script's text, lines ended by CR LF
     std::vector<size_t> needs;  // indices of the steps built first
     std::vector<std::wstring> outputs;  // the package's files: .bpl, .dcp, .bpi
+    // How long it takes, in compiles of one package: the copies are some
+    // sixty short programs.
+    unsigned weight = 1;
 };
 inline constexpr wchar_t kCopyStepName[] = L"复制文件";
 // Per platform of the request, its copies and then its packages in build

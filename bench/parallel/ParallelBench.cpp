@@ -17,6 +17,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/JobEngine.h"
+#include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
 #include "platform/DirectoryEx.h"
@@ -75,24 +76,26 @@ double Compile(const Setup& s, BenchEvents& events, const std::vector<std::wstri
     return Since(start);
 }
 
-// The longest chain of package steps by their serial times, and the sum of
-// all the version's step times.
-void Limits(const Setup& s, const std::wstring& version, const BenchEvents& serial, double& criticalPath,
+// The longest chain of package steps of the versions by the step times of
+// `run`, and the sum of all their step times.
+void Limits(const Setup& s, const std::vector<std::wstring>& versions, const BenchEvents& run, double& criticalPath,
             double& work) {
-    const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix);
-    const BuildPlan plan = PlanBuild(release);
-    std::vector<double> finish(release.packages.size(), 0);
     criticalPath = work = 0;
-    for (const auto& [label, seconds] : serial.seconds) {
+    for (const auto& [label, seconds] : run.seconds) {
         work += seconds;
         criticalPath = std::max(criticalPath, seconds);  // a step alone, the copies among them
     }
-    for (size_t i : plan.order) {
-        double start = 0;
-        for (size_t n : plan.needs[i]) start = std::max(start, finish[n]);
-        auto it = serial.seconds.find(L"[" + version + L" Win32 " + release.packages[i].name + L"]");
-        finish[i] = start + (it == serial.seconds.end() ? 0 : it->second);
-        criticalPath = std::max(criticalPath, finish[i]);
+    for (const auto& version : versions) {
+        const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix);
+        const BuildPlan plan = PlanBuild(release);
+        std::vector<double> finish(release.packages.size(), 0);
+        for (size_t i : plan.order) {
+            double start = 0;
+            for (size_t n : plan.needs[i]) start = std::max(start, finish[n]);
+            auto it = run.seconds.find(L"[" + version + L" Win32 " + release.packages[i].name + L"]");
+            finish[i] = start + (it == run.seconds.end() ? 0 : it->second);
+            criticalPath = std::max(criticalPath, finish[i]);
+        }
     }
 }
 
@@ -134,14 +137,26 @@ int main() {
     const double tTwo = run("d11 + d12, side by side", {L"d11", L"d12"}, n, two);
     const double tSerialTwo = run("d11 + d12, one package at a time", {L"d11", L"d12"}, 1, serialTwo);
 
+    // The limit by the serial build's step times (a machine whose compilers
+    // do not slow each other down), and by the step times of the run itself
+    // (the machine as it was: what the scheduler made of it).
     double criticalPath = 0, work = 0;
-    Limits(s, L"d12", serialOne, criticalPath, work);
+    Limits(s, {L"d12"}, serialOne, criticalPath, work);
     const double limitOne = std::max(criticalPath, work / n), limitThree = std::max(criticalPath, 3 * work / n);
-    std::printf("critical path %.2f s, work of one version %.2f s (the serial build's step times)\n", criticalPath, work);
-    std::printf("one version:    %.2fx the limit %.2f s (aim <= 1.15), %.2fx the serial build\n", tOne / limitOne,
-                limitOne, tOne / tSerial);
-    std::printf("three versions: %.2fx the limit %.2f s (aim <= 1.20), %.2fx three serial builds\n", tThree / limitThree,
-                limitThree, tThree / (3 * tSerial));
+    std::printf("serial step times: critical path %.2f s, work of one version %.2f s, its copies %.2f s\n",
+                criticalPath, work, serialOne.seconds[L"[d12 Win32 " + std::wstring(kCopyStepName) + L"]"]);
+    auto ownLimit = [&](const std::vector<std::wstring>& which, const BenchEvents& events) {
+        double cp = 0, w = 0;
+        Limits(s, which, events, cp, w);
+        return std::max(cp, w / n);
+    };
+    const double ownOne = ownLimit({L"d12"}, one), ownThree = ownLimit(versions, three);
+    std::printf("one version:    %.2fx the limit %.2f s (aim <= 1.15); %.2fx the limit %.2f s of its own step times; "
+                "%.2fx the serial build\n",
+                tOne / limitOne, limitOne, tOne / ownOne, ownOne, tOne / tSerial);
+    std::printf("three versions: %.2fx the limit %.2f s (aim <= 1.20); %.2fx the limit %.2f s of its own step times; "
+                "%.2fx three serial builds\n",
+                tThree / limitThree, limitThree, tThree / ownThree, ownThree, tThree / (3 * tSerial));
     std::printf("two versions:   %.2fx the same two one package at a time (aim <= 0.60 with 4 or more processors)\n",
                 tTwo / tSerialTwo);
     std::printf("packages the strict compiler refused: %d\n", refused);

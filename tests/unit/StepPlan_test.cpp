@@ -45,6 +45,23 @@ TEST(StepScheduler, ReadyStepsStartUpToTheLimitAndDependentsOnceTheirNeedsAreBui
     EXPECT_TRUE(s.VersionFinished(0));
 }
 
+TEST(StepScheduler, TheLongestWayToTheEndStartsFirst) {
+    // alone; head <- mid <- tail; a slow step that waits for nothing.
+    PlannedStep slow = Step(L"copies", 0);
+    slow.weight = 5;
+    StepScheduler s({Step(L"alone", 0), Step(L"head", 0), Step(L"mid", 0, {1}), Step(L"tail", 0, {2}), slow}, 1, 1);
+    s.OpenVersion(0);
+    EXPECT_EQ(StartAll(s), Steps{4});
+    s.Ended(4, StepResult::Built);
+    EXPECT_EQ(StartAll(s), Steps{1}) << "the head of the chain before the one alone";
+    s.Ended(1, StepResult::Built);
+    EXPECT_EQ(StartAll(s), Steps{2});
+    s.Ended(2, StepResult::Built);
+    EXPECT_EQ(StartAll(s), Steps{0}) << "equal ways: plan order";
+    s.Ended(0, StepResult::Built);
+    EXPECT_EQ(StartAll(s), Steps{3});
+}
+
 TEST(StepScheduler, AFailureTakesEveryStepThatNeedsItAndNothingElse) {
     // core <- lib <- grid <- design; core <- skins; other stands alone.
     StepScheduler s({Step(L"core", 0), Step(L"lib", 0, {0}), Step(L"grid", 0, {1}), Step(L"design", 0, {2, 0}),
