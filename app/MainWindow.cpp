@@ -208,7 +208,10 @@ bool MainWindow::EnsureSuiteFolderValid() {
 void MainWindow::ClearLog() { log.Clear(); }
 
 void MainWindow::SaveLog() {
-    if (log.Count() == 0) return;
+    if (log.Count() == 0) {
+        ShowStatus(L"输出信息是空的，没有可保存的内容。");
+        return;
+    }
     if (!saveLogDialog.Execute(Handle())) return;
     std::wstring text;
     for (const auto& line : log.Lines()) text += line + L"\r\n";
@@ -218,6 +221,7 @@ void MainWindow::SaveLog() {
     std::string bytes = tk::FromWide(text, CP_ACP, &lossy);
     if (lossy) bytes = "\xEF\xBB\xBF" + tk::FromWide(text, CP_UTF8);
     tk::WriteFileBytes(saveLogDialog.FileName, bytes);
+    ShowStatus(L"输出信息已保存到：" + saveLogDialog.FileName);
 }
 
 void MainWindow::OptionsChanged() {
@@ -269,10 +273,37 @@ void MainWindow::OperationClicked(OperationKind kind) {
     if (!EnsureSuiteFolderValid()) return;
     JobRequest request{suite_, SelectedIdes(), options_};
     if (request.ides.empty()) {
+        ShowStatus(L"请先在右侧的版本列表中勾选要" + operation.idleCaption + L"的Delphi版本，再点击\"" +
+                   operation.idleCaption + L"\"。");
         versionList.SetFocus();
         return;
     }
+    if (!IdeGuardPasses(operation)) return;
     // Set by hand in the kept settings: read at each click.
     request.options.jobs = keptSettings_.Read().jobs;
     engine_.Start(operation, request);
+}
+
+// A running IDE holds the packages an operation writes and writes its
+// settings back when it closes: asked before every operation, as at the
+// start, naming what runs.
+bool MainWindow::IdeGuardPasses(const Operation& operation) {
+    const std::vector<std::wstring> running = RunningIdes(ides_);
+    if (running.empty()) return true;
+    std::wstring names;
+    for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
+    const std::wstring& verb = operation.idleCaption;
+    const int answer = tk::Application::MessageBox(
+        L"已检测到有Delphi正在运行中：" + names + L"。\r\n运行中的Delphi会占用控件包，退出时还会写回它的注册表设置，请您选择：\r\n"
+        L"是 - 系统自动结束Delphi进程后继续" + verb + L"。\r\n否 - 不" + verb + L"，返回。",
+        L"警告", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    if (answer == IDYES) {
+        KillDelphiProcesses();
+        tk::Application::PumpUntil([&] { return RunningIdes(ides_).empty(); }, 10000);
+        if (RunningIdes(ides_).empty()) return true;
+        ShowStatus(L"无法结束正在运行的Delphi，" + verb + L"未进行。");
+        return false;
+    }
+    ShowStatus(L"Delphi正在运行，" + verb + L"未进行：请关闭" + names + L"后再试。");
+    return false;
 }

@@ -78,6 +78,8 @@ private:
     // the prompt back into the folder box and focuses the folder button.
     bool EnsureSuiteFolderValid();
     std::vector<SelectedIde> SelectedIdes();
+    // False (said in the status bar) when an IDE runs and is not to be ended.
+    bool IdeGuardPasses(const Operation& operation);
 
     SuiteFolder suite_;
     std::vector<InstalledIde> ides_;  // item i of the version list is ides_[i]

@@ -46,6 +46,9 @@ void WindowEvents::StepsProgressed(const StepProgress& progress) {
 void WindowEvents::ProgressEnded() { progressBar_.reset(); }
 
 void WindowEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    // A refusal or a skip stays in sight once its box is closed, in place of
+    // what the last run left there.
+    Status(text.substr(0, text.find(L'\r')));
     tk::Application::MessageBox(text, caption, MB_OK | flags);
 }
 

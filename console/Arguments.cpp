@@ -18,7 +18,7 @@ const VerbRow kVerbs[] = {
     {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Jobs, Log, Yes, KillIde };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Jobs, Log, Yes, KillIde, Utf8 };
 
 struct OptionRow {
     const wchar_t* name;
@@ -37,6 +37,7 @@ const OptionRow kOptions[] = {
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
+    {L"utf8", Opt::Utf8, false, {}},
 };
 
 bool IsHelp(const std::wstring& arg) {
@@ -101,6 +102,16 @@ bool SetIdes(const std::wstring& value, Arguments& out) {
 }
 
 }  // namespace
+
+bool AsksForUtf8(const std::vector<std::wstring>& args) {
+    for (const auto& arg : args) {
+        if (!LooksLikeOption(arg) || arg.size() == 1) continue;
+        const OptionToken t = SplitOption(arg);
+        const OptionRow* row = FindOption(arg, t);
+        if (row && row->opt == Opt::Utf8 && !t.joined) return true;
+    }
+    return false;
+}
 
 std::wstring VerbName(Verb verb) {
     for (const auto& row : kVerbs)
@@ -178,6 +189,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             }
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
+            case Opt::Utf8: out.utf8 = true; break;
         }
         seen.emplace_back(shown, row);
     }

@@ -5,7 +5,7 @@
 //   Kestrune VERB [options]
 //   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --jobs N  --log FILE  --yes  --kill-ide  --help (-h, /?)
+//            --win64  --jobs N  --log FILE  --yes  --kill-ide  --utf8  --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -33,6 +33,7 @@ struct Arguments {
     unsigned jobs = 0;        // --jobs: compilers at most at once; 0: as the machine allows
     bool yes = false;
     bool killIde = false;
+    bool utf8 = false;  // redirected output as UTF-8, not the console's code page
 };
 
 struct ParseResult {
@@ -43,6 +44,10 @@ struct ParseResult {
 
 // `args` without the program name. Any help option wins over everything else.
 ParseResult ParseArguments(const std::vector<std::wstring>& args);
+
+// Whether --utf8 is among the arguments, read before they are parsed: the
+// line that says what is wrong with them is written in it too.
+bool AsksForUtf8(const std::vector<std::wstring>& args);
 
 // The verb's name as typed in lower case ("compile"); empty for None and Help.
 std::wstring VerbName(Verb verb);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -12,6 +13,7 @@
 #include "environment/DelphiVersion.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "sourcetree/SourceTree.h"
 
 namespace kc {
 
@@ -29,17 +31,65 @@ std::wstring FullPath(const std::wstring& path) {
 std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 
 // A given path made full; false, told in both languages, when it names
-// nothing `exists` accepts.
-bool ExistingFullPath(std::wstring& path, bool (*exists)(const std::wstring&), const wchar_t* what,
-                      const wchar_t* whatEnglish, ConsoleOutput& output) {
+// nothing of the kind (a folder or a file) it must be.
+bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, const wchar_t* whatEnglish,
+                      ConsoleOutput& output) {
     const std::wstring full = FullPath(path);
-    if (!exists(full)) {
-        output.Error(L"错误：" + std::wstring(what) + Quoted(full) + L"不存在。error: the " + whatEnglish + L" \"" +
-                     full + L"\" does not exist.");
+    if (folder ? !tk::DirectoryExists(full) : !tk::FileExists(full)) {
+        const bool other = folder ? tk::FileExists(full) : tk::DirectoryExists(full);
+        output.Error(L"错误：" + std::wstring(what) + Quoted(full) +
+                     (other ? (folder ? L"是一个文件，不是文件夹。" : L"是一个文件夹，不是文件。") : L"不存在。") +
+                     L"error: the " + whatEnglish + L" \"" + full + L"\" " +
+                     (other ? (folder ? L"is a file, not a folder." : L"is a folder, not a file.") : L"does not exist."));
         return false;
     }
     path = full;
     return true;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
+}
+
+// The long form of a path whose file may not exist yet: its folder's.
+std::wstring LongPath(const std::wstring& full) {
+    for (const std::wstring& path : {full, tk::ExtractFilePath(full)}) {
+        DWORD n = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+        if (!n) continue;
+        std::wstring out(n, L'\0');
+        out.resize(::GetLongPathNameW(path.c_str(), out.data(), n));
+        return path == full ? out : out + full.substr(path.size());
+    }
+    return full;
+}
+
+// Why the log may not be written where it was asked; empty when it may. A
+// log inside the suite folder would replace one of the suite's own files
+// (its include file, a package): there only a .log or .txt file in the
+// folder itself.
+std::wstring LogRefusal(const std::wstring& log, const Arguments& a) {
+    const std::wstring file = LongPath(log);
+    if (a.verb == Verb::Restore && SamePath(file, LongPath(a.backupFile)))
+        return L"错误：日志文件" + Quoted(log) + L"就是要恢复的备份文件。error: the log file \"" + log +
+               L"\" is the backup file to restore.";
+    std::wstring suitePath = a.suite.empty() ? FullPath(L".") : a.suite;
+    SuiteFolder suite(suitePath);
+    if (!suite.IsValid()) return {};
+    const std::wstring root = LongPath(suite.WithoutBackSlash()) + L"\\";
+    if (file.size() <= root.size() || !SamePath(file.substr(0, root.size()), root)) return {};
+    const std::wstring rest = file.substr(root.size());
+    const std::wstring ext = tk::LowerAscii(rest.substr(std::min(rest.size(), rest.rfind(L'.'))));
+    if (rest.find(L'\\') == std::wstring::npos && (ext == L".log" || ext == L".txt")) return {};
+    return L"错误：日志文件" + Quoted(log) + L"在Dev源代码目录" + Quoted(suite.WithoutBackSlash()) +
+           L"之中，会覆盖源代码；请放到别处，或用该目录下的 .log 或 .txt 文件。error: the log file \"" + log +
+           L"\" lies inside the suite folder \"" + suite.WithoutBackSlash() +
+           L"\" and could replace its sources; write it elsewhere, or as a .log or .txt file in that folder itself.";
+}
+
+// The verbs that work on a suite folder.
+bool UsesSuite(Verb verb) {
+    return verb == Verb::Check || verb == Verb::Compile || verb == Verb::Install || verb == Verb::Uninstall;
 }
 
 std::wstring ModuleFolder() {
@@ -72,6 +122,8 @@ int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output) {
+    // Chosen before the first line, so that every line of the run has it.
+    if (AsksForUtf8(args)) output.UseCodePage(CP_UTF8);
     ParseResult parsed = ParseArguments(args);
     if (!parsed.ok) {
         output.Error(parsed.error);
@@ -89,12 +141,21 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
         output.Error(bad);
         return kExitRefused;
     }
-    if (!a.suite.empty() && !ExistingFullPath(a.suite, tk::DirectoryExists, L"源码文件夹", L"suite folder", output))
+    if (!a.suite.empty() && !ExistingFullPath(a.suite, true, L"源码文件夹", L"suite folder", output))
         return kExitRefused;
-    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, tk::FileExists, L"备份文件", L"backup file", output))
+    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, false, L"备份文件", L"backup file", output))
         return kExitRefused;
+    if (UsesSuite(a.verb) && !ValidSuite(a, output)) return kExitRefused;
+    // The log is opened once nothing is left that the arguments alone refuse,
+    // and only where it cannot replace a file the run works on: a refused
+    // run leaves a file it does not write as it was.
     if (!a.logFile.empty()) {
         std::wstring full = FullPath(a.logFile), reason;
+        const std::wstring refusal = LogRefusal(full, a);
+        if (!refusal.empty()) {
+            output.Error(refusal);
+            return kExitRefused;
+        }
         if (!output.OpenLog(full, reason)) {
             output.Error(L"错误：无法写入日志文件" + Quoted(full) + L"：" + reason + L" error: cannot write the log file \"" +
                          full + L"\".");

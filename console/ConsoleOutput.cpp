@@ -1,5 +1,7 @@
 #include "console/ConsoleOutput.h"
 
+#include <cstdio>
+
 #include "base/Text.h"
 
 namespace kc {
@@ -75,12 +77,27 @@ UINT RedirectedCodePage() {
 }
 
 std::string EncodeLine(std::wstring_view line, UINT codePage) {
-    if (codePage != CP_UTF8) {
-        bool lossy = false;
-        std::string bytes = tk::FromWide(line, codePage, &lossy);
-        if (!lossy) return bytes;
+    if (codePage == CP_UTF8) return tk::FromWide(line, CP_UTF8);
+    bool lossy = false;
+    std::string bytes = tk::FromWide(line, codePage, &lossy);
+    if (!lossy) return bytes;
+    // Character by character (a surrogate pair is one), each that does not
+    // fit named by its code point.
+    bytes.clear();
+    for (size_t i = 0; i < line.size();) {
+        size_t n = IS_HIGH_SURROGATE(line[i]) && i + 1 < line.size() && IS_LOW_SURROGATE(line[i + 1]) ? 2 : 1;
+        std::wstring_view c = line.substr(i, n);
+        std::string one = tk::FromWide(c, codePage, &lossy);
+        if (lossy) {
+            unsigned point = n == 2 ? 0x10000u + ((c[0] - 0xD800u) << 10) + (c[1] - 0xDC00u) : (unsigned)c[0];
+            char name[16];
+            std::snprintf(name, sizeof name, "<U+%04X>", point);
+            one = name;
+        }
+        bytes += one;
+        i += n;
     }
-    return tk::FromWide(line, CP_UTF8);
+    return bytes;
 }
 
 int DisplayWidth(std::wstring_view text) {
@@ -111,20 +128,24 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
         s.WriteBytes(EncodeLine(text, codePage_));
 }
 
+void ConsoleOutput::WriteLog(std::wstring_view line) {
+    if (!log_) return;
+    std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
+    DWORD n = 0;
+    ::WriteFile(log_.get(), bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+}
+
 void ConsoleOutput::Line(std::wstring_view line) {
     HideProgress();
     Write(out_, line);
-    if (log_) {
-        std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
-        DWORD n = 0;
-        ::WriteFile(log_.get(), bytes.data(), (DWORD)bytes.size(), &n, nullptr);
-    }
+    WriteLog(line);
     ShowProgress();
 }
 
 void ConsoleOutput::Error(std::wstring_view line) {
     HideProgress();
     Write(err_, line);
+    WriteLog(line);
     ShowProgress();
 }
 

@@ -8,10 +8,14 @@
 //   progress is one line that rewrites itself; redirected, every change is
 //   a plain line of its own.
 // - On a console, text goes out as UTF-16 (WriteConsoleW), so every
-//   character shows as the console's font allows. Redirected, each line is
-//   bytes in the console's output code page (with no console: the OEM code
-//   page a console would start with), or UTF-8 when that code page cannot
-//   hold the line.
+//   character shows as the console's font allows. Redirected, a stream is
+//   bytes of one encoding from its first line to its last: the console's
+//   output code page (with no console: the OEM code page a console would
+//   start with), or UTF-8 with --utf8. A character the code page cannot
+//   hold is written as "<U+XXXX>", so the line stays readable and says
+//   what stood there.
+// - Once the log file is open, the lines of standard error go into it too,
+//   so that it says why a run was refused or stopped.
 #include <windows.h>
 
 #include <memory>
@@ -41,7 +45,7 @@ std::unique_ptr<Stream> StreamForHandle(HANDLE handle);
 
 // The code page of redirected output (see above).
 UINT RedirectedCodePage();
-// One line's bytes for a redirected stream.
+// One line's bytes for a redirected stream in `codePage`.
 std::string EncodeLine(std::wstring_view line, UINT codePage);
 // Console cells the text takes (East Asian wide characters take two).
 int DisplayWidth(std::wstring_view text);
@@ -50,17 +54,21 @@ class ConsoleOutput {
 public:
     ConsoleOutput(Stream& out, Stream& err, UINT codePage = RedirectedCodePage());
 
+    // The encoding of redirected output, before the first line.
+    void UseCodePage(UINT codePage) { codePage_ = codePage; }
+
     // Creates (or empties) the log file; false with the system's reason.
     bool OpenLog(const std::wstring& path, std::wstring& reason);
 
     void Line(std::wstring_view line);       // the log: standard output and the log file
-    void Error(std::wstring_view line);      // standard error only
+    void Error(std::wstring_view line);      // standard error (and the log file)
     void Text(std::wstring_view text);       // standard output only, lines ended by "\n" (the help)
     void Progress(std::wstring_view text);   // standard error, see above
     void EndProgress();                      // a console's progress line goes away
 
 private:
     void Write(Stream& s, std::wstring_view line);
+    void WriteLog(std::wstring_view line);
     void HideProgress();
     void ShowProgress();
 

@@ -22,9 +22,10 @@ std::wstring HelpText() {
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
   --jobs N              最多同时运行 N 个编译器（默认：按处理器数和可用内存）
-  --log 文件            把全部日志另存到文件（UTF-8）
+  --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
+  --utf8                重定向的输出用 UTF-8（默认：控制台的代码页）
   --help, -h, /?        显示本说明
 
 命令和选项不区分大小写；选项的值可写作 --ide d7、--ide=d7、/ide d7 或 /ide:d7。
@@ -55,9 +56,10 @@ Options:
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
   --jobs N              at most N compilers at once (default: by processors and free memory)
-  --log FILE            the whole log also into FILE (UTF-8)
+  --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)
+  --utf8                redirected output in UTF-8 (default: the console's code page)
   --help, -h, /?        this text
 
 Commands and options ignore letter case; a value may be given as --ide d7, --ide=d7, /ide d7 or /ide:d7.

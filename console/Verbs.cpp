@@ -7,9 +7,12 @@
 
 #include "console/ConsoleEvents.h"
 #include "console/StopRequest.h"
+#include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
+#include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
 #include "platform/DirectoryEx.h"
+#include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
 #include "keptstate/SessionLock.h"
 #include "keptstate/RunningNote.h"
@@ -23,8 +26,9 @@ namespace {
 
 std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 
-// The suite folder of the command line: --suite, else the current folder,
-// as the window starts with it.
+}  // namespace
+
+// As the window starts with it.
 std::optional<SuiteFolder> ValidSuite(const Arguments& a, ConsoleOutput& output) {
     std::wstring path = a.suite;
     if (path.empty()) {
@@ -38,6 +42,8 @@ std::optional<SuiteFolder> ValidSuite(const Arguments& a, ConsoleOutput& output)
                  suite.WithoutBackSlash() + L"\" is not the suite's folder (it has no ExpressLibrary folder).");
     return std::nullopt;
 }
+
+namespace {
 
 std::vector<InstalledIde> InstalledIdes(ConsoleOutput& output) {
     std::wstring damaged;
@@ -73,10 +79,14 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
 
 // A running IDE would hold the packages and settings the run changes.
 bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
-    if (!IsDelphiRunning()) return true;
+    std::wstring damaged;  // said by the look that chose the IDEs
+    const std::vector<std::wstring> running = RunningIdes(FindInstalledIdes(damaged));
+    if (running.empty()) return true;
     if (!a.killIde) {
-        output.Error(L"错误：已检测到有Delphi正在运行中，请先关闭它，或加 --kill-ide 结束它。"
-                     L"error: a Delphi IDE is running; close it or add --kill-ide.");
+        std::wstring names;
+        for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
+        output.Error(L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
+                     L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
         return false;
     }
     KillDelphiProcesses();
@@ -96,12 +106,6 @@ ExitCode List(ConsoleOutput& output) {
     return kExitDone;
 }
 
-ExitCode Check(const Arguments& a, ConsoleOutput& output) {
-    std::optional<SuiteFolder> suite = ValidSuite(a, output);
-    if (!suite) return kExitRefused;
-    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
-}
-
 // A run that writes takes the session's lock: a window or another command
 // line of this session would share its job files and registry keys.
 bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
@@ -111,22 +115,64 @@ bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
     return false;
 }
 
+// The check writes too: the include file into every Sources folder.
+ExitCode Check(const Arguments& a, ConsoleOutput& output) {
+    std::optional<SuiteFolder> suite = ValidSuite(a, output);
+    if (!suite) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
+}
+
+// A restore takes only what Kestrune backs up for a version of the table,
+// and changes nothing unless it can change everything.
 ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
-    RegistryBackup::Contents contents;
-    std::wstring error;
-    if (!RegistryBackup::Read(a.backupFile, contents, error)) {
-        output.Error(L"错误：" + Quoted(a.backupFile) + L"不是 Kestrune 的注册表备份：" + error +
-                     L" error: not a Kestrune registry backup.");
+    auto refuse = [&](const RegistryBackup::Problem& why) {
+        output.Error(L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + why.text + L"。error: cannot restore \"" +
+                     a.backupFile + L"\": " + why.english + L".");
         return kExitRefused;
-    }
+    };
+    RegistryBackup::Contents contents;
+    RegistryBackup::Problem problem;
+    if (!RegistryBackup::Read(a.backupFile, contents, problem)) return refuse(problem);
+    const std::vector<std::wstring> versions = DelphiVersion::VersionNames();
+    const std::wstring version = tk::LowerAscii(contents.version);
+    if (std::find(versions.begin(), versions.end(), version) == versions.end())
+        return refuse({L"版本" + Quoted(contents.version) + L"不是 Kestrune 所知的 Delphi 版本",
+                       L"the version \"" + contents.version + L"\" is no Delphi version Kestrune knows"});
+    const std::vector<std::wstring> allowed = SuiteRegistration::BackedUpKeys(version);
+    if (!RegistryBackup::CoversOnly(contents, allowed, problem)) return refuse(problem);
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    if (!RegistryBackup::Apply(contents, error)) {
-        output.Line(L"【恢复错误】：" + error);
+
+    // The state now, kept where the user finds it, before anything changes.
+    std::wstring error;
+    const std::wstring folder = BackupFolder::DefaultFolder();
+    const std::wstring before = folder.empty() ? L"" : BackupFolder::Backup(version, contents.keys, folder, error);
+    if (before.empty()) {
+        output.Line(L"【恢复错误】：无法先备份Dev的" + version + L"版本现在的注册表设置（" + error +
+                    L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.");
         return kExitFailed;
     }
-    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + contents.version + L"版本的注册表项。");
+    output.Line(L"已将Dev的" + version + L"版本的注册表设置备份到：" + before);
+    bool putBack = false;
+    if (!RegistryBackup::Apply(contents, problem, putBack)) {
+        output.Line(L"【恢复错误】：" + problem.text +
+                    (putBack ? L"；已将注册表恢复到恢复前的状态，未作任何更改。"
+                             : L"；请用备份文件" + Quoted(before) + L"恢复。") +
+                    L"error: " + problem.english +
+                    (putBack ? L"; the keys were put back as they were, nothing was changed."
+                             : L"; restore \"" + before + L"\" to put them back."));
+        return kExitFailed;
+    }
+    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。");
+    const std::wstring note = SuiteRegistration::RecordKey(version);
+    if (std::none_of(contents.keys.begin(), contents.keys.end(),
+                     [&](const std::wstring& k) { return tk::LowerAscii(k) == tk::LowerAscii(note); }))
+        output.Line(L"注意：此备份不含安装记录，卸载时无法还原安装前原有的 OrnDEV。"
+                    L"note: the backup holds no install note; an uninstall cannot give back the OrnDEV from before "
+                    L"the install.");
     return kExitDone;
 }
 

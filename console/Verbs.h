@@ -5,7 +5,15 @@
 #include "console/ConsoleOutput.h"
 #include "console/ExitCode.h"
 
+#include <optional>
+
+#include "sourcetree/SourceTree.h"
+
 namespace kc {
+
+// The suite folder of the command line: --suite, else the current folder;
+// none (told) when it is not one.
+std::optional<SuiteFolder> ValidSuite(const Arguments& args, ConsoleOutput& output);
 
 // Runs a parsed command line whose names and files were checked; paths in
 // `args` are full.

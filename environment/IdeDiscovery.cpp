@@ -35,6 +35,21 @@ bool IsDelphiRunning() {
     return Processes::CheckAnyProcess({L"bds.exe", L"delphi32.exe"});
 }
 
+std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides) {
+    std::vector<std::wstring> running;
+    for (const std::wstring& exe : Processes::RunningExecutables({L"bds.exe", L"delphi32.exe"})) {
+        std::wstring line = L"Delphi（" + exe + L"）";
+        for (const auto& ide : ides) {
+            const std::wstring own = IdeExecutable(ide);
+            if (own.size() == exe.size() &&
+                ::CompareStringOrdinal(own.data(), (int)own.size(), exe.data(), (int)exe.size(), TRUE) == CSTR_EQUAL)
+                line = L"Delphi " + ide.version + L"（" + exe + L"）";
+        }
+        running.push_back(line);
+    }
+    return running;
+}
+
 void KillDelphiProcesses() {
     Processes::KillProcess(L"bds.exe");
     Processes::KillProcess(L"delphi32.exe");

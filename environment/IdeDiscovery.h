@@ -21,6 +21,10 @@ std::wstring IdeExecutable(const InstalledIde& ide);
 
 // A process named "bds.exe" or "delphi32.exe" runs.
 bool IsDelphiRunning();
+// Every running IDE, one line each: the version of `ides` whose executable
+// it is and its path ("Delphi xe2（C:\...\bds.exe）"), or its path alone
+// ("Delphi（C:\...\bds.exe）").
+std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides);
 // Ends every "bds.exe" and "delphi32.exe": the IDEs the user agreed to end
 // (a compiler of the user's own is none of ours).
 void KillDelphiProcesses();

@@ -17,6 +17,7 @@ const wchar_t kOrnDev[] = L"OrnDEV";
 const wchar_t kAbsentKeys[] = L"Absent Keys";
 const wchar_t kAbsentValues[] = L"Absent Values";
 const wchar_t kSuite[] = L"Suite";
+const wchar_t kWin64[] = L"Win64";
 
 struct Raw {
     DWORD type = REG_NONE;
@@ -136,7 +137,73 @@ bool HoldsNothing(const Raw& r) {
     return true;
 }
 
+// One text as a string value holds it: terminated, nothing after the end.
+bool IsOneText(const Raw& r) {
+    if (r.data.size() < 2 || r.data.size() % 2) return false;
+    const std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
+    return all.find(L'\0') == all.size() - 1;
+}
+
+bool IsList(const Raw& r) {
+    if (r.type != REG_MULTI_SZ || r.data.size() % 2) return false;
+    const std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
+    return all.empty() || all.back() == L'\0';
+}
+
+// Key and value names as the registry compares them: letter case aside.
+bool SameName(const std::wstring& a, const std::wstring& b) { return SameFolder(a, b); }
+
+// Why the note is not as Record writes it; empty when it is.
+std::wstring NoteProblem(const std::wstring& version) {
+    const std::wstring record = SuiteRegistration::RecordKey(version);
+    const Watched w = WatchedFor(version);
+    Raw r;
+    if (ReadRaw(record, kSuite, r) && (r.type != REG_SZ || !IsOneText(r) || Text(r).empty()))
+        return L"Suite 不是目录文本";
+    if (ReadRaw(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !IsOneText(r)))
+        return L"OrnDEV 不是文本（类型 " + std::to_wstring(r.type) + L"）";
+    if (ReadRaw(record, kWin64, r) && (r.type != REG_DWORD || r.data.size() != 4 || r.data[0] > 1 || r.data[1] ||
+                                       r.data[2] || r.data[3]))
+        return L"Win64 不是 0 或 1";
+    if (!ReadRaw(record, kAbsentKeys, r) || !IsList(r)) return std::wstring(kAbsentKeys) + L" 缺少或不是列表";
+    for (const auto& item : Items(r))
+        if (std::none_of(w.keys.begin(), w.keys.end(), [&](const std::wstring& k) { return SameName(k, item); }))
+            return std::wstring(kAbsentKeys) + L" 中的 " + item + L" 不是安装会改动的键";
+    if (!ReadRaw(record, kAbsentValues, r) || !IsList(r)) return std::wstring(kAbsentValues) + L" 缺少或不是列表";
+    for (const auto& item : Items(r))
+        if (std::none_of(w.values.begin(), w.values.end(),
+                         [&](const auto& kv) { return SameName(kv.first + L"|" + kv.second, item); }))
+            return std::wstring(kAbsentValues) + L" 中的 " + item + L" 不是安装会改动的值";
+    return {};
+}
+
 }  // namespace
+
+std::vector<std::wstring> SuiteRegistration::BackedUpKeys(const std::wstring& version) {
+    std::vector<std::wstring> keys = TouchedKeys(version);
+    keys.push_back(RecordKey(version));
+    return keys;
+}
+
+SuiteRegistration::NoteState SuiteRegistration::CheckNote(const std::wstring& version, std::wstring& problem) {
+    problem.clear();
+    if (!KeyExists(RecordKey(version))) return NoteState::None;
+    problem = NoteProblem(version);
+    return problem.empty() ? NoteState::Valid : NoteState::Invalid;
+}
+
+std::optional<bool> SuiteRegistration::NotedWin64(const std::wstring& version) {
+    std::wstring problem;
+    Raw r;
+    if (CheckNote(version, problem) != NoteState::Valid || !ReadRaw(RecordKey(version), kWin64, r)) return std::nullopt;
+    return r.data[0] == 1;
+}
+
+void SuiteRegistration::DiscardNote(const std::wstring& version) {
+    const std::wstring record = RecordKey(version);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+}
 
 std::wstring SuiteRegistration::RecordKey(const std::wstring& version) {
     return L"Software\\Kestrune\\Installed\\" + version;
@@ -151,12 +218,20 @@ bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error)
     error.clear();
     const std::wstring record = RecordKey(version), base = Base(version);
     Raw suite, ornDev;
-    if (ReadRaw(record, kSuite, suite) && ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
-        (ornDev.type == REG_SZ || ornDev.type == REG_EXPAND_SZ) && SameFolder(Text(ornDev), Text(suite)))
+    std::wstring problem;
+    if (CheckNote(version, problem) == NoteState::Valid && ReadRaw(record, kSuite, suite) &&
+        ReadRaw(base + kEnvironment, kOrnDev, ornDev) && (ornDev.type == REG_SZ || ornDev.type == REG_EXPAND_SZ) &&
+        SameFolder(Text(ornDev), Text(suite)))
         return true;  // our install is still in place: its note holds the user's state
+    // A value that no note could give back as a text: the uninstall would
+    // have to leave the IDE without it.
+    if (ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
+        ((ornDev.type != REG_SZ && ornDev.type != REG_EXPAND_SZ) || !IsOneText(ornDev))) {
+        error = L"IDE 的 OrnDEV 不是文本（类型 " + std::to_wstring(ornDev.type) + L"），请先改正或删除它";
+        return false;
+    }
 
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    DiscardNote(version);
     const Watched w = WatchedFor(version);
     std::vector<std::wstring> absentKeys, absentValues;
     for (const auto& k : w.keys)
@@ -174,13 +249,16 @@ bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error)
     return true;
 }
 
-bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder,
+bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
                                      std::wstring& error) {
     error.clear();
     const std::wstring folder = Folder(suiteFolder);
     if (Failed(WriteRaw(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
         return false;
-    return !Failed(WriteRaw(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error);
+    if (NotedWin64(version).value_or(false)) win64 = true;
+    Raw flag{REG_DWORD, {BYTE(win64 ? 1 : 0), 0, 0, 0}};
+    return !Failed(WriteRaw(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error) &&
+           !Failed(WriteRaw(RecordKey(version), kWin64, flag), L"无法记录安装的目录", error);
 }
 
 bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
@@ -188,7 +266,15 @@ bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::w
     error.clear();
     given = Given::NoRecord;
     const std::wstring record = RecordKey(version), base = Base(version);
-    if (!KeyExists(record)) return true;
+    std::wstring problem;
+    const NoteState state = CheckNote(version, problem);
+    if (state == NoteState::None) return true;
+    if (state == NoteState::Invalid) {
+        DiscardNote(version);
+        error = L"安装记录 HKEY_CURRENT_USER\\" + record + L" 无效（" + problem +
+                L"），未按它改动 IDE 的注册表，该记录已删除";
+        return false;
+    }
 
     Raw suite;
     if (ReadRaw(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
@@ -235,8 +321,7 @@ bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::w
                 return false;
         }
     }
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
+    DiscardNote(version);
     given = Given::Back;
     return true;
 }

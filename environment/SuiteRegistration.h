@@ -14,6 +14,7 @@
 //   AfterUninstall(v, suite) after the uninstall script: the user's OrnDEV
 //                           (or none) again; keys and values the install made
 //                           go when they hold nothing of the user's
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,23 @@ public:
     static std::wstring RecordKey(const std::wstring& version);
 
     // The IDE's keys (below HKEY_CURRENT_USER) that install and uninstall
-    // change, each with everything below it: what a backup must cover.
+    // change, each with everything below it.
     static std::vector<std::wstring> TouchedKeys(const std::wstring& version);
+    // What a backup of the version covers and a restore accepts, nothing
+    // else: the touched keys and the version's note, which must come back
+    // with them for a later uninstall to give back the user's state.
+    static std::vector<std::wstring> BackedUpKeys(const std::wstring& version);
+
+    // A note is read whole and checked before anything of it is used: each
+    // value of the type and shape Record writes, every key and value it names
+    // one of those the scripts touch. `problem` says what is wrong.
+    enum class NoteState { None, Valid, Invalid };
+    static NoteState CheckNote(const std::wstring& version, std::wstring& problem);
+    // Whether the install noted that it registered the Win64 folders; empty
+    // without a valid note that says.
+    static std::optional<bool> NotedWin64(const std::wstring& version);
+    // Deletes the version's note.
+    static void DiscardNote(const std::wstring& version);
 
     // Notes what exists now. A note of an install that is still in place (the
     // IDE's OrnDEV is the suite folder it set) is kept: what it holds is what
@@ -35,8 +51,11 @@ public:
     static bool Record(const std::wstring& version, std::wstring& error);
 
     // Sets OrnDEV to the suite folder alone (without a trailing backslash),
-    // replacing what the script made of it, and notes the folder.
-    static bool AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, std::wstring& error);
+    // replacing what the script made of it, and notes the folder and whether
+    // the Win64 folders were registered too (kept once noted: an install
+    // again over it leaves them in place).
+    static bool AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
+                             std::wstring& error);
 
     enum class Given { Back, NoRecord, OtherSuite };
     // After the uninstall script of `suiteFolder`: with a note of that suite's
@@ -46,7 +65,8 @@ public:
     // nothing changes (NoRecord). When the note belongs to an install from
     // another folder, that install is still registered: OrnDEV is set to its
     // folder again and the note stays (OtherSuite). False with `error` set
-    // when the registry refuses a change.
+    // when the registry refuses a change, or when the note is not as Record
+    // writes it: then nothing of it is written into the IDE and it goes.
     static bool AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
                                std::wstring& error);
 };

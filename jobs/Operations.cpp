@@ -225,6 +225,7 @@ PreCheck PrepareInstall(VersionJob& job) {
         NoteVersion(job, std::wstring(kFound) + v + L"版本未编译64位版本，只安装32位版本。");
         win64 = false;
     }
+    job.win64 = win64;
     return RegistryScripts(job, OperationKind::Install, win64);
 }
 
@@ -241,7 +242,7 @@ PreCheck BackUpSettings(VersionJob& job) {
     std::wstring error;
     const std::wstring folder = BackupFolder::DefaultFolder();
     const std::wstring file =
-        folder.empty() ? std::wstring() : BackupFolder::Backup(v, SuiteRegistration::TouchedKeys(v), folder, error);
+        folder.empty() ? std::wstring() : BackupFolder::Backup(v, SuiteRegistration::BackedUpKeys(v), folder, error);
     if (file.empty())
         return RefuseWith(job, L"备份Dev的" + v + L"版本的注册表设置失败" + (error.empty() ? L"" : L"（" + error + L"）") +
                                    L"，此版本未作任何更改！");
@@ -253,6 +254,11 @@ PreCheck BackUpSettings(VersionJob& job) {
 PreCheck BeforeInstall(VersionJob& job) {
     if (BackUpSettings(job) != PreCheck::GoOn) return PreCheck::Refuse;
     std::wstring error;
+    if (SuiteRegistration::CheckNote(job.ide.version, error) == SuiteRegistration::NoteState::Invalid) {
+        // Nothing of it is used: the state before this install is noted anew.
+        job.events.Log(L"Dev的" + job.ide.version + L"版本的安装记录无效（" + error + L"），已丢弃并重新记录。");
+        SuiteRegistration::DiscardNote(job.ide.version);
+    }
     if (!SuiteRegistration::Record(job.ide.version, error))
         return RefuseWith(job, L"记录Dev的" + job.ide.version + L"版本安装前的注册表设置失败（" + error +
                                    L"），此版本未作任何更改！");
@@ -261,7 +267,7 @@ PreCheck BeforeInstall(VersionJob& job) {
 
 bool AfterInstall(VersionJob& job) {
     std::wstring error;
-    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), error)) return true;
+    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), job.win64, error)) return true;
     job.events.Log(OperationFor(OperationKind::Install).errorPrefix + error);
     return false;
 }
@@ -281,9 +287,11 @@ PreCheck PrepareUninstall(VersionJob& job) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
         return PreCheck::Skip;
     }
-    // Whatever the option says now: an install that added the Win64 folders
-    // had them built, and taking back an item the list lacks changes nothing.
-    return RegistryScripts(job, OperationKind::Uninstall, DelphiVersion::HasWin64(v) && Win64Built(job));
+    // Whatever the option says now or the output folders show: what the
+    // install noted. An install without a note (made before notes were
+    // kept) added the Win64 folders only when they were built.
+    const bool win64 = DelphiVersion::HasWin64(v) && SuiteRegistration::NotedWin64(v).value_or(Win64Built(job));
+    return RegistryScripts(job, OperationKind::Uninstall, win64);
 }
 
 // A row with the texts every operation makes alike from its verb.

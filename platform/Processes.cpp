@@ -43,6 +43,23 @@ bool Processes::CheckAnyProcess(std::initializer_list<const wchar_t*> names) {
     return found;
 }
 
+std::vector<std::wstring> Processes::RunningExecutables(std::initializer_list<const wchar_t*> names) {
+    std::vector<std::wstring> found;
+    ForEachProcess([&](const PROCESSENTRY32W& e) {
+        const std::wstring name = tk::UpperAscii(tk::ExtractFileName(e.szExeFile));
+        bool wanted = false;
+        for (const wchar_t* n : names) wanted = wanted || name == tk::UpperAscii(n);
+        if (!wanted) return;
+        std::wstring path = e.szExeFile;
+        tk::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+        wchar_t buf[32768];
+        DWORD size = (DWORD)std::size(buf);
+        if (process && ::QueryFullProcessImageNameW(process.get(), 0, buf, &size)) path.assign(buf, size);
+        found.push_back(path);
+    });
+    return found;
+}
+
 bool Processes::KillProcess(const std::wstring& psProcessName) {
     const std::wstring wanted = tk::UpperAscii(psProcessName);
     const DWORD self = ::GetCurrentProcessId();

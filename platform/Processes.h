@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class Processes {
 public:
@@ -13,6 +14,9 @@ public:
     // True when a running process has one of these names: one look at the
     // process list for all of them.
     static bool CheckAnyProcess(std::initializer_list<const wchar_t*> names);
+    // The executable of every running process of one of these names, as a
+    // whole path (the bare name when the process does not tell its path).
+    static std::vector<std::wstring> RunningExecutables(std::initializer_list<const wchar_t*> names);
     // Ends every process of that name except this one; true when at least
     // one was opened for termination.
     static bool KillProcess(const std::wstring& psProcessName);

@@ -13,6 +13,7 @@ namespace {
 const wchar_t kMarker[] = L"; Kestrune registry backup";
 const wchar_t kVersionTag[] = L"; version: ";
 const wchar_t kKeyTag[] = L"; key: ";
+const wchar_t kEndLine[] = L"; end of Kestrune registry backup";
 const wchar_t kRoot[] = L"HKEY_CURRENT_USER";
 
 std::wstring Upper(std::wstring s) {
@@ -134,60 +135,78 @@ std::wstring RegistryBackup::ExportText(const std::wstring& version, const std::
         out += regfile::DeleteKeyLine(std::wstring(kRoot) + L"\\" + key) + L"\r\n\r\n";
         if (KeyExists(key)) ExportKey(HKEY_CURRENT_USER, key, out);
     }
-    return out;
+    return out + kEndLine + L"\r\n";
 }
 
-bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, std::wstring& error) {
+bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem& problem) {
     contents = {};
     const std::vector<std::wstring> lines = tk::SplitLines(text);
-    auto fail = [&](size_t line, const std::wstring& why) {
-        error = L"第 " + std::to_wstring(line + 1) + L" 行：" + why;
+    auto fail = [&](const std::wstring& why, const std::wstring& english) {
+        problem = {why, english};
         return false;
     };
-    if (lines.empty() || lines[0] != regfile::kHeader) {
-        error = L"不是注册表编辑器的导出文件";
-        return false;
-    }
-    bool marked = false, inKey = false;
+    auto failAt = [&](size_t line, const std::wstring& why, const std::wstring& english) {
+        const std::wstring n = std::to_wstring(line + 1);
+        return fail(L"第 " + n + L" 行：" + why, L"line " + n + L": " + english);
+    };
+    if (lines.empty() || lines[0] != regfile::kHeader)
+        return fail(L"不是注册表编辑器的导出文件", L"not a registry editor file");
+    bool marked = false, inKey = false, ended = false;
+    size_t nextKey = 0;  // the covered key whose "[-key]" comes next
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::wstring line = tk::Trim(lines[i]);
         if (line.empty()) continue;
+        if (ended) return failAt(i, L"结束行之后还有内容", L"there is more after the end line");
         if (line[0] == L';') {
+            if (line == kEndLine && marked) {
+                ended = true;
+                continue;
+            }
             // Our own lines count only before the first key.
             if (!contents.entries.empty()) continue;
             if (line == kMarker) marked = true;
             else if (StartsWith(line, kVersionTag)) contents.version = tk::Trim(line.substr(wcslen(kVersionTag)));
             else if (StartsWith(line, kKeyTag)) {
                 std::wstring key;
-                if (!SectionKey(tk::Trim(line.substr(wcslen(kKeyTag))), key)) return fail(i, L"备份的键不在 HKEY_CURRENT_USER 之下");
+                if (!SectionKey(tk::Trim(line.substr(wcslen(kKeyTag))), key))
+                    return failAt(i, L"备份的键不在 HKEY_CURRENT_USER 之下", L"a covered key is not below HKEY_CURRENT_USER");
                 contents.keys.push_back(key);
             }
             continue;
         }
-        if (!marked || contents.version.empty() || contents.keys.empty()) {
-            error = L"不是 Kestrune 的注册表备份";
-            return false;
-        }
+        if (!marked || contents.version.empty())
+            return fail(L"不是 Kestrune 的注册表备份（没有备份的标记行）", L"not a Kestrune registry backup (no marker lines)");
+        if (contents.keys.empty()) return fail(L"备份没有声明任何键", L"the backup declares no key");
+        if (contents.entries.empty() && OutermostKeys(contents.keys).size() != contents.keys.size())
+            return fail(L"备份声明的键有重复或互相包含", L"the keys the backup declares repeat or hold each other");
         if (line[0] == L'[') {
             bool remove = false;
             std::wstring full;
-            if (!regfile::ParseSection(line, remove, full)) return fail(i, L"键名不完整");
+            if (!regfile::ParseSection(line, remove, full)) return failAt(i, L"键名不完整", L"the key's name does not close");
             Entry e;
             e.kind = remove ? Entry::DeleteKey : Entry::Key;
-            if (!SectionKey(full, e.key)) return fail(i, L"只能恢复 HKEY_CURRENT_USER 之下的键");
-            bool inside = false;
-            for (const auto& k : contents.keys) inside = inside || Within(e.key, k);
-            if (!inside) return fail(i, L"键 " + e.key + L" 不在备份的范围内");
+            if (!SectionKey(full, e.key))
+                return failAt(i, L"只能恢复 HKEY_CURRENT_USER 之下的键", L"only keys below HKEY_CURRENT_USER are restored");
+            if (remove) {
+                // Each covered key in turn, as the backup writes them.
+                if (nextKey >= contents.keys.size() || Upper(e.key) != Upper(contents.keys[nextKey]))
+                    return failAt(i, L"键 " + e.key + L" 不是此处应有的备份键",
+                                  L"the key " + e.key + L" is not the covered key due here");
+                ++nextKey;
+            } else if (nextKey == 0 || !Within(e.key, contents.keys[nextKey - 1])) {
+                return failAt(i, L"键 " + e.key + L" 不在备份的范围内",
+                              L"the key " + e.key + L" lies outside the key the backup covers there");
+            }
             inKey = !remove;
             contents.entries.push_back(std::move(e));
             continue;
         }
-        if (line[0] != L'"' && line[0] != L'@') return fail(i, L"无法识别的内容");
-        if (!inKey) return fail(i, L"值不属于任何键");
+        if (line[0] != L'"' && line[0] != L'@') return failAt(i, L"无法识别的内容", L"this is no key and no value");
+        if (!inKey) return failAt(i, L"值不属于任何键", L"a value outside any key");
         const size_t first = i;
         regfile::Value v;
         std::wstring why;
-        if (!regfile::ParseValue(lines, i, v, why)) return fail(first, why);
+        if (!regfile::ParseValue(lines, i, v, why)) return failAt(first, why, L"the value does not read");
         Entry e;
         e.kind = Entry::Value;
         e.key = contents.entries.back().key;
@@ -196,40 +215,60 @@ bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, std::ws
         e.data = std::move(v.data);
         contents.entries.push_back(std::move(e));
     }
-    if (!marked || contents.version.empty() || contents.keys.empty()) {
-        error = L"不是 Kestrune 的注册表备份";
-        return false;
-    }
+    if (!marked || contents.version.empty())
+        return fail(L"不是 Kestrune 的注册表备份（没有备份的标记行）", L"not a Kestrune registry backup (no marker lines)");
+    if (contents.keys.empty()) return fail(L"备份没有声明任何键", L"the backup declares no key");
+    if (nextKey < contents.keys.size())
+        return fail(L"文件不完整：缺少键 " + contents.keys[nextKey] + L" 的内容",
+                    L"the file is incomplete: the key " + contents.keys[nextKey] + L" is missing");
+    if (!ended)
+        return fail(L"文件不完整：没有备份的结束行（被截断，或不是 Kestrune 这一版写的备份）",
+                    L"the file is incomplete: it lacks the backup's end line (cut short, or not written by this "
+                    L"Kestrune)");
     return true;
 }
 
-bool RegistryBackup::Read(const std::wstring& file, Contents& contents, std::wstring& error) {
+bool RegistryBackup::Read(const std::wstring& file, Contents& contents, Problem& problem) {
     std::string bytes;
     if (!tk::ReadFileBytes(file, bytes)) {
-        error = L"无法读取 " + file + L"：" + tk::SystemErrorText(::GetLastError());
+        const DWORD code = ::GetLastError();
+        problem = {L"无法读取：" + tk::SystemErrorText(code), L"it cannot be read (error " + std::to_wstring(code) + L")"};
         return false;
     }
     std::wstring text;
     if (!regfile::FileText(bytes, text)) {
-        error = file + L" 不是 Kestrune 的注册表备份（应为 UTF-16 LE 文本）";
+        problem = {L"不是 Kestrune 的注册表备份（应为 UTF-16 LE 文本）",
+                   L"not a Kestrune registry backup (it must be UTF-16 LE text)"};
         return false;
     }
-    if (!Parse(text, contents, error)) {
-        error = file + L"：" + error;
-        return false;
+    return Parse(text, contents, problem);
+}
+
+bool RegistryBackup::CoversOnly(const Contents& contents, const std::vector<std::wstring>& allowed, Problem& problem) {
+    for (const auto& key : contents.keys) {
+        bool known = false;
+        for (const auto& a : allowed) known = known || Upper(TrimSlashes(a)) == Upper(key);
+        if (!known) {
+            problem = {L"键 HKEY_CURRENT_USER\\" + key + L" 不是 Kestrune 为Dev的" + contents.version + L"版本备份的键",
+                       L"the key HKEY_CURRENT_USER\\" + key + L" is none of the keys Kestrune backs up for " +
+                           contents.version};
+            return false;
+        }
     }
     return true;
 }
 
-bool RegistryBackup::Apply(const Contents& contents, std::wstring& error) {
+namespace {
+
+// The entries written in order; false with the entry that failed described.
+bool Write(const RegistryBackup::Contents& contents, RegistryBackup::Problem& problem) {
+    using Entry = RegistryBackup::Entry;
     tk::UniqueKey key;
-    std::wstring open;
     for (const Entry& e : contents.entries) {
         LONG rc = ERROR_SUCCESS;
         switch (e.kind) {
         case Entry::DeleteKey:
             key.reset();
-            open.clear();
             rc = ::RegDeleteTreeW(HKEY_CURRENT_USER, e.key.c_str());
             if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) rc = ::RegDeleteKeyW(HKEY_CURRENT_USER, e.key.c_str());
             if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
@@ -237,7 +276,6 @@ bool RegistryBackup::Apply(const Contents& contents, std::wstring& error) {
         case Entry::Key:
             rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, e.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
                                    nullptr);
-            open = e.key;
             break;
         case Entry::Value:
             rc = ::RegSetValueExW(key.get(), e.name.empty() ? nullptr : e.name.c_str(), 0, e.type,
@@ -245,19 +283,45 @@ bool RegistryBackup::Apply(const Contents& contents, std::wstring& error) {
             break;
         }
         if (rc != ERROR_SUCCESS) {
-            error = L"无法恢复 HKEY_CURRENT_USER\\" + e.key + (e.kind == Entry::Value ? L" 的值 " + e.name : L"") +
-                    L"：" + tk::SystemErrorText((DWORD)rc);
+            const bool value = e.kind == Entry::Value;
+            problem = {L"无法写入 HKEY_CURRENT_USER\\" + e.key + (value ? L" 的值 " + e.name : L"") + L"：" +
+                           tk::SystemErrorText((DWORD)rc),
+                       L"cannot write HKEY_CURRENT_USER\\" + e.key + (value ? L" value " + e.name : L"") +
+                           L" (error " + std::to_wstring(rc) + L")"};
             return false;
         }
     }
     return true;
 }
 
-bool RegistryBackup::Restore(const std::wstring& file, std::wstring& version, std::wstring& error) {
+}  // namespace
+
+bool RegistryBackup::Apply(const Contents& contents, Problem& problem, bool& putBack) {
+    putBack = false;
+    // What is there now, read back as a backup of it reads.
+    Contents before;
+    try {
+        if (!Parse(ExportText(contents.version, contents.keys), before, problem)) return false;
+    } catch (const tk::Exception& e) {
+        problem = {L"无法读取恢复前的注册表设置：" + e.Message(), L"the keys as they are now cannot be read"};
+        return false;
+    }
+    if (Write(contents, problem)) return true;
+    Problem again;
+    putBack = Write(before, again);
+    if (!putBack) {
+        problem.text += L"；恢复前的状态也无法写回（" + again.text + L"）";
+        problem.english += L"; the state before could not be put back either (" + again.english + L")";
+    }
+    return false;
+}
+
+bool RegistryBackup::Restore(const std::wstring& file, std::wstring& version, Problem& problem) {
     Contents contents;
-    if (!Read(file, contents, error)) return false;
+    if (!Read(file, contents, problem)) return false;
     version = contents.version;
-    return Apply(contents, error);
+    bool putBack = false;
+    return Apply(contents, problem, putBack);
 }
 
 bool RegistryBackup::IsBackupFile(const std::wstring& file) {

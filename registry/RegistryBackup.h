@@ -10,8 +10,10 @@
 // a key that did not exist is removed.
 //
 // Comment lines of ours identify the file as a Kestrune backup and name the
-// IDE version it belongs to and the keys it covers; a restore refuses a file
-// without them.
+// IDE version it belongs to and the keys it covers; a last line ends it, so
+// that a file cut short is told from a whole one. A restore takes only a
+// file of exactly that shape: each covered key's "[-key]" in turn, every
+// section inside the key before it, the end line last.
 #include <windows.h>
 
 #include <string>
@@ -42,13 +44,24 @@ public:
         std::vector<std::wstring> keys;  // the keys the backup covers
         std::vector<Entry> entries;
     };
-    // False, with `error` set, for a file that is not a Kestrune backup or
-    // does not read as one (also any key outside the keys it covers).
-    static bool Read(const std::wstring& file, Contents& contents, std::wstring& error);
-    static bool Parse(const std::wstring& text, Contents& contents, std::wstring& error);
+    // Why a file is refused, in Chinese and in English.
+    struct Problem {
+        std::wstring text;
+        std::wstring english;
+    };
+    // False, with `problem` set, for a file that is not a whole Kestrune
+    // backup or does not read as one.
+    static bool Read(const std::wstring& file, Contents& contents, Problem& problem);
+    static bool Parse(const std::wstring& text, Contents& contents, Problem& problem);
+    // False, with `problem` set, when the backup covers a key that is not
+    // one of `allowed` (paths below HKEY_CURRENT_USER; letter case aside).
+    static bool CoversOnly(const Contents& contents, const std::vector<std::wstring>& allowed, Problem& problem);
 
-    // Puts the covered keys back as the backup holds them. The whole file is
-    // read and checked before anything changes; false with `error` set.
-    static bool Restore(const std::wstring& file, std::wstring& version, std::wstring& error);
-    static bool Apply(const Contents& contents, std::wstring& error);
+    // Puts the covered keys back as the backup holds them, whole or not at
+    // all: the keys' state now is exported first, and when a write fails it
+    // is put back (`putBack` says whether that worked). False with `problem`
+    // set.
+    static bool Apply(const Contents& contents, Problem& problem, bool& putBack);
+    // Read, then Apply.
+    static bool Restore(const std::wstring& file, std::wstring& version, Problem& problem);
 };

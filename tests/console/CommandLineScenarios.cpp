@@ -16,6 +16,12 @@ namespace {
 
 using namespace cl;
 
+std::wstring ReadUtf8(const std::wstring& file) {
+    std::string bytes;
+    EXPECT_TRUE(tk::ReadFileBytes(file, bytes)) << Narrow(file);
+    return tk::ToWide(bytes, CP_UTF8);
+}
+
 TEST(CommandLine, HelpInChineseAndEnglish) {
     ConsoleRun help = RunKestrune(L"--help");
     EXPECT_EQ(help.exitCode, 0u);
@@ -28,7 +34,7 @@ TEST(CommandLine, HelpInChineseAndEnglish) {
     EXPECT_NE(text.find(L"Usage: Kestrune COMMAND [options]"), std::wstring::npos);
     for (const wchar_t* word : {L"list", L"check", L"compile", L"install", L"uninstall", L"restore", L"--ide",
                                 L"--suite", L"--stop-on-error", L"--delete-output", L"--win64", L"--log", L"--yes",
-                                L"--kill-ide", L"/?"})
+                                L"--kill-ide", L"--utf8", L"/?"})
         EXPECT_NE(text.find(word), std::wstring::npos) << Narrow(word);
     EXPECT_EQ(text.find(L"\r\n\r\n\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"\r\n"), std::wstring::npos) << "CR LF line ends";
@@ -44,6 +50,7 @@ TEST(CommandLine, HelpInChineseAndEnglish) {
 TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
     std::wstring work = fx::NewTempFolder(L"work");
     fx::CreateFolders(work + L"suite");
+    fx::WriteFile936(work + L"file.txt", L"not a folder");
     struct Case {
         std::wstring args;
         const wchar_t* says;  // a piece of the line
@@ -63,7 +70,9 @@ TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
         {L"check --suite missing", L"the suite folder \""},
         {L"restore", L"restore needs a backup file"},
         {L"restore nothing-here.reg", L"the backup file \""},
-        {L"check --suite suite --log \"" + work + L"no folder\\k.log\"", L"cannot write the log file"},
+        {L"list --log \"" + work + L"no folder\\k.log\"", L"cannot write the log file"},
+        {L"check --suite file.txt", L"is a file, not a folder"},
+        {L"restore suite", L"is a folder, not a file"},
         {L"list --ide d7", L"does not apply to \"list\""},
         {L"list extra", L"unexpected argument \"extra\""},
     };
@@ -83,11 +92,71 @@ TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
     fx::RemoveTree(work);
 }
 
-TEST(CommandLine, LineThatCode936CannotHoldIsUtf8) {
-    // "ő" has no form in code page 936: that one line comes as UTF-8.
+TEST(CommandLine, RedirectedOutputKeepsOneEncoding) {
+    // "ő" has no form in code page 936: named by its code point, the line
+    // stays 936 like every other; --utf8 makes the whole stream UTF-8.
     ConsoleRun run = RunKestrune(L"Erd\u0151s");
     EXPECT_EQ(run.exitCode, 2u);
-    EXPECT_EQ(run.err, Narrow(L"错误：未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\".\r\n"));
+    EXPECT_EQ(run.err, tk::FromWide(L"错误：未知的命令\u201cErd", 936) + "<U+0151>s" +
+                           tk::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\".\r\n");
+    ConsoleRun utf8 = RunKestrune(L"Erd\u0151s --utf8");
+    EXPECT_EQ(utf8.exitCode, 2u);
+    EXPECT_EQ(utf8.err, Narrow(L"错误：未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\".\r\n"));
+    ConsoleRun help = RunKestrune(L"--help --utf8");
+    EXPECT_EQ(help.out, Narrow(tk::ToWide(RunKestrune(L"--help").out, 936)));
+}
+
+TEST(CommandLine, TheLogIsWrittenOnlyWhereItIsSafe) {
+    const std::wstring suite = L"C:\\kt\\S";
+    fx::MakeSuiteTree(suite);
+    fx::RegisterFakeIde(L"xe2");
+    const std::wstring inc = suite + L"\\cxVer.inc", old = L"C:\\kt\\old.log";
+    std::string incBytes;
+    ASSERT_TRUE(tk::ReadFileBytes(inc, incBytes));
+    fx::WriteFile936(old, L"the user's own file");
+    fx::CreateFolders(L"C:\\kt\\empty");
+    const std::wstring backup = L"C:\\kt\\b.reg";
+    fx::WriteFile936(backup, L"kept");
+    // Refused before the log is opened: the file stays as it was.
+    struct Case {
+        std::wstring args;
+        std::wstring file;  // what --log names
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {L"check --suite " + suite, inc, L"lies inside the suite folder"},
+        {L"compile --ide xe2", inc, L"lies inside the suite folder"},  // the current folder is the suite
+        {L"check --suite " + suite, suite + L"\\ExpressCore Library\\Sources\\k.log", L"lies inside the suite folder"},
+        {L"compile --ide xe2 --suite C:\\kt\\empty", old, L"is not the suite's folder"},
+        {L"compile --ide xe9", old, L"unknown IDE"},
+        {L"restore " + backup, backup, L"is the backup file to restore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.args + L" --log " + c.file));
+        std::string before;
+        tk::ReadFileBytes(c.file, before);
+        ConsoleRun run = RunKestrune(c.args + L" --log \"" + c.file + L"\"", suite);
+        EXPECT_EQ(run.exitCode, 2u);
+        ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+        EXPECT_NE(run.errLines[0].find(c.says), std::wstring::npos) << Narrow(run.errLines[0]);
+        std::string after;
+        tk::ReadFileBytes(c.file, after);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_FALSE(tk::FileExists(suite + L"\\ExpressCore Library\\Sources\\k.log"));
+    std::string incNow;
+    ASSERT_TRUE(tk::ReadFileBytes(inc, incNow));
+    EXPECT_EQ(incNow, incBytes);
+
+    // Refused once the log is known to be safe: the log says why.
+    ConsoleRun notInstalled = RunKestrune(L"compile --ide d7 --log " + old, suite);
+    EXPECT_EQ(notInstalled.exitCode, 2u);
+    EXPECT_EQ(ReadUtf8(old), tk::ToWide(notInstalled.err, 936));
+    EXPECT_NE(ReadUtf8(old).find(L"IDE \"d7\" is not installed"), std::wstring::npos);
+    // A log of its own in the suite folder itself is the user's choice.
+    ConsoleRun check = RunKestrune(L"check --log build.log", suite);
+    EXPECT_EQ(check.exitCode, 0u) << check.err;
+    EXPECT_EQ(ReadUtf8(suite + L"\\build.log"), tk::ToWide(check.out, 936));
 }
 
 TEST(CommandLine, BuildScriptSeesTheExitCode) {
@@ -146,17 +215,24 @@ TEST(CommandLine, NoArgumentsOpensTheWindowProgram) {
 }
 
 TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
-    // The two would share the job files: the window holds the session.
-    fx::MakeSuiteTree(L"C:\\kt\\suite");
+    // The two would share the job files: the window holds the session. The
+    // check writes the include file into every Sources folder.
+    fx::SuiteOptions options;
+    options.inc = fx::IncPlace::Root;
+    fx::MakeSuiteTree(L"C:\\kt\\suite", options);
     fx::RegisterFakeIde(L"d7");
     tk::UniqueHandle window(fx::Start(L"\"" + fx::FixtureBinDir() + L"Kestrune.exe\"", L"C:\\kt\\suite"));
     ASSERT_TRUE(fx::WaitUntil([] { return ::FindWindowW(L"TForm1", nullptr) != nullptr; }, 30000));
-    ConsoleRun run = RunKestrune(L"compile --ide d7", L"C:\\kt\\suite");
-    EXPECT_EQ(run.exitCode, 2u);
-    EXPECT_EQ(run.out, "");
-    ASSERT_EQ(run.errLines.size(), 1u) << run.err;
-    EXPECT_NE(run.errLines[0].find(L"already running"), std::wstring::npos);
+    for (const wchar_t* args : {L"compile --ide d7", L"check"}) {
+        SCOPED_TRACE(Narrow(args));
+        ConsoleRun run = RunKestrune(args, L"C:\\kt\\suite");
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.out, "");
+        ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+        EXPECT_NE(run.errLines[0].find(L"already running"), std::wstring::npos);
+    }
     EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\suite\\Library\\D7"));
+    EXPECT_FALSE(tk::FileExists(L"C:\\kt\\suite\\ExpressCore Library\\Sources\\cxVer.inc"));
     fx::EndProcesses(L"Kestrune.exe");
 }
 

@@ -156,6 +156,54 @@ TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
     EXPECT_FALSE(JobFilesLeft());
 }
 
+TEST(CommandLineRun, UninstallTakesBackTheWin64FoldersTheInstallNoted) {
+    // The user deletes the Win64 output after the install: what the install
+    // registered still goes.
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"xe2");
+    PutUserLists(L"xe2");
+    MarkCompiled(L"xe2");
+    const std::wstring root = fx::OutputTreeFor(kSuite, L"xe2").root;
+    const std::wstring win64 = root.substr(0, root.rfind(L'\\')) + L"\\Win64";
+    fx::CreateFolders(win64 + L"\\BPL");
+    const auto before = Export(L"xe2");
+
+    ConsoleRun install = RunKestrune(L"install --ide xe2 --win64 --yes", kSuite, 180000);
+    ASSERT_EQ(install.exitCode, 0u) << install.err;
+    const std::wstring key = std::wstring(fx::Version(L"xe2").baseKey) + L"\\Library\\Win64";
+    bool found = false;
+    for (const auto& [name, value] : fx::ReadRegStrings(fx::Hive::CurrentUser, key))
+        if (name == L"Search Path") found = value.find(win64) != std::wstring::npos;
+    ASSERT_TRUE(found) << "Library\\Win64 has no Win64 folders";
+
+    fx::RemoveTree(win64);
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide xe2 --yes", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    const auto after = Export(L"xe2");
+    EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
+}
+
+TEST(CommandLineRun, ANoteOfAnotherShapeIsToldAndNeverWrittenIntoTheIde) {
+    // A note left with OrnDEV as a DWORD: the install says so and notes
+    // afresh; the uninstall then gives back the user's text.
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"d7");
+    MarkCompiled(L"d7");
+    PutString(std::wstring(fx::Version(L"d7").baseKey) + L"\\Environment Variables", L"OrnDEV", L"C:\\kt\\theirs");
+    const auto before = Export(L"d7");
+    const DWORD one = 1;
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Kestrune\\Installed\\d7", L"OrnDEV", REG_DWORD, &one, 4),
+              ERROR_SUCCESS);
+    ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    const std::wstring out = tk::ToWide(install.out, 936);
+    EXPECT_NE(out.find(L"Dev的d7版本的安装记录无效（OrnDEV 不是文本（类型 4））"), std::wstring::npos) << install.out;
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d7 --yes", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    const auto after = Export(L"d7");
+    EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
+}
+
 TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     fx::MakeSuiteTree(kSuite);
     fx::RegisterFakeIde(L"d7");
@@ -193,8 +241,139 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
 
     ConsoleRun restore = RunKestrune(L"restore \"" + backup + L"\"");
     EXPECT_EQ(restore.exitCode, 0u) << restore.err;
-    EXPECT_EQ(restore.outLines, (Lines{L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。"}));
+    // The state it replaces is backed up first.
+    EXPECT_EQ(WithBackupsChecked(restore.outLines),
+              (Lines{fx::BackupLine(L"d7"), L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。"}));
     EXPECT_TRUE(Unchanged(before, Export(L"d7")));
+}
+
+namespace {
+
+std::wstring ReadBackupText(const std::wstring& file) {
+    std::string bytes;
+    EXPECT_TRUE(tk::ReadFileBytes(file, bytes)) << Narrow(file);
+    return bytes.size() < 2 ? L"" : std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+void WriteBackupText(const std::wstring& file, const std::wstring& text) {
+    tk::WriteFileBytes(file, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+}
+std::wstring Replaced(std::wstring text, const std::wstring& from, const std::wstring& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::wstring::npos) << Narrow(from);
+    return at == std::wstring::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The backup an install of d7 made before it changed anything.
+std::wstring InstallD7ForItsBackup() {
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"d7");
+    MarkCompiled(L"d7");
+    ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    for (const auto& line : install.outLines)
+        if (!fx::BackupNamed(line).empty()) return fx::BackupNamed(line);
+    ADD_FAILURE() << "no backup line: " << install.out;
+    return L"";
+}
+
+const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+}  // namespace
+
+TEST(CommandLineRun, RestoreTakesOnlyAWholeBackupOfTheIdesOwnKeys) {
+    const std::wstring good = ReadBackupText(InstallD7ForItsBackup());
+    ASSERT_FALSE(good.empty());
+    PutString(L"Software\\KtCanary", L"mine", L"stays");
+    const std::wstring hkcu = L"HKEY_CURRENT_USER\\";
+    const std::wstring library = L"[-" + hkcu + fx::Version(L"d7").baseKey + L"\\Library]\r\n";
+    const size_t cut = good.find(library);
+    ASSERT_NE(cut, std::wstring::npos);
+    const std::wstring markers = L"Windows Registry Editor Version 5.00\r\n\r\n; Kestrune registry backup\r\n"
+                                 L"; version: d7\r\n";
+    const struct {
+        const char* what;
+        std::wstring text;
+        const wchar_t* says;
+    } cases[] = {
+        {"any key of the user's, and an autostart value",
+         markers + L"; key: " + hkcu + L"Software\r\n\r\n[-" + hkcu + L"Software]\r\n\r\n[" + hkcu + kRun +
+             L"]\r\n\"Evil\"=\"C:\\\\evil.exe\"\r\n\r\n; end of Kestrune registry backup\r\n",
+         L"none of the keys Kestrune backs up for d7"},
+        {"another version's keys", Replaced(good, L"; version: d7", L"; version: xe2"),
+         L"none of the keys Kestrune backs up for xe2"},
+        {"a version Kestrune does not know", Replaced(good, L"; version: d7", L"; version: d99"),
+         L"no Delphi version Kestrune knows"},
+        {"cut after the removal of Library", good.substr(0, cut + library.size()), L"the file is incomplete"},
+        {"the marker lines alone", good.substr(0, good.find(L"\r\n\r\n[-") + 4), L"the file is incomplete"},
+    };
+    const auto before = Export(L"d7");
+    const std::wstring file = fx::NewTempFolder(L"bk") + L"changed.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBackupText(file, c.text);
+        ConsoleRun run = RunKestrune(L"restore \"" + file + L"\"");
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.out, "");
+        ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+        const std::wstring& line = run.errLines[0];
+        EXPECT_EQ(line.rfind(L"错误：无法恢复“" + file + L"”：", 0), 0u) << Narrow(line);
+        EXPECT_NE(line.find(L"。error: cannot restore \"" + file + L"\": "), std::wstring::npos) << Narrow(line);
+        EXPECT_NE(line.find(c.says), std::wstring::npos) << Narrow(line);
+        // Named once in each language.
+        EXPECT_EQ(line.find(file, line.find(file) + 1), line.find(L"\"" + file) + 1) << Narrow(line);
+        EXPECT_TRUE(Unchanged(before, Export(L"d7")));
+    }
+    EXPECT_EQ(fx::ReadRegStrings(fx::Hive::CurrentUser, L"Software\\KtCanary").size(), 1u);
+    for (const auto& [name, value] : fx::ReadRegStrings(fx::Hive::CurrentUser, kRun)) EXPECT_NE(name, L"Evil");
+}
+
+TEST(CommandLineRun, ARestoreThatAWriteFailsPutsTheKeysBack) {
+    const std::wstring backup = InstallD7ForItsBackup();
+    const std::wstring hkcu = L"HKEY_CURRENT_USER\\" + std::wstring(fx::Version(L"d7").baseKey);
+    // Inside Known Packages, once it is deleted: a key name the registry
+    // refuses (longer than 255 characters).
+    const std::wstring file = fx::NewTempFolder(L"bk") + L"d7-refused.reg";
+    WriteBackupText(file, Replaced(ReadBackupText(backup), L"[-" + hkcu + L"\\Environment Variables]",
+                                   L"[" + hkcu + L"\\Known Packages\\" + std::wstring(300, L'k') +
+                                       L"]\r\n\"v\"=\"w\"\r\n\r\n[-" + hkcu + L"\\Environment Variables]"));
+    const auto installed = Export(L"d7");
+    ConsoleRun run = RunKestrune(L"restore \"" + file + L"\"");
+    EXPECT_EQ(run.exitCode, 1u);
+    const Lines lines = WithBackupsChecked(run.outLines);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], fx::BackupLine(L"d7"));
+    EXPECT_EQ(lines[1].rfind(L"【恢复错误】：无法写入", 0), 0u) << Narrow(lines[1]);
+    EXPECT_NE(lines[1].find(L"已将注册表恢复到恢复前的状态，未作任何更改。"), std::wstring::npos) << Narrow(lines[1]);
+    EXPECT_NE(lines[1].find(L"the keys were put back as they were"), std::wstring::npos) << Narrow(lines[1]);
+    const auto after = Export(L"d7");
+    EXPECT_TRUE(Unchanged(installed, after)) << Narrow(fx::RegistryChanges(installed, after));
+}
+
+TEST(CommandLineRun, TheInstallNoteComesBackWithTheKeys) {
+    // Install, uninstall, restore the uninstall's backup, uninstall again:
+    // the user's own OrnDEV is there at the end.
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"d7");
+    MarkCompiled(L"d7");
+    PutString(std::wstring(fx::Version(L"d7").baseKey) + L"\\Environment Variables", L"OrnDEV", L"C:\\kt\\theirs");
+    const auto before = Export(L"d7");
+    ASSERT_EQ(RunKestrune(L"install --ide d7", kSuite, 180000).exitCode, 0u);
+    const auto installed = Export(L"d7");
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d7 --yes", kSuite, 180000);
+    ASSERT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    ASSERT_TRUE(Unchanged(before, Export(L"d7")));
+    std::wstring backup;
+    for (const auto& line : uninstall.outLines)
+        if (backup.empty()) backup = fx::BackupNamed(line);
+    ASSERT_FALSE(backup.empty()) << uninstall.out;
+
+    ConsoleRun restore = RunKestrune(L"restore \"" + backup + L"\"");
+    ASSERT_EQ(restore.exitCode, 0u) << restore.err;
+    EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
+    ConsoleRun again = RunKestrune(L"uninstall --ide d7 --yes", kSuite, 180000);
+    EXPECT_EQ(again.exitCode, 0u) << again.err;
+    const auto after = Export(L"d7");
+    EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
 }
 
 TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {

@@ -437,7 +437,6 @@ TEST(Compile, Xe5DeletesItsOldTreeAndBuildsItsOwnPackages) {
     Session s({L"xe5"});
     App& app = *s.app;
     const std::wstring root = s.suite + L"Library\\RS19\\Win32";
-    const std::wstring welcome = StatusLine(app);
     // An old tree with stray files and folders, and another version's tree
     // that is not this version's business.
     MakeFolder(root + L"\\DCU\\old\\deeper");
@@ -465,7 +464,7 @@ TEST(Compile, Xe5DeletesItsOldTreeAndBuildsItsOwnPackages) {
         ASSERT_TRUE(s.WaitIdle(30000));
         EXPECT_EQ(s.Compiles(L"xe5"), 0u);
         EXPECT_TRUE(LogTail(app).empty()) << "no job for the refused version";
-        EXPECT_EQ(StatusLine(app), welcome) << "no completion message";
+        EXPECT_EQ(StatusLine(app), L"删除目录" + root + L"失败!！") << "the refusal, no completion message";
         EXPECT_TRUE(FileExists(locked));
         EXPECT_TRUE(JobScripts().empty());
         ExpectIdleControls(app, "after the failed deletion");

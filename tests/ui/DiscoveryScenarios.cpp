@@ -219,6 +219,56 @@ TEST(RunningIde, YesEndsTheIdesAndGoesOn) {
     fx::EndProcesses(L"DCC32.exe");
 }
 
+TEST(RunningIde, EveryOperationAsksFirstNamingTheIde) {
+    // The IDE starts after the window: each click finds it.
+    fx::FakeIde xe2 = RegisterIde(L"xe2");
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    MakeFolder(fx::OutputTreeFor(suite, L"xe2").root);
+    fx::MarkSuiteInstalled(L"xe2");
+    auto app = StartKestrune(suite);
+    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
+    const std::wstring named = L"Delphi xe2（" + xe2.ideExe + L"）";
+    const struct {
+        int button;
+        const wchar_t* verb;
+    } operations[] = {{IDC_COMPILE, L"编译"}, {IDC_INSTALL, L"安装"}, {IDC_UNINSTALL, L"卸载"}};
+    for (const auto& op : operations) {
+        SCOPED_TRACE(Narrow(op.verb));
+        ASSERT_TRUE(app->Control(op.button).Click());
+        auto box = app->WaitMessageBox();
+        ASSERT_TRUE(box) << "no question";
+        EXPECT_EQ(box->Caption(), L"警告");
+        EXPECT_EQ(box->Text(), L"已检测到有Delphi正在运行中：" + named +
+                                   L"。\n运行中的Delphi会占用控件包，退出时还会写回它的注册表设置，请您选择：\n"
+                                   L"是 - 系统自动结束Delphi进程后继续" + std::wstring(op.verb) + L"。\n否 - 不" +
+                                   op.verb + L"，返回。");
+        EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(box->DefaultButton(), IDNO);
+        ASSERT_TRUE(box->Answer(IDNO));
+        ASSERT_TRUE(box->WaitClosed());
+        ASSERT_TRUE(app->Settle());
+        EXPECT_TRUE(app->NoDialogFor(300)) << "the operation went on";
+        EXPECT_EQ(app->Status(IDC_STATUS_BAR).PanelText(0),
+                  L"Delphi正在运行，" + std::wstring(op.verb) + L"未进行：请关闭" + named + L"后再试。");
+        EXPECT_TRUE(Runs(L"bds.exe"));
+    }
+    EXPECT_EQ(fx::ReadCompilerTrace(xe2).size(), 0u);
+
+    // Yes: the IDE ends and the operation runs.
+    ASSERT_TRUE(app->Control(IDC_UNINSTALL).Click());
+    auto box = app->WaitMessageBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->Answer(IDYES));
+    ASSERT_TRUE(box->WaitClosed());
+    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe"); }));
+    auto confirm = app->WaitMessageBox();
+    ASSERT_TRUE(confirm) << "no confirmation after the IDE ended";
+    EXPECT_EQ(confirm->Text(), L"请您确认是否卸载已安装的Dev控件？");
+    ASSERT_TRUE(confirm->Answer(IDCANCEL));
+    ASSERT_TRUE(confirm->WaitClosed());
+}
+
 TEST(RunningIde, NoLeavesEverythingRunning) {
     fx::FakeIde d2010 = RegisterIde(L"d2010");
     // delphi32.exe alone is an IDE too.

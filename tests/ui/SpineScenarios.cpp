@@ -376,6 +376,31 @@ TEST(Log, SaveWithEmptyLogOpensNoDialog) {
     ASSERT_TRUE(app->Control(IDC_SAVE_LOG).Click());
     ASSERT_TRUE(app->Settle());
     EXPECT_TRUE(app->NoDialogFor(1500));
+    EXPECT_EQ(app->Status(IDC_STATUS_BAR).PanelText(0), L"输出信息是空的，没有可保存的内容。");
+}
+
+TEST(State, EveryClickIsAnswered) {
+    // Two IDEs: none is ticked at the start.
+    RegisterIde(L"d7");
+    auto app = Start(fx::MakeSuiteTree(L"C:\\kt\\suite"));
+    ASSERT_FALSE(app->List(IDC_VERSION_LIST).Checked(0));
+    const struct {
+        int button;
+        const wchar_t* verb;
+    } operations[] = {{IDC_COMPILE, L"编译"}, {IDC_INSTALL, L"安装"}, {IDC_UNINSTALL, L"卸载"}};
+    for (const auto& op : operations) {
+        SCOPED_TRACE(Narrow(op.verb));
+        ASSERT_TRUE(app->Control(op.button).Click());
+        ASSERT_TRUE(app->Settle());
+        EXPECT_TRUE(app->NoDialogFor(300));
+        EXPECT_EQ(app->Status(IDC_STATUS_BAR).PanelText(0), L"请先在右侧的版本列表中勾选要" + std::wstring(op.verb) +
+                                                               L"的Delphi版本，再点击\"" + op.verb + L"\"。");
+        EXPECT_EQ(app->Focused().Id(), IDC_VERSION_LIST);
+    }
+    // The save says where the file went.
+    const std::wstring file = MakeFolder(L"C:\\kt\\out") + L"log.txt";
+    SaveLog(*app, file);
+    EXPECT_EQ(app->Status(IDC_STATUS_BAR).PanelText(0), L"输出信息已保存到：" + file);
 }
 
 TEST(Log, SaveDialogCancelAndSaveInAnsi) {

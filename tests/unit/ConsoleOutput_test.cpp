@@ -37,23 +37,43 @@ public:
     std::string bytes;
 };
 
-TEST(ConsoleOutput, RedirectedLinesInTheCodePageOrUtf8) {
-    // "编译" fits code page 936; "€" does not fit 936 but fits 1252; "✓" fits neither.
+TEST(ConsoleOutput, RedirectedLinesAllInOneCodePage) {
+    // "编译" fits code page 936; "€" does not fit 936 but fits 1252; "✓" fits
+    // neither: a stream never changes its encoding for a line, what does not
+    // fit is named by its code point.
     const std::wstring chinese = L"编译 xe2 完成";
-    EXPECT_EQ(kc::EncodeLine(chinese, 936), tk::FromWide(chinese, 936));
-    EXPECT_EQ(kc::EncodeLine(chinese, 437), tk::FromWide(chinese, CP_UTF8));
-    EXPECT_EQ(kc::EncodeLine(L"100 \u20ac", 1252), "100 \x80");
-    EXPECT_EQ(kc::EncodeLine(L"\u2713 编译", 936), tk::FromWide(L"\u2713 编译", CP_UTF8));
-    EXPECT_EQ(kc::EncodeLine(chinese, CP_UTF8), tk::FromWide(chinese, CP_UTF8));
-    // A best-fit stand-in is no fit: "ő" must not become "o" in 936.
-    EXPECT_EQ(kc::EncodeLine(L"Erd\u0151s", 936), tk::FromWide(L"Erd\u0151s", CP_UTF8));
+    struct Case {
+        std::wstring line;
+        UINT codePage;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {chinese, 936, tk::FromWide(chinese, 936)},
+        {chinese, 437, "<U+7F16><U+8BD1> xe2 <U+5B8C><U+6210>"},
+        {L"100 \u20ac", 1252, "100 \x80"},
+        {L"\u2713 编译", 936, "<U+2713> " + tk::FromWide(L"编译", 936)},
+        {chinese, CP_UTF8, tk::FromWide(chinese, CP_UTF8)},
+        // A best-fit stand-in is no fit: "ő" must not become "o" in 936.
+        {L"Erd\u0151s", 936, "Erd<U+0151>s"},
+        // A character beyond the first plane is one code point.
+        {L"\U0001F600!", 936, "<U+1F600>!"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kc::EncodeLine(c.line, c.codePage), c.bytes) << c.bytes;
 
     FakeRedirect out, err;
     kc::ConsoleOutput output(out, err, 936);
     output.Line(chinese);
     output.Line(L"\u2713");
-    EXPECT_EQ(out.bytes, tk::FromWide(chinese + L"\r\n", 936) + "\xe2\x9c\x93\r\n");
-    EXPECT_EQ(err.bytes, "");
+    output.Error(L"\u2713 编译");
+    EXPECT_EQ(out.bytes, tk::FromWide(chinese + L"\r\n", 936) + "<U+2713>\r\n");
+    EXPECT_EQ(err.bytes, "<U+2713> " + tk::FromWide(L"编译\r\n", 936));
+    // As --utf8 asks: every line UTF-8.
+    FakeRedirect utfOut, utfErr;
+    kc::ConsoleOutput utf(utfOut, utfErr, 936);
+    utf.UseCodePage(CP_UTF8);
+    utf.Line(chinese);
+    utf.Line(L"\u2713");
+    EXPECT_EQ(utfOut.bytes, tk::FromWide(chinese + L"\r\n\u2713\r\n", CP_UTF8));
 }
 
 TEST(ConsoleOutput, ProgressRewritesOneConsoleLine) {
@@ -102,13 +122,15 @@ TEST(ConsoleOutput, LogFileHoldsStandardOutputInUtf8) {
         ASSERT_TRUE(output.OpenLog(path, reason));
         output.Line(L"正在编译 xe2");
         output.Progress(L"xe2 50%");
-        output.Error(L"not in the log");
+        output.Error(L"错误：refused");
         output.Line(L"\u2713 done");
         output.Text(L"help text\nis not the log\n");
     }
+    // The lines of standard error too, so that the log says why a run ended;
+    // not the progress, not the help.
     std::string bytes;
     ASSERT_TRUE(tk::ReadFileBytes(path, bytes));
-    EXPECT_EQ(bytes, tk::FromWide(L"正在编译 xe2\r\n\u2713 done\r\n", CP_UTF8));
+    EXPECT_EQ(bytes, tk::FromWide(L"正在编译 xe2\r\n错误：refused\r\n\u2713 done\r\n", CP_UTF8));
 
     kc::ConsoleOutput output(out, err, 936);
     std::wstring reason;

@@ -122,8 +122,9 @@ TEST_F(Backup, RestorePutsTheKeysBackExactly) {
 
     ChangeEverything();
     ASSERT_NE(Take(), before);
-    std::wstring version, error;
-    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error, CP_UTF8);
+    std::wstring version;
+    RegistryBackup::Problem error;
+    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error.text, CP_UTF8);
     EXPECT_EQ(version, L"xe2");
     EXPECT_EQ(Take(), before);
 }
@@ -134,8 +135,9 @@ TEST_F(Backup, AKeyThatWasNotThereGoesAgain) {
     const std::wstring file = MakeBackup();
     PutText(kKeys[0], L"C:\\Suite\\x.bpl", L"x");
     PutText(kKeys[3], L"Search Path", L"C:\\Suite\\BPL");
-    std::wstring version, error;
-    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error, CP_UTF8);
+    std::wstring version;
+    RegistryBackup::Problem error;
+    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error.text, CP_UTF8);
     EXPECT_EQ(Take(), before);
 }
 
@@ -228,14 +230,100 @@ TEST_F(Backup, WhatIsNoBackupOfOursIsRefusedAndChangesNothing) {
     const std::wstring file = folder + L"foreign.reg";
     for (const auto& c : cases) {
         tk::WriteFileBytes(file, c.bytes);
-        std::wstring version, error;
+        std::wstring version;
+        RegistryBackup::Problem error;
         EXPECT_FALSE(RegistryBackup::Restore(file, version, error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_FALSE(error.text.empty()) << c.what;
+        EXPECT_FALSE(error.english.empty()) << c.what;
         EXPECT_EQ(Take(), before) << c.what;
     }
-    std::wstring version, error;
+    std::wstring version;
+    RegistryBackup::Problem error;
     EXPECT_FALSE(RegistryBackup::Restore(folder + L"missing.reg", version, error));
     EXPECT_EQ(Take(), before);
+}
+
+// A file of our own shape, changed a little: taken only whole and as written.
+TEST_F(Backup, OnlyAWholeBackupOfTheRightShapeIsRestored) {
+    PutSettings();
+    const std::wstring good = ReadText(MakeBackup());
+    const std::wstring root = L"HKEY_CURRENT_USER\\";
+    const std::wstring library = L"[-" + root + kKeys[2] + L"]\r\n";
+    const size_t cut = good.find(library) + library.size();
+    ASSERT_NE(cut, std::wstring::npos + library.size());
+    const size_t keysEnd = good.find(L"\r\n\r\n[-");
+    const std::wstring markers = good.substr(0, keysEnd + 4);
+    auto utf16 = [](const std::wstring& t) {
+        return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+    };
+    auto swapped = [&](const std::wstring& from, const std::wstring& to) {
+        std::wstring t = good;
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::wstring::npos) << tk::FromWide(from, CP_UTF8);
+        return at == std::wstring::npos ? t : t.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        std::wstring text;
+        const wchar_t* says;
+    } cases[] = {
+        {"cut after a key's removal", good.substr(0, cut), L"end line"},
+        {"the marker lines alone", markers, L"is missing"},
+        {"more after the end line", good + L"[-" + root + kKeys[0] + L"]\r\n", L"after the end line"},
+        {"the keys in another order",
+         swapped(L"[-" + root + kKeys[0] + L"]", L"[-" + root + kKeys[1] + L"]"), L"not the covered key due here"},
+        {"a section of another covered key",
+         swapped(L"[" + root + kKeys[0] + L"]", L"[" + root + kKeys[1] + L"\\Else]"), L"lies outside"},
+        {"a removal below a covered key",
+         swapped(L"[" + root + kKeys[0] + L"]", L"[-" + root + kKeys[0] + L"\\Below]"), L"not the covered key"},
+    };
+    const Snapshot before = Take();
+    const std::wstring file = folder + L"changed.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tk::WriteFileBytes(file, utf16(c.text));
+        std::wstring version;
+        RegistryBackup::Problem error;
+        EXPECT_FALSE(RegistryBackup::Restore(file, version, error));
+        EXPECT_NE(error.english.find(c.says), std::wstring::npos) << tk::FromWide(error.english, CP_UTF8);
+        EXPECT_FALSE(error.text.empty());
+        EXPECT_EQ(Take(), before);
+    }
+}
+
+TEST_F(Backup, AWriteTheRegistryRefusesPutsTheStateBefore) {
+    // A key name the registry refuses (longer than 255 characters), after
+    // the removal of Known Packages and of Environment Variables.
+    PutSettings();
+    const std::wstring good = ReadText(MakeBackup());
+    ChangeEverything();
+    const Snapshot changed = Take();
+    const std::wstring root = L"HKEY_CURRENT_USER\\";
+    const std::wstring second = L"[" + root + kKeys[1] + L"]";
+    std::wstring text = good;
+    text.insert(text.find(second), L"[" + root + kKeys[1] + L"\\" + std::wstring(300, L'k') + L"]\r\n\"v\"=\"w\"\r\n\r\n");
+    RegistryBackup::Contents contents;
+    RegistryBackup::Problem error;
+    ASSERT_TRUE(RegistryBackup::Parse(text, contents, error)) << tk::FromWide(error.text, CP_UTF8);
+    bool putBack = false;
+    EXPECT_FALSE(RegistryBackup::Apply(contents, error, putBack));
+    EXPECT_TRUE(putBack);
+    EXPECT_NE(error.english.find(L"cannot write"), std::wstring::npos) << tk::FromWide(error.english, CP_UTF8);
+    EXPECT_EQ(Take(), changed) << tk::FromWide(fx::RegistryChanges(changed, Take()), CP_UTF8);
+}
+
+TEST_F(Backup, OnlyTheAllowedKeys) {
+    PutSettings();
+    RegistryBackup::Contents contents;
+    RegistryBackup::Problem error;
+    ASSERT_TRUE(RegistryBackup::Parse(ReadText(MakeBackup({kKeys[0], kKeys[1]})), contents, error));
+    EXPECT_TRUE(RegistryBackup::CoversOnly(contents, {kKeys[1], kKeys[0], kKeys[2]}, error));
+    // Letter case aside, the very keys; one below an allowed key is none.
+    std::vector<std::wstring> upper = {tk::UpperAscii(kKeys[0]), kKeys[1]};
+    EXPECT_TRUE(RegistryBackup::CoversOnly(contents, upper, error));
+    EXPECT_FALSE(RegistryBackup::CoversOnly(contents, {kKeys[0]}, error));
+    EXPECT_NE(error.english.find(kKeys[1]), std::wstring::npos);
+    EXPECT_FALSE(RegistryBackup::CoversOnly(contents, {kBase, kKeys[0]}, error));
 }
 
 TEST_F(Backup, TheNewestFiftyAreKept) {

@@ -93,7 +93,7 @@ protected:
         std::wstring error;
         ASSERT_TRUE(SuiteRegistration::Record(v, error)) << tk::FromWide(error, CP_UTF8);
         ASSERT_NO_FATAL_FAILURE(RunTemplate(L"rc_Install", v, suite));
-        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, suite, error)) << tk::FromWide(error, CP_UTF8);
+        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, suite, false, error)) << tk::FromWide(error, CP_UTF8);
     }
     Given Uninstall(const std::wstring& v, const std::wstring& suite = kSuite) {
         RunTemplate(L"rc_UnInstall", v, suite);
@@ -164,7 +164,7 @@ TEST(SuiteRegistration, ASecondInstallKeepsTheFirstNote) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(SuiteRegistration::Record(v, error));
         ScriptInstall(v, kSuite);
-        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite + L"\\", error));
+        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite + L"\\", false, error));
         EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:" + kSuite);
     }
     ScriptUninstall(v, kSuite);
@@ -181,13 +181,13 @@ TEST(SuiteRegistration, AStaleNoteIsReplaced) {
     const std::wstring v = L"xe4";
     std::wstring error;
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
     PutText(Env(v), L"OrnDEV", L"C:\\Changed By The User");
     PutText(Env(v), L"Path", L"C:\\x");
 
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
     ScriptInstall(v, kSuite);
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
     ScriptUninstall(v, kSuite);
     Given given;
     ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
@@ -201,7 +201,7 @@ TEST(SuiteRegistration, WhatTheUserAddedSinceStays) {
     std::wstring error;
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
     ScriptInstall(v, kSuite);
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
     EXPECT_EQ(regeditex::AddValue(Hkcu(Env(v)), L"Path", L"C:\\mine").exitCode, 0);
     ScriptUninstall(v, kSuite);
     Given given;
@@ -217,7 +217,7 @@ TEST(SuiteRegistration, AnUninstallOfAnotherFolderLeavesThatInstallWhole) {
     std::wstring error;
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
     ScriptInstall(v, kSuite);
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
 
     ScriptUninstall(v, L"D:\\Elsewhere");
     Given given;
@@ -244,12 +244,94 @@ TEST(SuiteRegistration, WithoutANoteNothingChanges) {
     EXPECT_EQ(Take(Base(v)), before);
 }
 
+// A note of another shape than Record writes, as a hand or another tool
+// leaves it: reported, and nothing of it reaches the IDE.
+TEST(SuiteRegistration, ANoteOfTheWrongShapeIsReportedAndNotUsed) {
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+        const wchar_t* says;
+    };
+    auto text = [](const std::wstring& t) {
+        const BYTE* p = reinterpret_cast<const BYTE*>(t.c_str());
+        return std::vector<BYTE>(p, p + (t.size() + 1) * 2);
+    };
+    const Case cases[] = {
+        {"OrnDEV as a DWORD", L"OrnDEV", REG_DWORD, {1, 0, 0, 0}, L"OrnDEV"},
+        {"OrnDEV as bytes", L"OrnDEV", REG_BINARY, {0x43, 0, 0x3a, 0}, L"OrnDEV"},
+        {"OrnDEV with two texts", L"OrnDEV", REG_SZ, text(std::wstring(L"C:\\a\0C:\\b", 9)), L"OrnDEV"},
+        {"Suite as a DWORD", L"Suite", REG_DWORD, {1, 0, 0, 0}, L"Suite"},
+        {"absent keys as a text", L"Absent Keys", REG_SZ, text(L"Library"), L"Absent Keys"},
+        {"an absent key outside the IDE's", L"Absent Keys", REG_MULTI_SZ, text(L"..\\..\\Run\0"), L"..\\..\\Run"},
+        {"an absent value of another key", L"Absent Values", REG_MULTI_SZ, text(L"..\\Run|Evil\0"), L"Run|Evil"},
+        {"Win64 as 7", L"Win64", REG_DWORD, {7, 0, 0, 0}, L"Win64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring v = L"xe6";
+        PutText(Env(v), L"OrnDEV", L"C:\\Theirs");
+        std::wstring error;
+        ASSERT_TRUE(SuiteRegistration::Record(v, error));
+        ScriptInstall(v, kSuite);
+        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, SuiteRegistration::RecordKey(v).c_str(), c.name, c.type,
+                                    c.data.data(), (DWORD)c.data.size()),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(SuiteRegistration::CheckNote(v, error), SuiteRegistration::NoteState::Invalid);
+        EXPECT_NE(error.find(c.says), std::wstring::npos) << tk::FromWide(error, CP_UTF8);
+        EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::nullopt);
+
+        ScriptUninstall(v, kSuite);
+        const Export before = Take(Base(v));
+        Given given = Given::Back;
+        EXPECT_FALSE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
+        EXPECT_NE(error.find(c.says), std::wstring::npos) << tk::FromWide(error, CP_UTF8);
+        EXPECT_EQ(Take(Base(v)), before) << Describe(before, Take(Base(v)));
+        // Gone, so that the next install notes afresh.
+        EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, Base(v).c_str());
+    }
+}
+
+TEST(SuiteRegistration, AnOrnDevThatIsNoTextIsNotNoted) {
+    const std::wstring v = L"xe7";
+    const DWORD one = 1;
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, Env(v).c_str(), L"OrnDEV", REG_DWORD, &one, 4), ERROR_SUCCESS);
+    const Export before = Take(Base(v));
+    std::wstring error;
+    EXPECT_FALSE(SuiteRegistration::Record(v, error));
+    EXPECT_NE(error.find(L"OrnDEV"), std::wstring::npos);
+    EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
+    EXPECT_EQ(Take(Base(v)), before);
+}
+
+TEST(SuiteRegistration, TheNoteSaysWhetherWin64WasRegistered) {
+    const std::wstring v = L"xe8";
+    std::wstring error;
+    EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::nullopt);
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, true, error));
+    EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::optional<bool>(true));
+    // An install again without Win64 leaves the Win64 folders registered.
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
+    EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::optional<bool>(true));
+    SuiteRegistration::DiscardNote(v);
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
+    EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::optional<bool>(false));
+}
+
 TEST(SuiteRegistration, TheKeysABackupCovers) {
     EXPECT_EQ(SuiteRegistration::TouchedKeys(L"xe2"),
               (std::vector<std::wstring>{L"Software\\Embarcadero\\BDS\\9.0\\Known Packages",
                                          L"Software\\Embarcadero\\BDS\\9.0\\Environment Variables",
                                          L"Software\\Embarcadero\\BDS\\9.0\\Library"}));
     EXPECT_EQ(SuiteRegistration::TouchedKeys(L"d7")[2], L"SOFTWARE\\Borland\\Delphi\\7.0\\Library");
+    // The note comes back with the keys.
+    EXPECT_EQ(SuiteRegistration::BackedUpKeys(L"xe2").back(), L"Software\\Kestrune\\Installed\\xe2");
 }
 
 }  // namespace
