@@ -4,8 +4,10 @@ JOBS      ?= $(shell nproc)
 CTEST_ARGS ?=
 
 # Everything a fresh machine needs, in one place.
+# fonts-wine: the caption buttons' symbol font for the rig's pictures;
+# pandoc: the guide as a web page in the release.
 DEPS_PKGS := cmake make g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth \
-             fonts-wqy-microhei imagemagick googletest x11-utils locales unzip python3
+             fonts-wqy-microhei fonts-wine imagemagick googletest x11-utils locales unzip python3 pandoc
 
 .PHONY: all deps configure build test run bench dist clean
 

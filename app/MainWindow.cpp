@@ -5,6 +5,7 @@
 #include "platform/DirectoryEx.h"
 #include "platform/Processes.h"
 #include "keptstate/RunningNote.h"
+#include "jobs/ProgramFacts.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
 
@@ -33,9 +34,25 @@ bool MainWindow::Create() {
     bool goOn = true;
     tk::Guarded([&] { goOn = LookAtMachine(); });
     if (!goOn) return false;
+    // Where the user left it, on a monitor that is still there.
+    const KeptWindow kept = keptSettings_.ReadWindow();
+    if (kept.known) PlaceAt(kept.restored, kept.maximized);
     // Only a window that was started clears job files when it goes.
     OnDestroy = [this] { engine_.ClearJobFiles(); };
     return true;
+}
+
+void MainWindow::KeepPlace() {
+    RECT restored;
+    bool maximized = false;
+    Placement(restored, maximized);
+    keptSettings_.WriteWindow(restored, maximized);
+}
+
+void MainWindow::ShowAbout() {
+    std::wstring text;
+    for (const auto& line : facts::AboutLines()) text += (text.empty() ? L"" : L"\r\n") + line;
+    tk::Application::MessageBox(text, L"关于 Kestrune", MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::CreateControls() {
@@ -43,13 +60,18 @@ void MainWindow::CreateControls() {
 
     // In tab order; the labels are no tab stops.
     logLabel.Create({.parent = this, .text = L"输出信息：", .bounds = {15, 5, 60, 13}, .id = IDC_LOG_LABEL});
-    versionsLabel.Create({.parent = this, .text = L"选择版本：", .bounds = {439, 5, 60, 13}, .id = IDC_VERSIONS_LABEL});
+    // A window made larger gives the room to the log (wider and taller) and
+    // to the version list (taller); the rest keeps to the bottom and right.
+    versionsLabel.Create({.parent = this, .text = L"选择版本：", .bounds = {439, 5, 60, 13}, .id = IDC_VERSIONS_LABEL,
+                          .anchors = tk::kAnchorTop | tk::kAnchorRight});
     versionList.Create({.parent = this, .bounds = {431, 24, 113, 162}, .id = IDC_VERSION_LIST,
-                          .hint = L"鼠标双击自动运行Delphi。"});
+                          .hint = L"鼠标双击自动运行Delphi。",
+                          .anchors = tk::kAnchorTop | tk::kAnchorRight | tk::kAnchorBottom});
     log.Create({.parent = this, .bounds = {8, 24, 417, 162}, .id = IDC_LOG, .hint = L"鼠标双击清空信息。",
-                  .tabStop = false});
+                  .tabStop = false, .anchors = tk::kAnchorAll});
 
-    optionsGroup.Create({.parent = this, .text = L"选项", .bounds = {8, 192, 417, 88}, .id = IDC_OPTIONS_GROUP});
+    optionsGroup.Create({.parent = this, .text = L"选项", .bounds = {8, 192, 417, 88}, .id = IDC_OPTIONS_GROUP,
+                         .anchors = tk::kAnchorLeft | tk::kAnchorBottom});
     chooseFolderButton.Create({.parent = &optionsGroup, .text = L"...", .bounds = {335, 60, 25, 25}, .id = IDC_CHOOSE_FOLDER});
     stopOnErrorCheck.Create({.parent = &optionsGroup, .text = L"当出现错误时自动终止。", .bounds = {11, 18, 164, 17},
                                 .id = IDC_STOP_ON_ERROR});
@@ -69,14 +91,17 @@ void MainWindow::CreateControls() {
     saveLogButton.Create({.parent = &optionsGroup, .text = L"保存", .bounds = {362, 14, 46, 25}, .id = IDC_SAVE_LOG,
                     .hint = L"保存输出信息到文件。"});
     checkSourcesButton.Create({.parent = &optionsGroup, .text = L"检查", .bounds = {363, 60, 45, 25}, .id = IDC_CHECK_SOURCES,
-                    .hint = L"检查Dev源代码组件的完整些。"});
+                    .hint = L"检查Dev源代码组件的完整性。"});
 
-    operationsPanel.Create({.parent = this, .bounds = {423, 192, 129, 88}, .id = IDC_OPERATIONS_PANEL});
+    operationsPanel.Create({.parent = this, .bounds = {423, 192, 129, 88}, .id = IDC_OPERATIONS_PANEL,
+                            .anchors = tk::kAnchorRight | tk::kAnchorBottom});
     compileButton.Create({.parent = &operationsPanel, .text = L"编译", .bounds = {8, 5, 113, 25}, .id = IDC_COMPILE});
     installButton.Create({.parent = &operationsPanel, .text = L"安装", .bounds = {8, 34, 113, 25}, .id = IDC_INSTALL});
     uninstallButton.Create({.parent = &operationsPanel, .text = L"卸载", .bounds = {8, 63, 113, 25}, .id = IDC_UNINSTALL});
 
-    statusBar.Create({.parent = this, .bounds = {0, 285, 560, 19}, .id = IDC_STATUS_BAR}, {406, 50});
+    statusBar.Create({.parent = this, .bounds = {0, 285, 560, 19}, .id = IDC_STATUS_BAR,
+                      .anchors = tk::kAnchorLeft | tk::kAnchorRight | tk::kAnchorBottom},
+                     {406, 50});
     statusBar.SetPanelText(1, L"Kestrune 开发组");
 
     log.SetLines({
@@ -111,6 +136,7 @@ void MainWindow::CreateControls() {
     installButton.OnClick = [this] { OperationClicked(OperationKind::Install); };
     uninstallButton.OnClick = [this] { OperationClicked(OperationKind::Uninstall); };
     OnShow = [this] { SetText(L"Kestrune V1.6(专业版)"); };
+    AddSystemMenuItem(L"关于 Kestrune(&A)...", [this] { ShowAbout(); });
     OnCloseQuery = [this] { return engine_.Running() == nullptr; };
 }
 
@@ -281,6 +307,9 @@ void MainWindow::OperationClicked(OperationKind kind) {
     if (!IdeGuardPasses(operation)) return;
     // Set by hand in the kept settings: read at each click.
     request.options.jobs = keptSettings_.Read().jobs;
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    loggedEvents_.SetHeader(facts::RunHeader(operation.idleCaption, request, now));
     engine_.Start(operation, request);
 }
 

@@ -28,6 +28,8 @@ public:
     // found. False when the program is to end before the window shows (no
     // IDE found, or Cancel at the running-IDE question).
     bool Create();
+    // Keeps where the window is and its size for the next start.
+    void KeepPlace();
 
     // Controls, in the window's tab order.
     tk::Label logLabel, versionsLabel;
@@ -66,6 +68,8 @@ public:
     void CheckSources();
     void ChooseSuiteFolder();
     void OperationClicked(OperationKind kind);
+    // The system menu's About: the same facts as "Kestrune --version".
+    void ShowAbout();
 
 private:
     void CreateControls();

@@ -1,6 +1,7 @@
 #include "app/WindowEvents.h"
 
 #include "app/ControlIds.h"
+#include "environment/DelphiVersion.h"
 #include "toolkit/Application.h"
 
 WindowEvents::WindowEvents(const WindowControls& controls) : controls_(controls) {}
@@ -54,6 +55,28 @@ void WindowEvents::Tell(const std::wstring& text, const std::wstring& caption, U
 
 int WindowEvents::Ask(const std::wstring& text, const std::wstring& caption, UINT flags) {
     return tk::Application::MessageBox(text, caption, flags);
+}
+
+int WindowEvents::AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
+                                 const std::vector<VersionChanges>& changes) {
+    std::wstring summary;
+    for (const VersionChanges& v : changes) {
+        if (v.changes.Empty()) continue;
+        summary += L"\r\nDev的" + v.version + L"版本：" +
+                   reg::ChangeSummary(v.changes, DelphiVersion::RegistryBaseKey(v.version));
+    }
+    if (summary.empty()) return Ask(text, caption, flags);
+    auto listAll = [this, changes] {
+        for (const VersionChanges& v : changes) {
+            if (v.changes.Empty()) continue;
+            Log(L"Dev的" + v.version + L"版本将修改注册表中" +
+                reg::ChangeSummary(v.changes, DelphiVersion::RegistryBaseKey(v.version)) + L"：");
+            for (const std::wstring& line : reg::ChangeLines(v.changes)) Log(line);
+        }
+    };
+    return tk::Application::MessageBox(
+        text + L"\r\n\r\n将修改注册表：" + summary + L"\r\n\r\n点击“帮助”可在输出信息中列出全部修改。", caption,
+        flags, listAll);
 }
 
 void WindowEvents::OperationStarted(const Operation& operation) {

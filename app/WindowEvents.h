@@ -40,6 +40,11 @@ public:
     void StepsProgressed(const StepProgress& progress) override;
     void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
+    // The question says how many values of which keys change for each
+    // version; its Help button lists every change in the log.
+    bool ShowsChangesInQuestion() override { return true; }
+    int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
+                       const std::vector<VersionChanges>& changes) override;
     void OperationStarted(const Operation& operation) override;
     void OperationStopped(const Operation& operation) override;
     void OperationEnded(const Operation& operation, bool completed) override;

@@ -38,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     tk::Application::Run(window);
 
     // The loop has ended: the window goes now, while its state is intact.
+    window.KeepPlace();
     ::RemovePropW(window.Handle(), SessionLock::WindowMark());
     window.Destroy();
     return 0;

@@ -15,10 +15,11 @@ struct VerbRow {
 };
 const VerbRow kVerbs[] = {
     {L"list", Verb::List},           {L"check", Verb::Check},         {L"compile", Verb::Compile},
-    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"restore", Verb::Restore},
+    {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"update", Verb::Update},
+    {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Jobs, Log, Yes, KillIde, Utf8 };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Jobs, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
 
 struct OptionRow {
     const wchar_t* name;
@@ -26,23 +27,50 @@ struct OptionRow {
     bool takesValue;
     // The verbs it belongs to; empty: every verb.
     std::initializer_list<Verb> verbs;
+    // A one-letter form ("-q", "/q"); none when empty.
+    const wchar_t* letter = L"";
 };
 const OptionRow kOptions[] = {
-    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile}},
-    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall}},
-    {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall}},
+    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
+    {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"json", Opt::Json, false, {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
     {L"utf8", Opt::Utf8, false, {}},
+    {L"quiet", Opt::Quiet, false, {}, L"q"},
+    {L"verbose", Opt::Verbose, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}, L"v"},
 };
 
 bool IsHelp(const std::wstring& arg) {
     std::wstring a = tk::LowerAscii(arg);
     return a == L"--help" || a == L"-h" || a == L"/?" || a == L"-?" || a == L"/h" || a == L"/help";
+}
+
+bool IsVersion(const std::wstring& arg) {
+    std::wstring a = tk::LowerAscii(arg);
+    return a == L"--version" || a == L"/version";
+}
+
+Verb VerbNamed(const std::wstring& text) {
+    const std::wstring lower = tk::LowerAscii(text);
+    for (const auto& row : kVerbs)
+        if (lower == row.name) return row.verb;
+    return Verb::None;
+}
+
+std::wstring Typed(const std::vector<std::wstring>& args) {
+    std::wstring line;
+    for (const auto& a : args) {
+        if (!line.empty()) line += L' ';
+        line += a.empty() || a.find_first_of(L" \t") != std::wstring::npos ? L"\"" + a + L"\"" : a;
+    }
+    return line;
 }
 
 bool LooksLikeOption(const std::wstring& arg) {
@@ -77,10 +105,13 @@ OptionToken SplitOption(const std::wstring& arg) {
 }
 
 const OptionRow* FindOption(const std::wstring& arg, const OptionToken& t) {
-    // "-ide" (one dash) is no form of ours: only "--" and "/".
-    if (arg.rfind(L"--", 0) != 0 && arg[0] != L'/') return nullptr;
-    for (const auto& row : kOptions)
-        if (t.name == row.name) return &row;
+    const bool oneDash = arg.rfind(L"--", 0) != 0 && arg[0] == L'-';
+    for (const auto& row : kOptions) {
+        // "-ide" (one dash) is no form of ours: only "--" and "/"; a
+        // letter ("-q") takes one dash or "/".
+        if (!oneDash && t.name == row.name) return &row;
+        if (arg.rfind(L"--", 0) != 0 && *row.letter && t.name == row.letter) return &row;
+    }
     return nullptr;
 }
 
@@ -119,16 +150,45 @@ std::wstring VerbName(Verb verb) {
     return {};
 }
 
-ParseResult ParseArguments(const std::vector<std::wstring>& args) {
+Verb FindVerb(const std::vector<std::wstring>& args) {
     for (const auto& a : args)
-        if (IsHelp(a)) {
-            ParseResult r;
-            r.ok = true;
-            r.args.verb = Verb::Help;
-            return r;
-        }
+        if (Verb v = VerbNamed(a); v != Verb::None) return v;
+    return Verb::None;
+}
+
+bool OptionApplies(const std::wstring& name, Verb verb) {
+    for (const auto& row : kOptions)
+        if (name == row.name)
+            return row.verbs.size() == 0 || std::find(row.verbs.begin(), row.verbs.end(), verb) != row.verbs.end();
+    return false;
+}
+
+std::wstring HelpHint(Verb verb) {
+    const std::wstring help = L"Kestrune help" + (VerbName(verb).empty() ? L"" : L" " + VerbName(verb));
+    return L" 用法见“" + help + L"”。See \"" + help + L"\" for usage.";
+}
+
+ParseResult ParseArguments(const std::vector<std::wstring>& args) {
+    // Any help option wins, then --version; "help VERB" is help for the verb.
+    const bool helpVerb = !args.empty() && tk::LowerAscii(args[0]) == L"help";
+    if (helpVerb || std::any_of(args.begin(), args.end(), IsHelp)) {
+        ParseResult r;
+        r.ok = true;
+        r.args.verb = Verb::Help;
+        r.args.helpVerb = FindVerb(args);
+        if (helpVerb && args.size() > 1 && VerbNamed(args[1]) == Verb::None && !IsHelp(args[1]))
+            return Fail(L"错误：未知的命令" + Quoted(args[1]) + L"。error: unknown command " + English(args[1]) + L".");
+        return r;
+    }
+    if (std::any_of(args.begin(), args.end(), IsVersion)) {
+        ParseResult r;
+        r.ok = true;
+        r.args.verb = Verb::Version;
+        return r;
+    }
 
     Arguments out;
+    out.commandLine = Typed(args);
     std::vector<std::wstring> positional;
     // Options are checked against the verb once it is known, wherever they stand.
     std::vector<std::pair<std::wstring, const OptionRow*>> seen;
@@ -187,19 +247,21 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
                 out.jobs = value;
                 break;
             }
+            case Opt::DryRun: out.dryRun = true; break;
+            case Opt::Json: out.json = true; break;
             case Opt::Yes: out.yes = true; break;
             case Opt::KillIde: out.killIde = true; break;
             case Opt::Utf8: out.utf8 = true; break;
+            case Opt::Quiet: out.quiet = true; break;
+            case Opt::Verbose: out.verbose = true; break;
         }
         seen.emplace_back(shown, row);
     }
 
     if (positional.empty())
-        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall 或 restore）。"
-                    L"error: no command given (list, check, compile, install, uninstall or restore).");
-    std::wstring verbText = tk::LowerAscii(positional[0]);
-    for (const auto& row : kVerbs)
-        if (verbText == row.name) out.verb = row.verb;
+        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall、update 或 restore）。"
+                    L"error: no command given (list, check, compile, install, uninstall, update or restore).");
+    out.verb = VerbNamed(positional[0]);
     if (out.verb == Verb::None)
         return Fail(L"错误：未知的命令" + Quoted(positional[0]) + L"。error: unknown command " +
                     English(positional[0]) + L".");
@@ -220,7 +282,11 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             return Fail(L"错误：选项" + Quoted(shown) + L"不适用于命令" + Quoted(verb) + L"。error: option " +
                         English(shown) + L" does not apply to " + English(verb) + L".");
     }
-    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall;
+    if (out.quiet && out.verbose)
+        return Fail(L"错误：-q（--quiet）和 -v（--verbose）不能同时使用。error: -q (--quiet) and -v (--verbose) "
+                    L"cannot be used together.");
+    bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall ||
+                    out.verb == Verb::Update;
     if (needsIde && !out.allIdes && out.ides.empty())
         return Fail(L"错误：命令" + Quoted(verb) + L"需要 --ide（IDE 名称或 all）。error: " + English(verb) +
                     L" needs --ide (IDE names or all).");

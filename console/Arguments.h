@@ -2,10 +2,11 @@
 // The command line of the console front end, parsed without touching the
 // machine: verbs and options as data, or one line saying what is wrong.
 //
-//   Kestrune VERB [options]
-//   verbs:   list | check | compile | install | uninstall | restore BACKUP.reg
+//   Kestrune VERB [options]      Kestrune help [VERB]      Kestrune --version
+//   verbs:   list | check | compile | install | uninstall | update | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --jobs N  --log FILE  --yes  --kill-ide  --utf8  --help (-h, /?)
+//            --win64  --jobs N  --dry-run  --json  --log FILE  --yes  --kill-ide  --utf8
+//            -q/--quiet  -v/--verbose  --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -17,10 +18,12 @@
 
 namespace kc {
 
-enum class Verb { None, Help, List, Check, Compile, Install, Uninstall, Restore };
+enum class Verb { None, Help, Version, List, Check, Compile, Install, Uninstall, Update, Restore };
 
 struct Arguments {
     Verb verb = Verb::None;
+    // Help: the verb whose help is asked for ("help compile", "compile --help"); None for all.
+    Verb helpVerb = Verb::None;
     // --ide: lower-case names in the order given, each once; empty with allIdes.
     std::vector<std::wstring> ides;
     bool allIdes = false;
@@ -31,8 +34,14 @@ struct Arguments {
     bool deleteOutput = false;
     bool win64 = false;
     unsigned jobs = 0;        // --jobs: compilers at most at once; 0: as the machine allows
+    bool dryRun = false;  // install, uninstall, update: show the registry changes only
+    bool json = false;    // the result as one JSON document on standard output
     bool yes = false;
     bool killIde = false;
+    bool quiet = false;    // -q: errors and the summary only
+    bool verbose = false;  // -v: every line the compiler writes too
+    // The arguments as typed, one blank between them (quoted where they hold one).
+    std::wstring commandLine;
     bool utf8 = false;  // redirected output as UTF-8, not the console's code page
 };
 
@@ -49,8 +58,15 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args);
 // line that says what is wrong with them is written in it too.
 bool AsksForUtf8(const std::vector<std::wstring>& args);
 
-// The verb's name as typed in lower case ("compile"); empty for None and Help.
+// The verb's name as typed in lower case ("compile"); empty for None, Help and Version.
 std::wstring VerbName(Verb verb);
+// The verb among the arguments (the first that names one), None when none does.
+Verb FindVerb(const std::vector<std::wstring>& args);
+// True when the option (its long name, "ide") belongs to the verb.
+bool OptionApplies(const std::wstring& name, Verb verb);
+// What an error line about the arguments ends with: how to get help (for
+// the verb, when it is known).
+std::wstring HelpHint(Verb verb);
 
 // The one line for an IDE name that is not in `known` (names in lower case),
 // or empty when every name of the arguments is known.

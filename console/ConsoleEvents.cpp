@@ -26,8 +26,36 @@ std::wstring AnswerName(int answer) {
 }  // namespace
 
 void ConsoleEvents::Log(const std::wstring& line) {
-    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) ++errorLines_;
-    output_.Line(line);
+    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) {
+        ++errorLines_;
+        versionErrors_.push_back(line);
+    }
+    output_.Line(line, WeightOf(line));
+}
+
+void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight::Detail); }
+
+Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
+    // What a dry run prints is its result: the changes.
+    if (!operation_ || (dryRun_ && operation_->changesRegistry)) return Weight::Key;
+    const Operation& op = *operation_;
+    if (line.starts_with(op.errorPrefix)) return Weight::Key;
+    if (line.starts_with(L"Dev 的") &&
+        (line.ends_with(op.successSuffix) || (!op.errorsLineMiddle.empty() && line.find(op.errorsLineMiddle) != std::wstring::npos)))
+        return Weight::Key;
+    // What the window shows in its status line too, but for each version's
+    // header: a version refused or passed over, a stop.
+    if (line == status_ && !line.starts_with(op.headerPrefix)) return Weight::Key;
+    return Weight::Normal;
+}
+
+void ConsoleEvents::ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {
+    if (report_) report_->Changes(version, changes);
+}
+
+void ConsoleEvents::VersionEnded(const std::wstring& version, VersionState state, int) {
+    if (report_) report_->VersionEnded(version, state, std::move(versionErrors_));
+    versionErrors_.clear();
 }
 
 void ConsoleEvents::Status(const std::wstring& text) {
@@ -64,7 +92,7 @@ void ConsoleEvents::ShowProgress() {
 void ConsoleEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT) {
     bool first = true;
     for (const auto& line : tk::SplitLines(text)) {
-        output_.Line(first ? caption + L"：" + line : line);
+        output_.Line(first ? caption + L"：" + line : line, Weight::Key);
         first = false;
     }
 }
@@ -73,27 +101,35 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
     Tell(text, caption, flags);
     if (yes_) {
         int answer = YesAnswer(flags);
-        output_.Line(L"→ " + AnswerName(answer) + L"（--yes）");
+        output_.Line(L"→ " + AnswerName(answer) + L"（--yes）", Weight::Key);
         return answer;
     }
     // Nobody is there to answer: the answer that changes nothing, and the
     // run's exit code says that a question went unanswered.
     unanswered_ = true;
     int answer = tk::Application::CautiousAnswer(flags);
-    output_.Line(L"→ " + AnswerName(answer) + L"（未回答：没有 --yes。not answered: no --yes）");
+    output_.Line(L"→ " + AnswerName(answer) + L"（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
     return answer;
 }
 
 void ConsoleEvents::OperationStarted(const Operation& operation) {
     operation_ = &operation;
     completed_ = false;
+    versionErrors_.clear();
+    static const wchar_t* const kNames[] = {L"compile", L"install", L"uninstall"};
+    if (report_) report_->OperationStarted(kNames[static_cast<int>(operation.kind)]);
 }
 
 void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     completed_ = completed;
+    if (report_) report_->OperationEnded(completed);
     output_.EndProgress();
     status_.clear();
-    if (completed) output_.Line(operation.completionMessage);
+    // A dry run of compile is none: it runs.
+    if (completed)
+        output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
+                                                            : operation.completionMessage,
+                     Weight::Key);
 }
 
 ExitCode ConsoleEvents::RunExitCode(bool endedEarly) const {

@@ -5,8 +5,11 @@
 // showed decides the exit code.
 #include <string>
 
+#include <vector>
+
 #include "console/ConsoleOutput.h"
 #include "console/ExitCode.h"
+#include "console/JsonReport.h"
 #include "jobs/JobEvents.h"
 
 namespace kc {
@@ -17,6 +20,8 @@ public:
     ConsoleEvents(ConsoleOutput& output, bool yes) : output_(output), yes_(yes) {}
 
     void Log(const std::wstring& line) override;
+    // A detail: printed with -v only.
+    void Output(const std::wstring& line) override;
     void Status(const std::wstring& text) override;
     void VersionStarted(int) override {}
     void ProgressStarted() override;
@@ -30,7 +35,14 @@ public:
     void OperationStarted(const Operation& operation) override;
     void OperationStopped(const Operation&) override {}
     void OperationEnded(const Operation& operation, bool completed) override;
+    void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override;
+    void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override;
 
+    // Where the run's result goes for --json; none when null.
+    void SetReport(JsonReport* report) { report_ = report; }
+
+    // A dry run ends with a line that says nothing was changed.
+    void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
     // The user's stop (Ctrl+C, Ctrl+Break, the console closing).
     void StoppedByUser() { stoppedByUser_ = true; }
     // An error reported outside the log (a script that could not start).
@@ -47,6 +59,9 @@ public:
 
 private:
     void ShowProgress();
+    // Errors, a version's end, a refusal or stop (told in the status too):
+    // what -q still prints.
+    Weight WeightOf(const std::wstring& line) const;
 
     ConsoleOutput& output_;
     bool yes_;
@@ -56,6 +71,9 @@ private:
     bool completed_ = false;
     bool unanswered_ = false;
     bool stoppedByUser_ = false;
+    bool dryRun_ = false;
+    JsonReport* report_ = nullptr;
+    std::vector<std::wstring> versionErrors_;  // error lines since the last version ended
     int errorLines_ = 0;
 };
 

@@ -32,7 +32,7 @@ std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 
 // A given path made full; false, told in both languages, when it names
 // nothing of the kind (a folder or a file) it must be.
-bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, const wchar_t* whatEnglish,
+bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, const wchar_t* whatEnglish, Verb verb,
                       ConsoleOutput& output) {
     const std::wstring full = FullPath(path);
     if (folder ? !tk::DirectoryExists(full) : !tk::FileExists(full)) {
@@ -40,7 +40,8 @@ bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, cons
         output.Error(L"错误：" + std::wstring(what) + Quoted(full) +
                      (other ? (folder ? L"是一个文件，不是文件夹。" : L"是一个文件夹，不是文件。") : L"不存在。") +
                      L"error: the " + whatEnglish + L" \"" + full + L"\" " +
-                     (other ? (folder ? L"is a file, not a folder." : L"is a folder, not a file.") : L"does not exist."));
+                     (other ? (folder ? L"is a file, not a folder." : L"is a folder, not a file.") : L"does not exist.") +
+                     HelpHint(verb));
         return false;
     }
     path = full;
@@ -126,24 +127,28 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     if (AsksForUtf8(args)) output.UseCodePage(CP_UTF8);
     ParseResult parsed = ParseArguments(args);
     if (!parsed.ok) {
-        output.Error(parsed.error);
+        output.Error(parsed.error + HelpHint(FindVerb(args)));
         return kExitRefused;
     }
     Arguments& a = parsed.args;
     if (a.verb == Verb::Help) {
-        output.Text(HelpText());
+        output.Text(a.helpVerb == Verb::None ? HelpText() : VerbHelpText(a.helpVerb));
+        return kExitDone;
+    }
+    if (a.verb == Verb::Version) {
+        output.Text(VersionText());
         return kExitDone;
     }
 
     // Every input is checked before anything happens.
     std::wstring bad = CheckIdeNames(a, DelphiVersion::VersionNames());
     if (!bad.empty()) {
-        output.Error(bad);
+        output.Error(bad + HelpHint(a.verb));
         return kExitRefused;
     }
-    if (!a.suite.empty() && !ExistingFullPath(a.suite, true, L"源码文件夹", L"suite folder", output))
+    if (!a.suite.empty() && !ExistingFullPath(a.suite, true, L"源码文件夹", L"suite folder", a.verb, output))
         return kExitRefused;
-    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, false, L"备份文件", L"backup file", output))
+    if (a.verb == Verb::Restore && !ExistingFullPath(a.backupFile, false, L"备份文件", L"backup file", a.verb, output))
         return kExitRefused;
     if (UsesSuite(a.verb) && !ValidSuite(a, output)) return kExitRefused;
     // The log is opened once nothing is left that the arguments alone refuse,
@@ -153,14 +158,15 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
         std::wstring full = FullPath(a.logFile), reason;
         const std::wstring refusal = LogRefusal(full, a);
         if (!refusal.empty()) {
-            output.Error(refusal);
+            output.Error(refusal + HelpHint(a.verb));
             return kExitRefused;
         }
         if (!output.OpenLog(full, reason)) {
             output.Error(L"错误：无法写入日志文件" + Quoted(full) + L"：" + reason + L" error: cannot write the log file \"" +
-                         full + L"\".");
+                         full + L"\"." + HelpHint(a.verb));
             return kExitRefused;
         }
+        a.logFile = full;
     }
 
     return RunVerb(a, output);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/Text.h"
+#include "keptstate/OperationLog.h"
 
 namespace kc {
 
@@ -128,16 +129,26 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
         s.WriteBytes(EncodeLine(text, codePage_));
 }
 
+void ConsoleOutput::Json(std::wstring_view document) {
+    HideProgress();
+    for (const auto& line : tk::SplitLines(document)) Write(out_, line);
+    ShowProgress();
+}
+
 void ConsoleOutput::WriteLog(std::wstring_view line) {
+    if (kept_) kept_->Add(std::wstring(line));
     if (!log_) return;
     std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
     DWORD n = 0;
     ::WriteFile(log_.get(), bytes.data(), (DWORD)bytes.size(), &n, nullptr);
 }
 
-void ConsoleOutput::Line(std::wstring_view line) {
+void ConsoleOutput::Line(std::wstring_view line, Weight weight) {
+    const bool printed = weight == Weight::Key || (weight == Weight::Normal && verbosity_ != Verbosity::Quiet) ||
+                         (weight == Weight::Detail && verbosity_ == Verbosity::Verbose);
+    if (!printed && weight == Weight::Detail) return;
     HideProgress();
-    Write(out_, line);
+    if (printed) Write(linesToError_ ? err_ : out_, line);
     WriteLog(line);
     ShowProgress();
 }
@@ -156,6 +167,7 @@ void ConsoleOutput::Text(std::wstring_view text) {
 }
 
 void ConsoleOutput::Progress(std::wstring_view text) {
+    if (verbosity_ == Verbosity::Quiet) return;
     if (text == progress_ && (progressShown_ || !err_.IsConsole())) return;
     progress_ = text;
     if (!err_.IsConsole()) {

@@ -16,6 +16,10 @@
 //   what stood there.
 // - Once the log file is open, the lines of standard error go into it too,
 //   so that it says why a run was refused or stopped.
+// - How much is printed: -q (Quiet) prints the lines that matter (errors,
+//   questions, the outcome) and no progress; -v (Verbose) prints the
+//   details too (every line the compiler writes). The log files get every
+//   line of the run but the details, which they get when they are printed.
 #include <windows.h>
 
 #include <memory>
@@ -24,7 +28,18 @@
 
 #include "base/UniqueHandle.h"
 
+class OperationLog;
+
 namespace kc {
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// What a log line is to the reader of a run.
+enum class Weight {
+    Key,     // an error, a question, the outcome: always printed
+    Normal,  // the steps of the run: not with -q
+    Detail,  // what the compiler writes: only with -v
+};
 
 // One output handle: a real console takes text, anything else takes bytes.
 class Stream {
@@ -60,8 +75,18 @@ public:
     // Creates (or empties) the log file; false with the system's reason.
     bool OpenLog(const std::wstring& path, std::wstring& reason);
 
-    void Line(std::wstring_view line);       // the log: standard output and the log file
-    void Error(std::wstring_view line);      // standard error (and the log file)
+    // With --json standard output carries the document alone: the log's
+    // lines go to standard error (and the log files).
+    void SetLinesToError(bool toError) { linesToError_ = toError; }
+    void Json(std::wstring_view document);   // standard output only
+
+    void SetVerbosity(Verbosity verbosity) { verbosity_ = verbosity; }
+    // The run's log kept in the Logs folder gets the lines too (those of
+    // standard error as well); nullptr: no more.
+    void KeepIn(OperationLog* log) { kept_ = log; }
+    // The log: standard output and the log files.
+    void Line(std::wstring_view line, Weight weight = Weight::Normal);
+    void Error(std::wstring_view line);      // standard error (and the log files)
     void Text(std::wstring_view text);       // standard output only, lines ended by "\n" (the help)
     void Progress(std::wstring_view text);   // standard error, see above
     void EndProgress();                      // a console's progress line goes away
@@ -76,8 +101,11 @@ private:
     Stream& err_;
     UINT codePage_;
     tk::UniqueFile log_;
+    OperationLog* kept_ = nullptr;
+    Verbosity verbosity_ = Verbosity::Normal;
     std::wstring progress_;  // the text of the progress line, empty when none
     bool progressShown_ = false;
+    bool linesToError_ = false;
 };
 
 }  // namespace kc

@@ -1,11 +1,15 @@
 #include "console/HelpText.h"
 
+#include "jobs/ProgramFacts.h"
+
 namespace kc {
 
 std::wstring HelpText() {
     return LR"(Kestrune 命令行：不打开窗口，编译、安装或卸载控件包。
 
 用法：Kestrune 命令 [选项]
+      Kestrune help 命令     某个命令的用法、选项和示例（也可写 Kestrune 命令 --help）
+      Kestrune --version     版本、版权、许可证，以及日志和备份所在的文件夹
 
 命令：
   list                  列出找到的 IDE：简称、文件夹、是否已安装控件包
@@ -13,6 +17,7 @@ std::wstring HelpText() {
   compile               编译所选 IDE 的全部控件包
   install               把编译好的控件包安装到所选 IDE
   uninstall             从所选 IDE 卸载控件包
+  update                更新：已安装的先卸载，再编译、安装
   restore 备份.reg      按安装或卸载前的备份文件恢复 IDE 的注册表项
 
 选项：
@@ -22,13 +27,19 @@ std::wstring HelpText() {
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
   --jobs N              最多同时运行 N 个编译器（默认：按处理器数和可用内存）
+  --dry-run             安装、卸载、更新：只列出将要修改的注册表项，不作任何更改
+  --json                结果以 JSON 输出到标准输出（输出信息改到标准错误）
   --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
   --yes                 对窗口会问的问题一律回答“是”
   --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
   --utf8                重定向的输出用 UTF-8（默认：控制台的代码页）
+  -q, --quiet           只显示错误和结果（不显示进度和过程）
+  -v, --verbose         另外显示编译器输出的每一行
   --help, -h, /?        显示本说明
 
 命令和选项不区分大小写；选项的值可写作 --ide d7、--ide=d7、/ide d7 或 /ide:d7。
+每次运行的日志（开头写明版本、操作、选项、源码目录和所选 IDE）保存在 %LOCALAPPDATA%\Kestrune\Logs，
+最后一行写明文件位置；--log 另存一份。
 
 退出码：0 全部完成；1 编译或注册表出错；2 参数错误或输入被拒绝；
         3 有问题需要回答（未给 --yes）；4 被 Ctrl+C 或 Ctrl+Break 停止。
@@ -36,10 +47,13 @@ std::wstring HelpText() {
 示例：
   Kestrune compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log
   Kestrune install --ide all --yes
+  Kestrune update --ide d7,xe2 --yes --log update.log
 
 Kestrune command line: compiles, installs or uninstalls the suite without the window.
 
 Usage: Kestrune COMMAND [options]
+       Kestrune help COMMAND  one command's usage, options and an example (or: Kestrune COMMAND --help)
+       Kestrune --version     version, copyright, licence, and where the logs and backups are
 
 Commands:
   list                  the IDEs found: short name, folder, whether the suite is registered
@@ -47,6 +61,7 @@ Commands:
   compile               compiles every package for the chosen IDEs
   install               registers the compiled suite in the chosen IDEs
   uninstall             removes the suite from the chosen IDEs
+  update                uninstalls where installed, then compiles and installs
   restore BACKUP.reg    puts an IDE's keys back as a backup made before an install or uninstall holds them
 
 Options:
@@ -56,13 +71,19 @@ Options:
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
   --jobs N              at most N compilers at once (default: by processors and free memory)
+  --dry-run             install, uninstall, update: list the registry changes, change nothing
+  --json                the result as JSON on standard output (the log goes to standard error)
   --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)
   --yes                 answer Yes to every question the window would ask
   --kill-ide            end a running IDE first (otherwise the run refuses to start)
   --utf8                redirected output in UTF-8 (default: the console's code page)
+  -q, --quiet           errors and the outcome only (no progress, no steps)
+  -v, --verbose         every line the compiler writes too
   --help, -h, /?        this text
 
 Commands and options ignore letter case; a value may be given as --ide d7, --ide=d7, /ide d7 or /ide:d7.
+Each run's log (headed by the version, operation, options, suite folder and chosen IDEs) is kept in
+%LOCALAPPDATA%\Kestrune\Logs; the last line says where; --log keeps another copy.
 
 Exit codes: 0 all done; 1 a compile or registry error; 2 bad arguments or a refused input;
             3 a question left unanswered (no --yes); 4 stopped by Ctrl+C or Ctrl+Break.
@@ -70,7 +91,104 @@ Exit codes: 0 all done; 1 a compile or registry error; 2 bad arguments or a refu
 Examples:
   Kestrune compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log
   Kestrune install --ide all --yes
+  Kestrune update --ide d7,xe2 --yes --log update.log
 )";
+}
+
+namespace {
+
+struct VerbHelp {
+    Verb verb;
+    const wchar_t* usage;  // after "Kestrune "
+    const wchar_t* what;
+    const wchar_t* whatEnglish;
+    const wchar_t* example;  // after "Kestrune "
+};
+const VerbHelp kVerbHelp[] = {
+    {Verb::List, L"list", L"列出找到的 IDE：简称、文件夹、是否已安装控件包（以 Tab 分隔）。",
+     L"lists the IDEs found: short name, folder, whether the suite is registered (tab-separated).", L"list"},
+    {Verb::Check, L"check [--suite 文件夹|FOLDER]", L"检查源码目录是否完整，并把 cxVer.inc 复制到各组件的 Sources 文件夹。",
+     L"checks the source tree and copies cxVer.inc into every component's Sources folder.",
+     LR"(check --suite "D:\DevExpress VCL")"},
+    {Verb::Compile, L"compile --ide 名称,...|NAMES|all [选项|options]", L"用各 IDE 的命令行编译器编译全部控件包。",
+     L"compiles every package with each chosen IDE's command-line compiler.",
+     LR"(compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log)"},
+    {Verb::Install, L"install --ide 名称,...|NAMES|all [选项|options]",
+     L"把编译好的控件包安装到所选 IDE（先备份其注册表项）。",
+     L"registers the compiled suite in the chosen IDEs (their keys backed up first).", L"install --ide all --yes"},
+    {Verb::Uninstall, L"uninstall --ide 名称,...|NAMES|all [选项|options]",
+     L"从所选 IDE 卸载控件包，恢复安装前的设置（先备份其注册表项）。",
+     L"removes the suite from the chosen IDEs and gives back what the install found (keys backed up first).",
+     L"uninstall --ide xe2 --yes"},
+    {Verb::Update, L"update --ide 名称,...|NAMES|all [选项|options]",
+     L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
+     L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
+     L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
+    {Verb::Restore, L"restore 备份.reg|BACKUP.reg", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
+     L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
+     LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg")"},
+};
+
+struct OptionHelp {
+    const wchar_t* name;
+    const wchar_t* shown;
+    const wchar_t* what;
+    const wchar_t* whatEnglish;
+    const wchar_t* shownEnglish = nullptr;  // when it differs
+};
+const OptionHelp kOptionHelp[] = {
+    {L"ide", L"--ide 名称,...|all", L"所选 IDE 的简称（如 d7,xe2,d12），或 all 表示全部找到的 IDE",
+     L"short names of the IDEs (d7,xe2,d12), or all for every IDE found", L"--ide NAME,...|all"},
+    {L"suite", L"--suite 文件夹", L"控件包源码根目录（默认：当前文件夹）", L"the suite's root folder (default: the current folder)",
+     L"--suite FOLDER"},
+    {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
+    {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
+    {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
+    {L"dry-run", L"--dry-run", L"只列出将要修改的注册表项，不作任何更改",
+     L"list the registry changes, change nothing"},
+    {L"json", L"--json", L"结果以 JSON 输出到标准输出（输出信息改到标准错误）",
+     L"the result as JSON on standard output (the log goes to standard error)"},
+    {L"log", L"--log 文件", L"把全部日志另存一份到文件（UTF-8；不能覆盖源码目录中的文件）",
+     L"another copy of the whole log in FILE (UTF-8; never a file of the suite folder)", L"--log FILE"},
+    {L"yes", L"--yes", L"对窗口会问的问题一律回答“是”", L"answer Yes to every question the window would ask"},
+    {L"kill-ide", L"--kill-ide", L"有 IDE 正在运行时先结束它", L"end a running IDE first"},
+    {L"utf8", L"--utf8", L"重定向的输出用 UTF-8（默认：控制台的代码页）",
+     L"redirected output in UTF-8 (default: the console's code page)"},
+    {L"quiet", L"-q, --quiet", L"只显示错误和结果", L"errors and the outcome only"},
+    {L"verbose", L"-v, --verbose", L"另外显示编译器输出的每一行", L"every line the compiler writes too"},
+};
+
+std::wstring Padded(std::wstring s, size_t width) {
+    if (s.size() < width) s.append(width - s.size(), L' ');
+    return s + L"  ";
+}
+
+}  // namespace
+
+std::wstring VerbHelpText(Verb verb) {
+    const VerbHelp* help = nullptr;
+    for (const auto& h : kVerbHelp)
+        if (h.verb == verb) help = &h;
+    if (!help) return HelpText();
+    std::wstring zh = L"用法：Kestrune " + std::wstring(help->usage) + L"\n\n" + help->what + L"\n";
+    std::wstring en = L"Usage: Kestrune " + std::wstring(help->usage) + L"\n\n" + help->whatEnglish + L"\n";
+    std::wstring zhOptions, enOptions;
+    for (const auto& o : kOptionHelp) {
+        if (!OptionApplies(o.name, verb)) continue;
+        zhOptions += L"  " + Padded(o.shown, 20) + o.what + L"\n";
+        enOptions += L"  " + Padded(o.shownEnglish ? o.shownEnglish : o.shown, 20) + o.whatEnglish + L"\n";
+    }
+    zh += L"\n选项：\n" + zhOptions;
+    en += L"\nOptions:\n" + enOptions;
+    zh += L"\n示例：\n  Kestrune " + std::wstring(help->example) + L"\n";
+    en += L"\nExample:\n  Kestrune " + std::wstring(help->example) + L"\n";
+    return zh + L"\n" + en + L"\n全部命令：Kestrune help。All commands: Kestrune help.\n";
+}
+
+std::wstring VersionText() {
+    std::wstring text;
+    for (const auto& line : facts::AboutLines()) text += line + L"\n";
+    return text;
 }
 
 }  // namespace kc

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/ConsoleEvents.h"
+#include "console/JsonReport.h"
 #include "console/StopRequest.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
@@ -16,6 +17,9 @@
 #include "registry/RegistryBackup.h"
 #include "keptstate/SessionLock.h"
 #include "keptstate/RunningNote.h"
+#include "jobs/OperationLogEvents.h"
+#include "jobs/ProgramFacts.h"
+#include "keptstate/OperationLog.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -96,13 +100,54 @@ bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
     return false;
 }
 
-ExitCode List(ConsoleOutput& output) {
+// A run's log in the Logs folder, as the window keeps one: it begins with
+// the run's header (also printed, as every run starts), takes every line
+// the run prints, and the run ends with the line that says where it is.
+class RunLog {
+public:
+    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output)
+        : output_(output) {
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        opened_ = file_.Open(OperationLog::DefaultFolder(), operation, now);
+        if (opened_) output_.KeepIn(&file_);
+        for (const auto& line : facts::RunHeader(operation, request, now, a.commandLine)) output_.Line(line);
+    }
+    ~RunLog() {
+        output_.KeepIn(nullptr);
+        file_.Close();
+        try {
+            output_.Line(opened_ ? OperationLogEvents::WrittenLine(file_.Path())
+                                 : OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder()),
+                         Weight::Key);
+        } catch (...) {
+            // The run's own outcome is what counts; a line that cannot be
+            // written must not replace it.
+        }
+    }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+private:
+    ConsoleOutput& output_;
+    OperationLog file_;
+    bool opened_ = false;
+};
+
+ExitCode List(ConsoleOutput& output, JsonReport* report) {
     const std::vector<InstalledIde> ides = InstalledIdes(output);
     if (ides.empty()) output.Error(L"经检测发现您电脑中未安装有Delphi系统。no Delphi IDE is installed.");
+    std::wstring json;
     // Tab-separated, so that a script can take the columns apart.
-    for (const auto& ide : ides)
+    for (const auto& ide : ides) {
+        const bool installed = IsSuiteInstalled(ide.version);
         output.Line(ide.version + L"\t" + ide.folder + L"\t" +
-                    (IsSuiteInstalled(ide.version) ? L"已安装 (installed)" : L"未安装 (not installed)"));
+                    (installed ? L"已安装 (installed)" : L"未安装 (not installed)"));
+        json += (json.empty() ? L"" : L", ") + std::wstring(L"{\"version\": ") + JsonString(ide.version) +
+                L", \"folder\": " + JsonString(ide.folder) + L", \"installed\": " + (installed ? L"true" : L"false") +
+                L"}";
+    }
+    if (report) report->Add(L"ides", L"[" + json + L"]");
     return kExitDone;
 }
 
@@ -116,12 +161,23 @@ bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
 }
 
 // The check writes too: the include file into every Sources folder.
-ExitCode Check(const Arguments& a, ConsoleOutput& output) {
+ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     std::optional<SuiteFolder> suite = ValidSuite(a, output);
     if (!suite) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    return CheckSourceTree(*suite, [&](const std::wstring& line) { output.Line(line); }) ? kExitDone : kExitFailed;
+    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
+    std::wstring lines;
+    const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
+        output.Line(line);
+        lines += (lines.empty() ? L"" : L", ") + JsonString(line);
+    });
+    if (report) {
+        report->Add(L"suite", JsonString(suite->WithoutBackSlash()));
+        report->Add(L"complete", complete ? L"true" : L"false");
+        report->Add(L"lines", L"[" + lines + L"]");
+    }
+    return complete ? kExitDone : kExitFailed;
 }
 
 // A restore takes only what Kestrune backs up for a version of the table,
@@ -145,6 +201,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+    RunLog log(L"恢复", JobRequest{}, a, output);
 
     // The state now, kept where the user finds it, before anything changes.
     std::wstring error;
@@ -152,7 +209,8 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     const std::wstring before = folder.empty() ? L"" : BackupFolder::Backup(version, contents.keys, folder, error);
     if (before.empty()) {
         output.Line(L"【恢复错误】：无法先备份Dev的" + version + L"版本现在的注册表设置（" + error +
-                    L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.");
+                    L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.",
+                    Weight::Key);
         return kExitFailed;
     }
     output.Line(L"已将Dev的" + version + L"版本的注册表设置备份到：" + before);
@@ -163,16 +221,18 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
                              : L"；请用备份文件" + Quoted(before) + L"恢复。") +
                     L"error: " + problem.english +
                     (putBack ? L"; the keys were put back as they were, nothing was changed."
-                             : L"; restore \"" + before + L"\" to put them back."));
+                             : L"; restore \"" + before + L"\" to put them back."),
+                    Weight::Key);
         return kExitFailed;
     }
-    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。");
+    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。", Weight::Key);
     const std::wstring note = SuiteRegistration::RecordKey(version);
     if (std::none_of(contents.keys.begin(), contents.keys.end(),
                      [&](const std::wstring& k) { return tk::LowerAscii(k) == tk::LowerAscii(note); }))
         output.Line(L"注意：此备份不含安装记录，卸载时无法还原安装前原有的 OrnDEV。"
                     L"note: the backup holds no install note; an uninstall cannot give back the OrnDEV from before "
-                    L"the install.");
+                    L"the install.",
+                    Weight::Key);
     return kExitDone;
 }
 
@@ -189,65 +249,130 @@ void ReportError(const std::wstring& message) noexcept {
     }
 }
 
-// What the window's operation button does, with the ticked versions of --ide.
-ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output) {
-    std::optional<SuiteFolder> suite = ValidSuite(a, output);
-    if (!suite) return kExitRefused;
-    JobRequest request{*suite, {}, {}};
-    if (!SelectIdes(a, output, request.ides)) return kExitRefused;
-    request.options.stopOnError = a.stopOnError;
-    request.options.deleteBeforeCompile = a.deleteOutput;
-    request.options.win64 = a.win64;
-    request.options.jobs = a.jobs;
-    if (!IdeGuardPasses(a, output)) return kExitRefused;
-    SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-
-    // An earlier run that never ended (killed): what it was and how to set it right.
-    const RunningNote cutShort = RunningNote::Take();
-    if (!cutShort.operation.empty())
-        for (const auto& line : tk::SplitLines(cutShort.Message())) output.Error(L"警告：" + line);
-
-    ConsoleEvents events(output, a.yes);
-    JobEngine engine(events, DirectoryEx::TempFolder());
-    g_reportOutput = &output;
-    g_reportEvents = &events;
-    tk::Application::SetErrorReport(ReportError);
-    tk::ScopeExit unhook([] {
+// The operations of one command line run, with the ticked versions of
+// --ide, on one engine: what the window's buttons do.
+class OperationRuns {
+public:
+    OperationRuns(const Arguments& a, ConsoleOutput& output, JsonReport* report)
+        : a_(a), output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+        g_reportOutput = &output;
+        g_reportEvents = &events_;
+        tk::Application::SetErrorReport(ReportError);
+        events_.SetDryRun(a.dryRun);
+        events_.SetReport(report);
+    }
+    ~OperationRuns() {
         tk::Application::SetErrorReport(nullptr);
         g_reportOutput = nullptr;
         g_reportEvents = nullptr;
-    });
+    }
+    OperationRuns(const OperationRuns&) = delete;
+    OperationRuns& operator=(const OperationRuns&) = delete;
 
-    StopRequest stop([&] {
-        events.StoppedByUser();
-        engine.StopByUser();
-    });
-    // A stop before the run begins leaves nothing to stop: nothing runs.
-    tk::Application::ProcessMessages();
-    if (!stop.Requested()) engine.Run(OperationFor(kind), request);
-    if (stop.Requested()) events.StoppedByUser();
-    stop.Finished();
+    ExitCode Run(OperationKind kind, JobRequest request) {
+        StopRequest stop([&] {
+            events_.StoppedByUser();
+            engine_.StopByUser();
+        });
+        // A stop before the run begins leaves nothing to stop: nothing runs.
+        tk::Application::ProcessMessages();
+        {
+            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+            if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
+        }
+        if (stop.Requested()) events_.StoppedByUser();
+        stop.Finished();
 
-    ExitCode code = events.RunExitCode(engine.EndedEarly());
-    if (code == kExitUnanswered)
-        output.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
-                     L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
-    return code;
+        ExitCode code = events_.RunExitCode(engine_.EndedEarly());
+        if (code == kExitUnanswered)
+            output_.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+                          L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        return code;
+    }
+
+private:
+    const Arguments& a_;
+    ConsoleOutput& output_;
+    ConsoleEvents events_;
+    JobEngine engine_;
+};
+
+// The request of the command line, checked; false (said) when refused.
+bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
+    std::optional<SuiteFolder> suite = ValidSuite(a, output);
+    if (!suite) return false;
+    request.suite = *suite;
+    if (!SelectIdes(a, output, request.ides)) return false;
+    request.options.stopOnError = a.stopOnError;
+    request.options.deleteBeforeCompile = a.deleteOutput;
+    request.options.win64 = a.win64;
+    request.options.dryRun = a.dryRun;
+    request.options.jobs = a.jobs;
+    return IdeGuardPasses(a, output);
+}
+
+// An earlier run that never ended (killed): what it was and how to set it
+// right. Once the session's lock is ours: the note is no other run's.
+void TellOfARunCutShort(ConsoleOutput& output) {
+    const RunningNote cutShort = RunningNote::Take();
+    if (!cutShort.operation.empty())
+        for (const auto& line : tk::SplitLines(cutShort.Message())) output.Error(L"警告：" + line);
+}
+
+ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output, JsonReport* report) {
+    JobRequest request{SuiteFolder(L""), {}, {}};
+    if (!Prepare(a, output, request)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    TellOfARunCutShort(output);
+    OperationRuns runs(a, output, report);
+    return runs.Run(kind, request);
+}
+
+// Uninstall where the suite is installed, compile, install: a build
+// machine's new suite source in one run. Its dry run shows what the whole
+// update changes in the registry.
+ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
+    JobRequest request{SuiteFolder(L""), {}, {}};
+    if (!Prepare(a, output, request)) return kExitRefused;
+    SessionLock session;
+    if (!FirstInSession(session, output)) return kExitRefused;
+    TellOfARunCutShort(output);
+    OperationRuns runs(a, output, report);
+    request.options.update = true;
+    if (a.dryRun) return runs.Run(OperationKind::Install, request);
+
+    JobRequest installed = request;
+    std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+    if (!installed.ides.empty())
+        if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
+    if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;
+    return runs.Run(OperationKind::Install, request);
+}
+
+ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
+    switch (a.verb) {
+    case Verb::List: return List(output, report);
+    case Verb::Check: return Check(a, output, report);
+    case Verb::Compile: return RunOperation(a, OperationKind::Compile, output, report);
+    case Verb::Install: return RunOperation(a, OperationKind::Install, output, report);
+    case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
+    case Verb::Update: return Update(a, output, report);
+    case Verb::Restore: return Restore(a, output);
+    default: return kExitRefused;
+    }
 }
 
 }  // namespace
 
 ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
-    switch (a.verb) {
-    case Verb::List: return List(output);
-    case Verb::Check: return Check(a, output);
-    case Verb::Compile: return RunOperation(a, OperationKind::Compile, output);
-    case Verb::Install: return RunOperation(a, OperationKind::Install, output);
-    case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output);
-    case Verb::Restore: return Restore(a, output);
-    default: return kExitRefused;
-    }
+    output.SetVerbosity(a.quiet ? Verbosity::Quiet : a.verbose ? Verbosity::Verbose : Verbosity::Normal);
+    if (!a.json) return Dispatch(a, output, nullptr);
+    JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
+    output.SetLinesToError(true);
+    const ExitCode code = Dispatch(a, output, &report);
+    output.Json(report.Text(code));
+    return code;
 }
 
 }  // namespace kc

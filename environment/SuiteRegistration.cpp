@@ -19,31 +19,17 @@ const wchar_t kAbsentValues[] = L"Absent Values";
 const wchar_t kSuite[] = L"Suite";
 const wchar_t kWin64[] = L"Win64";
 
-struct Raw {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
+using Raw = reg::RegValue;
 
 bool ReadRaw(const std::wstring& key, const std::wstring& name, Raw& out) {
-    tk::UniqueKey k;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) return false;
-    return RegistryEx::QueryValue(k.get(), name.c_str(), out.type, out.data) == ERROR_SUCCESS;
+    return reg::LiveRegistry().Read(key, name, out);
 }
 
 LONG WriteRaw(const std::wstring& key, const std::wstring& name, const Raw& value) {
-    tk::UniqueKey k;
-    LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    return ::RegSetValueExW(k.get(), name.c_str(), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
-                            (DWORD)value.data.size());
+    return reg::LiveRegistry().Write(key, name, value);
 }
 
-Raw TextValue(DWORD type, const std::wstring& text) {
-    Raw r{type, {}};
-    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
-    r.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
-    return r;
-}
+Raw TextValue(DWORD type, const std::wstring& text) { return reg::TextValue(text, type); }
 
 Raw ListValue(const std::vector<std::wstring>& items) {
     std::wstring chars;
@@ -74,20 +60,7 @@ std::vector<std::wstring> Items(const Raw& r) {
     return items;
 }
 
-bool KeyExists(const std::wstring& key) {
-    tk::UniqueKey k;
-    return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
-}
-
-bool KeyIsEmpty(const std::wstring& key) {
-    tk::UniqueKey k;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return false;
-    DWORD subKeys = 1, values = 1;
-    if (::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS)
-        return false;
-    return subKeys == 0 && values == 0;
-}
+bool KeyExists(const std::wstring& key) { return reg::LiveRegistry().KeyExists(key); }
 
 // The keys and values the scripts touch, relative to the version's base key.
 struct Watched {
@@ -154,27 +127,34 @@ bool IsList(const Raw& r) {
 bool SameName(const std::wstring& a, const std::wstring& b) { return SameFolder(a, b); }
 
 // Why the note is not as Record writes it; empty when it is.
-std::wstring NoteProblem(const std::wstring& version) {
+std::wstring NoteProblem(const std::wstring& version, reg::RegistryTarget& t) {
     const std::wstring record = SuiteRegistration::RecordKey(version);
     const Watched w = WatchedFor(version);
     Raw r;
-    if (ReadRaw(record, kSuite, r) && (r.type != REG_SZ || !IsOneText(r) || Text(r).empty()))
+    if (t.Read(record, kSuite, r) && (r.type != REG_SZ || !IsOneText(r) || Text(r).empty()))
         return L"Suite 不是目录文本";
-    if (ReadRaw(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !IsOneText(r)))
+    if (t.Read(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !IsOneText(r)))
         return L"OrnDEV 不是文本（类型 " + std::to_wstring(r.type) + L"）";
-    if (ReadRaw(record, kWin64, r) && (r.type != REG_DWORD || r.data.size() != 4 || r.data[0] > 1 || r.data[1] ||
+    if (t.Read(record, kWin64, r) && (r.type != REG_DWORD || r.data.size() != 4 || r.data[0] > 1 || r.data[1] ||
                                        r.data[2] || r.data[3]))
         return L"Win64 不是 0 或 1";
-    if (!ReadRaw(record, kAbsentKeys, r) || !IsList(r)) return std::wstring(kAbsentKeys) + L" 缺少或不是列表";
+    if (!t.Read(record, kAbsentKeys, r) || !IsList(r)) return std::wstring(kAbsentKeys) + L" 缺少或不是列表";
     for (const auto& item : Items(r))
         if (std::none_of(w.keys.begin(), w.keys.end(), [&](const std::wstring& k) { return SameName(k, item); }))
             return std::wstring(kAbsentKeys) + L" 中的 " + item + L" 不是安装会改动的键";
-    if (!ReadRaw(record, kAbsentValues, r) || !IsList(r)) return std::wstring(kAbsentValues) + L" 缺少或不是列表";
+    if (!t.Read(record, kAbsentValues, r) || !IsList(r)) return std::wstring(kAbsentValues) + L" 缺少或不是列表";
     for (const auto& item : Items(r))
         if (std::none_of(w.values.begin(), w.values.end(),
                          [&](const auto& kv) { return SameName(kv.first + L"|" + kv.second, item); }))
             return std::wstring(kAbsentValues) + L" 中的 " + item + L" 不是安装会改动的值";
     return {};
+}
+
+SuiteRegistration::NoteState NoteStateIn(const std::wstring& version, reg::RegistryTarget& t, std::wstring& problem) {
+    problem.clear();
+    if (!t.KeyExists(SuiteRegistration::RecordKey(version))) return SuiteRegistration::NoteState::None;
+    problem = NoteProblem(version, t);
+    return problem.empty() ? SuiteRegistration::NoteState::Valid : SuiteRegistration::NoteState::Invalid;
 }
 
 }  // namespace
@@ -186,10 +166,7 @@ std::vector<std::wstring> SuiteRegistration::BackedUpKeys(const std::wstring& ve
 }
 
 SuiteRegistration::NoteState SuiteRegistration::CheckNote(const std::wstring& version, std::wstring& problem) {
-    problem.clear();
-    if (!KeyExists(RecordKey(version))) return NoteState::None;
-    problem = NoteProblem(version);
-    return problem.empty() ? NoteState::Valid : NoteState::Invalid;
+    return NoteStateIn(version, reg::LiveRegistry(), problem);
 }
 
 std::optional<bool> SuiteRegistration::NotedWin64(const std::wstring& version) {
@@ -199,11 +176,7 @@ std::optional<bool> SuiteRegistration::NotedWin64(const std::wstring& version) {
     return r.data[0] == 1;
 }
 
-void SuiteRegistration::DiscardNote(const std::wstring& version) {
-    const std::wstring record = RecordKey(version);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, record.c_str());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, record.c_str());
-}
+void SuiteRegistration::DiscardNote(const std::wstring& version) { reg::LiveRegistry().DeleteTree(RecordKey(version)); }
 
 std::wstring SuiteRegistration::RecordKey(const std::wstring& version) {
     return L"Software\\Kestrune\\Installed\\" + version;
@@ -250,78 +223,72 @@ bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error)
 }
 
 bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
-                                     std::wstring& error) {
+                                     std::wstring& error, reg::RegistryTarget& t) {
     error.clear();
     const std::wstring folder = Folder(suiteFolder);
-    if (Failed(WriteRaw(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
+    if (Failed(t.Write(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
         return false;
     if (NotedWin64(version).value_or(false)) win64 = true;
     Raw flag{REG_DWORD, {BYTE(win64 ? 1 : 0), 0, 0, 0}};
-    return !Failed(WriteRaw(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error) &&
-           !Failed(WriteRaw(RecordKey(version), kWin64, flag), L"无法记录安装的目录", error);
+    return !Failed(t.Write(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error) &&
+           !Failed(t.Write(RecordKey(version), kWin64, flag), L"无法记录安装的目录", error);
 }
 
 bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
-                                       std::wstring& error) {
+                                       std::wstring& error, reg::RegistryTarget& t) {
     error.clear();
     given = Given::NoRecord;
     const std::wstring record = RecordKey(version), base = Base(version);
     std::wstring problem;
-    const NoteState state = CheckNote(version, problem);
+    const NoteState state = NoteStateIn(version, t, problem);
     if (state == NoteState::None) return true;
     if (state == NoteState::Invalid) {
-        DiscardNote(version);
+        t.DeleteTree(record);
         error = L"安装记录 HKEY_CURRENT_USER\\" + record + L" 无效（" + problem +
                 L"），未按它改动 IDE 的注册表，该记录已删除";
         return false;
     }
 
     Raw suite;
-    if (ReadRaw(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
+    if (t.Read(record, kSuite, suite) && !SameFolder(Text(suite), Folder(suiteFolder))) {
         // This uninstall took nothing of that install, but its script deleted
         // the variable that install's paths are written with.
         given = Given::OtherSuite;
-        return !Failed(WriteRaw(base + kEnvironment, kOrnDev, TextValue(REG_SZ, Text(suite))), L"无法恢复 OrnDEV",
+        return !Failed(t.Write(base + kEnvironment, kOrnDev, TextValue(REG_SZ, Text(suite))), L"无法恢复 OrnDEV",
                        error);
     }
 
     Raw ornDev;
-    if (ReadRaw(record, kOrnDev, ornDev)) {
-        if (Failed(WriteRaw(base + kEnvironment, kOrnDev, ornDev), L"无法恢复用户原有的 OrnDEV", error)) return false;
+    if (t.Read(record, kOrnDev, ornDev)) {
+        if (Failed(t.Write(base + kEnvironment, kOrnDev, ornDev), L"无法恢复用户原有的 OrnDEV", error)) return false;
     } else {
-        tk::UniqueKey env;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, (base + kEnvironment).c_str(), 0, KEY_SET_VALUE, env.put()) ==
-            ERROR_SUCCESS) {
-            LONG rc = ::RegDeleteValueW(env.get(), kOrnDev);
-            if (rc != ERROR_FILE_NOT_FOUND && Failed(rc, L"无法删除 OrnDEV", error)) return false;
-        }
+        LONG rc = t.DeleteValue(base + kEnvironment, kOrnDev);
+        if (rc != ERROR_FILE_NOT_FOUND && Failed(rc, L"无法删除 OrnDEV", error)) return false;
     }
 
     Raw list;
-    if (ReadRaw(record, kAbsentValues, list)) {
+    if (t.Read(record, kAbsentValues, list)) {
         for (const auto& entry : Items(list)) {
             size_t bar = entry.find(L'|');
             if (bar == std::wstring::npos) continue;
             const std::wstring key = base + entry.substr(0, bar), name = entry.substr(bar + 1);
             Raw now;
-            if (!ReadRaw(key, name, now) || !HoldsNothing(now)) continue;
-            tk::UniqueKey k;
-            LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, k.put());
-            if (rc == ERROR_SUCCESS) rc = ::RegDeleteValueW(k.get(), name.c_str());
+            if (!t.Read(key, name, now) || !HoldsNothing(now)) continue;
+            LONG rc = t.DeleteValue(key, name);
             if (Failed(rc, L"无法删除安装时建立的值 " + name, error)) return false;
         }
     }
-    if (ReadRaw(record, kAbsentKeys, list)) {
+    if (t.Read(record, kAbsentKeys, list)) {
         std::vector<std::wstring> keys = Items(list);
         // Children before their parents.
         std::sort(keys.begin(), keys.end(), [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
         for (const auto& k : keys) {
-            if (!KeyIsEmpty(base + k)) continue;
-            if (Failed(::RegDeleteKeyW(HKEY_CURRENT_USER, (base + k).c_str()), L"无法删除安装时建立的键 " + k, error))
+            if (!t.KeyIsEmpty(base + k)) continue;
+            if (Failed(t.DeleteKey(base + k), L"无法删除安装时建立的键 " + k, error))
                 return false;
         }
     }
-    DiscardNote(version);
+    t.DeleteTree(record);
     given = Given::Back;
     return true;
 }

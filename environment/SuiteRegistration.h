@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/ChangeList.h"
+
 class SuiteRegistration {
 public:
     SuiteRegistration() = delete;
@@ -54,8 +56,9 @@ public:
     // replacing what the script made of it, and notes the folder and whether
     // the Win64 folders were registered too (kept once noted: an install
     // again over it leaves them in place).
+    // On a picture of the registry, it shows what it would do.
     static bool AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
-                             std::wstring& error);
+                             std::wstring& error, reg::RegistryTarget& target = reg::LiveRegistry());
 
     enum class Given { Back, NoRecord, OtherSuite };
     // After the uninstall script of `suiteFolder`: with a note of that suite's
@@ -68,5 +71,5 @@ public:
     // when the registry refuses a change, or when the note is not as Record
     // writes it: then nothing of it is written into the IDE and it goes.
     static bool AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,
-                               std::wstring& error);
+                               std::wstring& error, reg::RegistryTarget& target = reg::LiveRegistry());
 };

@@ -6,6 +6,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "jobs/OutputInterpreter.h"
+#include "scripts/ScriptCalls.h"
 #include "keptstate/JobFileLedger.h"
 #include "keptstate/RunningNote.h"
 #include "toolkit/Application.h"
@@ -19,6 +20,8 @@ const wchar_t kUnsafeDevPath[] =
     L"Dev的安装目录中含有批处理无法安全处理的字符（& | < > ^），请将Dev源代码移到不含这些字符的目录后再试！";
 const wchar_t kValueNotInCodePage[] =
     L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
+
+const wchar_t kDryRunDone[] = L"预览完毕，未作任何更改。";
 
 const wchar_t kPathListSeparator[] =
     L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
@@ -37,6 +40,57 @@ std::optional<std::wstring> ScriptForm(const std::wstring& value) {
     std::wstring scriptValue;
     if (!ToScriptValue(value, CP_ACP, scriptValue)) return std::nullopt;
     return scriptValue;
+}
+
+// Every value must reach the script's commands as exactly its text: the
+// job's placeholders turned into their script form, and the suite folder's
+// form returned. None, with the first value that cannot be in `unfit`.
+std::optional<std::wstring> ScriptForms(VersionJob& job, std::wstring& unfit) {
+    for (auto& [from, value] : job.placeholders) {
+        const std::optional<std::wstring> scriptValue = ScriptForm(value);
+        if (!scriptValue) {
+            unfit = value;
+            return std::nullopt;
+        }
+        value = *scriptValue;
+    }
+    const std::optional<std::wstring> suite = ScriptForm(job.suite.WithoutBackSlash());
+    if (!suite) unfit = job.suite.WithoutBackSlash();
+    return suite;
+}
+
+// What a version's steps say while its changes are worked out for the
+// operation's question: nothing; a question gets the answer that changes
+// nothing. The run itself says it all again.
+class QuietEvents : public JobEvents {
+public:
+    void Log(const std::wstring&) override {}
+    void Status(const std::wstring&) override {}
+    void VersionStarted(int) override {}
+    void ProgressStarted() override {}
+    void ProgressMoved(int) override {}
+    void ProgressEnded() override {}
+    void StepStarted(const StepIdentity&) override {}
+    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepsProgressed(const StepProgress&) override {}
+    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
+    int Ask(const std::wstring&, const std::wstring&, UINT flags) override {
+        return tk::Application::CautiousAnswer(flags);
+    }
+    void OperationStarted(const Operation&) override {}
+    void OperationStopped(const Operation&) override {}
+    void OperationEnded(const Operation&, bool) override {}
+};
+
+// The registry changes of a dry run: the list per version and key.
+void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+    if (changes.Empty()) {
+        events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
+    } else {
+        events.Log(L"Dev的" + version + L"版本将修改注册表中" +
+                   reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
+        for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
+    }
 }
 
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
@@ -81,6 +135,7 @@ struct JobEngine::ActiveRun {
         StepRunner::RunId run = 0;
         std::wstring scriptFile;
         std::vector<std::wstring> output;  // its lines for the log, given when it ends
+        std::vector<std::wstring> raw;     // every line it wrote, given when it ends
         int errors = 0;
         int marker = 0;  // its own progress, 0 to 100
     };
@@ -99,6 +154,7 @@ struct JobEngine::ActiveRun {
     // A version's pre-check refused: the versions before it run, and the
     // operation then ends as a stop does.
     bool refused = false;
+    bool dryRun = false;  // the changes shown, nothing written
     bool progressShown = false;
     int progress = 0;
     int versionsWithErrors = 0;
@@ -193,14 +249,82 @@ bool JobEngine::WriteRegistryTool() {
 
 // A template as the program carries it, filled for the version; a
 // generated script as it stands.
-std::wstring JobEngine::ScriptText(const ActiveRun& run, const VersionStep& step, size_t version) const {
+std::wstring JobEngine::ScriptText(const Operation& op, const VersionStep& step, const VersionJob& job,
+                                   const std::wstring& suite) const {
     if (!step.resource) return step.text;
-    const VersionJob& job = *run.versions[version].job;
     std::wstring text;
     for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(step.resource), CP_ACP)))
         text += line + L"\r\n";
-    return FillScript(text, job.ide.version, run.op.suitePlaceholder, run.suite, job.placeholders, job.rewrites,
-                      run.op.pathPlaceholders);
+    return FillScript(text, job.ide.version, op.suitePlaceholder, suite, job.placeholders, job.rewrites,
+                      op.pathPlaceholders);
+}
+
+// ---- The registry changes ------------------------------------------------------
+
+bool JobEngine::WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite) {
+    const std::wstring& v = job.ide.version;
+    auto picture = std::make_shared<reg::RegistryPicture>();
+    std::wstring workingFolder = tempFolder_;
+    if (!workingFolder.empty() && workingFolder.back() == L'\\') workingFolder.pop_back();
+    std::wstring error;
+    auto play = [&](const std::vector<VersionStep>& steps) {
+        for (const VersionStep& step : steps) {
+            std::vector<reg::RegistryCall> read;
+            if (step.resource && !ReadRegistryCalls(ScriptText(op, step, job, suite), workingFolder, read, error))
+                return false;
+            for (const reg::RegistryCall& call : step.resource ? read : step.calls)
+                if (!reg::ApplyCall(*picture, call, error)) return false;
+        }
+        return true;
+    };
+    bool known = true;
+    if (!job.undoScripts.empty()) {
+        known = play(job.undoScripts);
+        if (known && job.undoAfterScripts) job.undoAfterScripts(job, *picture);
+    }
+    std::vector<VersionStep> steps = job.steps;
+    if (steps.empty()) steps.push_back({op.resource, {}, {}});
+    if (known) known = play(steps);
+    if (!known) {
+        const std::wstring message = L"无法预先算出Dev的" + v + L"版本的注册表修改（" + error + L"），此版本未作任何更改！";
+        job.events.Status(message);
+        job.events.Log(message);
+        return false;
+    }
+    if (op.afterScripts) op.afterScripts(job, *picture);
+    job.changes = reg::ChangesOf(*picture, DelphiVersion::RegistryBaseKey(v));
+    job.expected = std::move(picture);
+    return true;
+}
+
+std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const JobRequest& request) {
+    std::vector<VersionChanges> out;
+    QuietEvents quiet;
+    for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+        const SelectedIde& selected = request.ides[pos];
+        VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, quiet, {}, {}, {}};
+        const PreCheck check = op.prepare(job);
+        if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
+        if (check != PreCheck::GoOn) continue;
+        std::wstring unfit;
+        const std::optional<std::wstring> suite = ScriptForms(job, unfit);
+        if (!suite) break;
+        if (WorkOutChanges(op, job, *suite)) out.push_back({selected.ide.version, std::move(job.changes)});
+    }
+    return out;
+}
+
+// The keys read back and compared with the picture: each difference an
+// error line of the version.
+int JobEngine::ReadBackChanges(const Operation& op, const VersionJob& job) {
+    const std::wstring restore =
+        job.backupFile.empty() ? std::wstring() : L"，可用备份" + job.backupFile + L"恢复这些键";
+    int faults = 0;
+    for (const std::wstring& fault : reg::ReadBack(*job.expected, DelphiVersion::RegistryBaseKey(job.ide.version))) {
+        events_.Log(op.errorPrefix + fault + restore + L"。");
+        ++faults;
+    }
+    return faults;
 }
 
 // ---- Starting --------------------------------------------------------------------
@@ -219,13 +343,20 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
         events_.Log(refusal);
         return;
     }
-    if (op.confirmText &&
-        events_.Ask(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
-        return;
-    ClearJobFiles();
-    if (op.needsRegistryTool && !WriteRegistryTool()) return;
+    // A dry run writes nothing: no question, no job file.
+    const bool dryRun = request.options.dryRun && op.changesRegistry;
+    if (op.confirmText && !dryRun) {
+        std::vector<VersionChanges> changes;
+        if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
+        if (events_.AskWithChanges(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+                                   changes) != IDOK)
+            return;
+    }
+    if (!dryRun) ClearJobFiles();
+    if (op.needsRegistryTool && !dryRun && !WriteRegistryTool()) return;
 
     run_ = std::make_unique<ActiveRun>(++runSerial_, op, request);
+    run_->dryRun = dryRun;
     events_.OperationStarted(op);
     Dispatch([this] {
         Plan(*run_);
@@ -233,6 +364,7 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
             EndRun();
             return;
         }
+        if (run_->dryRun) return;
         RunningNote note{run_->op.idleCaption, {}, {}};
         for (const auto& v : run_->versions) note.versions.push_back(v.selected.ide.version);
         RunningNote::Write(note);
@@ -246,46 +378,56 @@ void JobEngine::Plan(ActiveRun& run) {
     const std::optional<std::wstring> suite = ScriptForm(request.suite.WithoutBackSlash());
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
+        const std::wstring& v = selected.ide.version;
         auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite, request.options,
                                                            request.ides.size() - pos, events_, {}, {}, {}});
-        const PreCheck check = run.op.prepare(*job);
-        if (check == PreCheck::Skip) continue;
-        if (check == PreCheck::EndLoop) {
-            endedEarly_ = true;
-            break;
-        }
-        if (check == PreCheck::Refuse) {
-            run.refused = true;
-            break;
-        }
-        // Every value must reach the script's commands as exactly its
-        // text: the placeholders, and the suite folder.
-        std::optional<std::wstring> unfit;  // the first value that cannot
-        for (auto& [from, value] : job->placeholders) {
-            const std::optional<std::wstring> scriptValue = ScriptForm(value);
-            if (!scriptValue) {
-                unfit = value;
-                break;
+        // What a pre-check decided, for the loop: false ends it.
+        auto goesOn = [&](PreCheck check) {
+            if (check == PreCheck::Skip || check == PreCheck::EndLoop) events_.VersionEnded(v, VersionState::Skipped, 0);
+            if (check == PreCheck::Done) events_.VersionEnded(v, VersionState::Unchanged, 0);
+            if (check == PreCheck::Refuse) {
+                run.refused = true;
+                events_.VersionEnded(v, VersionState::Stopped, 0);
             }
-            value = *scriptValue;
-        }
-        if (!unfit && !suite) unfit = request.suite.WithoutBackSlash();
-        if (unfit) {
+            if (check == PreCheck::EndLoop) endedEarly_ = true;
+            return check != PreCheck::EndLoop && check != PreCheck::Refuse;
+        };
+        const PreCheck check = run.op.prepare(*job);
+        if (!goesOn(check)) break;
+        if (check != PreCheck::GoOn) continue;
+        std::wstring unfit;
+        const std::optional<std::wstring> suiteForm = ScriptForms(*job, unfit);
+        if (!suiteForm) {
             // Refused before anything of it is written; the operation then
             // ends as a stop does.
-            run.refused = true;
-            const std::wstring message = kValueNotInCodePage + *unfit;
+            const std::wstring message = kValueNotInCodePage + unfit;
             events_.Status(message);
             events_.Log(message);
+            goesOn(PreCheck::Refuse);
             break;
         }
-        ActiveRun::Version v;
-        v.selected = selected;
-        v.steps = job->steps;
-        if (v.steps.empty()) v.steps.push_back({run.op.resource, {}});
-        v.header = run.op.headerPrefix + selected.ide.version + L"版本,请稍候...";
-        v.job = std::move(job);
-        run.versions.push_back(std::move(v));
+        if (run.op.changesRegistry) {
+            if (!WorkOutChanges(run.op, *job, *suiteForm)) {
+                goesOn(PreCheck::Skip);
+                continue;
+            }
+            events_.ChangesWorkedOut(v, job->changes);
+            const PreCheck known = run.op.changesKnown ? run.op.changesKnown(*job) : PreCheck::GoOn;
+            if (!goesOn(known)) break;
+            if (known != PreCheck::GoOn) continue;
+            if (run.dryRun) {
+                ShowChanges(events_, v, job->changes);
+                events_.VersionEnded(v, VersionState::Previewed, 0);
+                continue;
+            }
+        }
+        ActiveRun::Version version;
+        version.selected = selected;
+        version.steps = job->steps;
+        if (version.steps.empty()) version.steps.push_back({run.op.resource, {}, {}});
+        version.header = run.op.headerPrefix + v + L"版本,请稍候...";
+        version.job = std::move(job);
+        run.versions.push_back(std::move(version));
     }
     if (suite) run.suite = *suite;
 
@@ -376,6 +518,7 @@ void JobEngine::BeginVersion(size_t index) {
     v.state = ActiveRun::VersionState::Pausing;
     if (run.op.beforeScripts && run.op.beforeScripts(*v.job) != PreCheck::GoOn) {
         // It said why; nothing more of the operation runs.
+        events_.VersionEnded(v.selected.ide.version, VersionState::Stopped, 0);
         run.stopped = true;
         run.scheduler->Halt();
         runner_->StopAll();
@@ -422,7 +565,8 @@ void JobEngine::StartStep(size_t index) {
     if (source.resource || !source.text.empty()) {
         step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
         NoteJobFile(step.scriptFile);
-        tk::WriteFileBytes(step.scriptFile, tk::FromWide(ScriptText(run, source, planned.version), CP_ACP));
+        tk::WriteFileBytes(step.scriptFile,
+                           tk::FromWide(ScriptText(run.op, source, *run.versions[planned.version].job, run.suite), CP_ACP));
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }
@@ -503,6 +647,7 @@ void JobEngine::StepEnded(size_t index, DWORD exitCode, bool started) {
     // builds nothing that others may use.
     const bool failed = !started || (source.exitCodeCounts && step.errors > 0);
     const StepResult result = failed ? StepResult::Failed : StepResult::Built;
+    for (const auto& line : step.raw) events_.Output(line);
     for (const auto& line : step.output) events_.Log(line);
     run.versions[planned.version].errors += step.errors;
     events_.StepEnded(planned.id, result, step.output);
@@ -548,9 +693,12 @@ void JobEngine::FinishVersion(size_t index) {
         run.progressShown = false;
         events_.ProgressEnded();
     }
-    if (run.op.afterScripts && !run.op.afterScripts(*v.job)) ++v.errors;
+    if (run.op.afterScripts && !run.op.afterScripts(*v.job, reg::LiveRegistry())) ++v.errors;
+    if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
     if (v.errors) ++run.versionsWithErrors;
-    events_.Log(VersionEndLine(run.op, v.selected.ide.version, v.errors));
+    const std::wstring& version = v.selected.ide.version;
+    events_.Log(VersionEndLine(run.op, version, v.errors));
+    events_.VersionEnded(version, v.errors ? VersionState::DoneWithErrors : VersionState::Done, v.errors);
 }
 
 // ---- Stopping and ending -------------------------------------------------------
@@ -591,8 +739,13 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
     }
     events_.Status(message);
     events_.Log(message);
-    if (failing)
+    if (failing) {
+        for (const auto& line : run.steps[*failing].raw) events_.Output(line);
         for (const auto& line : run.steps[*failing].output) events_.Log(line);
+    }
+    for (auto& v : run.versions)
+        if (v.state == ActiveRun::VersionState::Pausing || v.state == ActiveRun::VersionState::Open)
+            events_.VersionEnded(v.selected.ide.version, VersionState::Stopped, v.errors);
     ClearJobFiles();
     events_.OperationStopped(run.op);
     EndRun();
@@ -603,10 +756,12 @@ void JobEngine::EndRun() {
     runner_->StopAll();
     if (run->progressShown) events_.ProgressEnded();
     const bool completed = !run->stopped && !run->refused;
-    if (completed)
+    if (completed && run->dryRun)
+        events_.Status(kDryRunDone);
+    else if (completed)
         events_.Status(run->versionsWithErrors && !run->op.completionWithErrors.empty() ? run->op.completionWithErrors
                                                                                        : run->op.completionMessage);
     RunningNote::Remove();
     events_.OperationEnded(run->op, completed);
-    ClearJobFiles();
+    if (!run->dryRun) ClearJobFiles();
 }

@@ -74,7 +74,18 @@ private:
     void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);
     void EndRun();
     void Plan(ActiveRun& run);
-    std::wstring ScriptText(const ActiveRun& run, const VersionStep& step, size_t version) const;
+    // `suite`: the suite folder in its script form, for the templates.
+    std::wstring ScriptText(const Operation& op, const VersionStep& step, const VersionJob& job,
+                            const std::wstring& suite) const;
+    // Before the version's steps: its registry changes worked out on a
+    // picture of its keys. False (told) when they cannot be.
+    bool WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite);
+    // Every ticked version's changes, worked out quietly for the operation's
+    // question before anything is written.
+    std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
+    // After them: the keys read back and compared with the picture; the
+    // differences, each logged as an error line.
+    int ReadBackChanges(const Operation& op, const VersionJob& job);
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);
     void DeleteJobFile(const std::wstring& file);

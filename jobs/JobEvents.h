@@ -8,8 +8,25 @@
 #include <vector>
 
 #include "jobs/StepPlan.h"
+#include "registry/ChangeList.h"
 
 struct Operation;
+
+// One ticked version's registry changes, as the operation's question shows them.
+struct VersionChanges {
+    std::wstring version;
+    reg::ChangeList changes;
+};
+
+// How a ticked version's turn ended.
+enum class VersionState {
+    Done,            // its scripts ran through without an error line
+    DoneWithErrors,  // ran through, with error lines
+    Unchanged,       // already as the operation would leave it: nothing ran
+    Previewed,       // a dry run: its changes were shown, nothing ran
+    Skipped,         // passed over (told why)
+    Stopped,         // the operation stopped or was refused at it
+};
 
 // Where a run stands: steps ended of steps planned, for the run and for the
 // version and platform of the step that ended last.
@@ -29,6 +46,9 @@ public:
 
     // A line for the log.
     virtual void Log(const std::wstring& line) = 0;
+    // Every line a script (the compiler, the registry tool) writes, as it
+    // comes, before the log takes what it keeps of it.
+    virtual void Output(const std::wstring& line) {}
     // The status text (the status line's first panel).
     virtual void Status(const std::wstring& text) = 0;
     // The job of the version at `listIndex` (of the version list) begins.
@@ -59,4 +79,18 @@ public:
     // The operation has ended; `completed` when it was neither stopped nor
     // refused, and its completion text is the status.
     virtual void OperationEnded(const Operation& operation, bool completed) = 0;
+
+    // The operation's question shows the versions' registry changes, worked
+    // out for it before it is asked (a front end that can show them).
+    virtual bool ShowsChangesInQuestion() { return false; }
+    // The operation's question (as Ask) with those changes; empty when the
+    // front end does not show them or no version changes anything.
+    virtual int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
+                               const std::vector<VersionChanges>& changes) {
+        return Ask(text, caption, flags);
+    }
+    // A version's registry changes, worked out before anything is written.
+    virtual void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {}
+    // A ticked version's turn has ended; `errorLines` as its end line counts them.
+    virtual void VersionEnded(const std::wstring& version, VersionState state, int errorLines) {}
 };

@@ -31,7 +31,10 @@ void OperationLogEvents::OperationStarted(const Operation& operation) {
         SYSTEMTIME now;
         ::GetLocalTime(&now);
         run->opened = run->file.Open(folder_, operation.idleCaption, now);
+        for (const auto& line : header_)
+            if (run->opened && !run->file.Add(line)) run->complete = false;
     }
+    header_.clear();
     runs_.push_back(std::move(run));
     shown_.OperationStarted(operation);
 }

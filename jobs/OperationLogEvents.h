@@ -29,8 +29,12 @@ public:
 
     // The file of the run that ended last; empty when none was written.
     const std::wstring& LastFile() const { return lastFile_; }
+    // The lines the next run's file begins with (what ran, on what); they
+    // are not shown, and a run that logs nothing still leaves no file.
+    void SetHeader(std::vector<std::wstring> lines) { header_ = std::move(lines); }
 
     void Log(const std::wstring& line) override;
+    void Output(const std::wstring& line) override { shown_.Output(line); }
     void Status(const std::wstring& text) override { shown_.Status(text); }
     void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }
     void ProgressStarted() override { shown_.ProgressStarted(); }
@@ -46,6 +50,17 @@ public:
     }
     int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override {
         return shown_.Ask(text, caption, flags);
+    }
+    bool ShowsChangesInQuestion() override { return shown_.ShowsChangesInQuestion(); }
+    int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
+                       const std::vector<VersionChanges>& changes) override {
+        return shown_.AskWithChanges(text, caption, flags, changes);
+    }
+    void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override {
+        shown_.ChangesWorkedOut(version, changes);
+    }
+    void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
+        shown_.VersionEnded(version, state, errorLines);
     }
     void OperationStarted(const Operation& operation) override;
     void OperationStopped(const Operation& operation) override { shown_.OperationStopped(operation); }
@@ -63,4 +78,5 @@ private:
     std::wstring folder_;
     std::vector<std::unique_ptr<RunLog>> runs_;  // the innermost run last
     std::wstring lastFile_;
+    std::vector<std::wstring> header_;
 };

@@ -82,7 +82,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
     if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, win32, win64, request)) return false;
     const size_t first = job.steps.size();
     for (BuildStep& step : GenerateCompileSteps(release, plan, request)) {
-        VersionStep s{nullptr, std::move(step.script), std::move(step.commandLine), std::move(step.platform),
+        VersionStep s{nullptr, std::move(step.script), {}, std::move(step.commandLine), std::move(step.platform),
                       std::move(step.name)};
         s.inOrder = false;
         for (size_t need : step.needs) s.needs.push_back(first + need);
@@ -176,10 +176,12 @@ PreCheck WarnOrAsk(VersionJob& job, const std::wstring& firstLine, const std::ws
 PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
     const bool install = kind == OperationKind::Install;
     auto generate = [&](const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request) {
-        // The registry work of the version, one step. A list of the changes
-        // it makes would be applied here in place of the script.
-        VersionStep step{nullptr, install ? GenerateInstallScript(release, plan, request)
-                                          : GenerateUnInstallScript(release, plan, request)};
+        // The registry work of the version, one step: the script, written
+        // from the list of its calls.
+        VersionStep step{nullptr,
+                         install ? GenerateInstallScript(release, plan, request)
+                                 : GenerateUnInstallScript(release, plan, request),
+                         RegistryCalls(release, plan, request, !install)};
         step.platform = request.win32 ? L"" : Win64PlatformName;
         step.name = L"注册表";
         job.steps.push_back(std::move(step));
@@ -208,17 +210,31 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
     return PreCheck::GoOn;
 }
 
+bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
+
+// Whatever the option says now or the output folders show: what the
+// install noted. An install without a note (made before notes were kept)
+// added the Win64 folders only when they were built.
+bool UninstallsWin64(const VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    return DelphiVersion::HasWin64(v) && SuiteRegistration::NotedWin64(v).value_or(Win64Built(job));
+}
+
 PreCheck PrepareInstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!HasCompiler(job)) return PreCheck::Skip;
-    if (!tk::DirectoryExists(OutputRoot(job.suite, v))) {
+    // An update compiles between its uninstall and its install.
+    if (!job.options.update && !tk::DirectoryExists(OutputRoot(job.suite, v))) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");
     }
     if (IsSuiteInstalled(v)) {
-        std::wstring first = std::wstring(kFound) + v + kInstalledAlready;
-        return WarnOrAsk(job, first, std::wstring(L"\r\n") + kHintUninstallFirst + L"\r\n" + kHintOtherwise,
-                         L"\r\n如确认是使用本工具安装的，请点击\"卸载\"按钮卸载后再试；如其他方法安装的，请自行卸载完毕后再试。");
+        // What installing again changes: the uninstall undone, then the install.
+        if (RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job)) != PreCheck::GoOn)
+            return PreCheck::Skip;
+        job.undoScripts = std::move(job.steps);
+        job.steps.clear();
+        job.undoAfterScripts = AfterUninstall;
     }
     bool win64 = job.options.win64 && DelphiVersion::HasWin64(v);
     if (win64 && !Win64Built(job)) {
@@ -246,9 +262,27 @@ PreCheck BackUpSettings(VersionJob& job) {
     if (file.empty())
         return RefuseWith(job, L"备份Dev的" + v + L"版本的注册表设置失败" + (error.empty() ? L"" : L"（" + error + L"）") +
                                    L"，此版本未作任何更改！");
+    job.backupFile = file;
     job.events.Log(L"已将Dev的" + v + L"版本的注册表设置备份到：" + file);
     RunningNote::AddBackup(file);
     return PreCheck::GoOn;
+}
+
+// An installed version: nothing to do when installing again changes
+// nothing; otherwise it is refused as before (an update goes on: its
+// uninstall comes first).
+PreCheck InstallChangesKnown(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    if (job.undoScripts.empty() || job.options.update) return PreCheck::GoOn;
+    if (job.changes.Empty()) {
+        const std::wstring message = L"Dev的" + v + L"版本已按相同方式安装，无需修改。";
+        job.events.Status(message);
+        job.events.Log(message);
+        return PreCheck::Done;
+    }
+    std::wstring first = std::wstring(kFound) + v + kInstalledAlready;
+    return WarnOrAsk(job, first, std::wstring(L"\r\n") + kHintUninstallFirst + L"\r\n" + kHintOtherwise,
+                     L"\r\n如确认是使用本工具安装的，请点击\"卸载\"按钮卸载后再试；如其他方法安装的，请自行卸载完毕后再试。");
 }
 
 PreCheck BeforeInstall(VersionJob& job) {
@@ -265,17 +299,19 @@ PreCheck BeforeInstall(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
-bool AfterInstall(VersionJob& job) {
+bool AfterInstall(VersionJob& job, reg::RegistryTarget& target) {
     std::wstring error;
-    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), job.win64, error)) return true;
+    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), job.win64, error, target))
+        return true;
     job.events.Log(OperationFor(OperationKind::Install).errorPrefix + error);
     return false;
 }
 
-bool AfterUninstall(VersionJob& job) {
+bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target) {
     std::wstring error;
     SuiteRegistration::Given given;
-    if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error)) return true;
+    if (SuiteRegistration::AfterUninstall(job.ide.version, job.suite.WithoutBackSlash(), given, error, target))
+        return true;
     job.events.Log(OperationFor(OperationKind::Uninstall).errorPrefix + error);
     return false;
 }
@@ -287,11 +323,7 @@ PreCheck PrepareUninstall(VersionJob& job) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
         return PreCheck::Skip;
     }
-    // Whatever the option says now or the output folders show: what the
-    // install noted. An install without a note (made before notes were
-    // kept) added the Win64 folders only when they were built.
-    const bool win64 = DelphiVersion::HasWin64(v) && SuiteRegistration::NotedWin64(v).value_or(Win64Built(job));
-    return RegistryScripts(job, OperationKind::Uninstall, win64);
+    return RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job));
 }
 
 // A row with the texts every operation makes alike from its verb.
@@ -331,15 +363,16 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Install",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%3",
-                  .needsRegistryTool = true,
-                  .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall}),
+                  .needsRegistryTool = true, .changesRegistry = true,
+                  .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
+                  .changesKnown = InstallChangesKnown}),
         WithVerb(L"卸载",
                  {.kind = OperationKind::Uninstall,
                   .resource = L"rc_UnInstall",
                   .focusAfter = OperationKind::Uninstall,
                   .suitePlaceholder = L"%3",
                   .confirmText = L"请您确认是否卸载已安装的Dev控件？", .confirmCaption = L"卸载",
-                  .needsRegistryTool = true,
+                  .needsRegistryTool = true, .changesRegistry = true,
                   .prepare = PrepareUninstall, .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),
     };
     return rows[static_cast<int>(kind)];

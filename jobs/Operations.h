@@ -2,10 +2,12 @@
 // The one table of what tells compile, install and uninstall apart: every
 // caption and text, the script template, the confirmation and the
 // per-version pre-checks. No other code asks which operation runs.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
 #include "sourcetree/SourceTree.h"
@@ -21,6 +23,12 @@ struct JobOptions {
     bool win64 = false;
     // Compilers at most at once; 0: DefaultParallelism().
     unsigned jobs = 0;
+    // Install and uninstall: work out and show the registry changes, write nothing.
+    bool dryRun = false;
+    // The install of an update, whose uninstall and compile come first: a
+    // version is not yet compiled, and one still installed shows what the
+    // whole update changes.
+    bool update = false;
 };
 
 // What a version's pre-check decides.
@@ -29,6 +37,7 @@ enum class PreCheck {
     Skip,     // on with the next ticked version
     EndLoop,  // no further version; the operation still completes
     Refuse,   // no further version; the operation counts as stopped
+    Done,     // nothing to change: the version is as the operation would leave it
 };
 
 // One step of a version: an embedded template, filled with the suite folder
@@ -37,6 +46,9 @@ enum class PreCheck {
 struct VersionStep {
     const wchar_t* resource = nullptr;  // null: `text`, or `commandLine` when no text
     std::wstring text;
+    // A written script's registry edit tool calls, the data its lines were
+    // written from; a template's are read from its filled text.
+    std::vector<reg::RegistryCall> calls;
     std::wstring commandLine;
     std::wstring platform;  // "Win32", "Win64"; empty: the version as a whole
     std::wstring name;      // the package or what the step does
@@ -67,6 +79,16 @@ struct VersionJob {
     // Folders made before the steps run, once the old output is gone.
     std::vector<std::wstring> outputFolders;
     bool win64 = false;  // a compile that builds Win64 too
+    // An install of a version that is installed: the uninstall's scripts and
+    // its step after them, played on the picture before the install's (what
+    // installing again changes), never run.
+    std::vector<VersionStep> undoScripts;
+    bool (*undoAfterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    // The registry changes worked out before anything is written, and the
+    // keys as the run is to leave them (compared once the scripts ran).
+    reg::ChangeList changes;
+    std::shared_ptr<reg::RegistryPicture> expected;
+    std::wstring backupFile;  // the backup made before the scripts
 };
 
 // The captions and messages of every row are made alike from its verb.
@@ -93,14 +115,21 @@ struct Operation {
     const wchar_t* confirmCaption = nullptr;
     // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
+    // The scripts change the registry: their changes are worked out before
+    // anything is written (and shown by a dry run) and read back after.
+    bool changesRegistry = false;
     PreCheck (*prepare)(VersionJob& job) = nullptr;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
     // GoOn or Refuse (it tells why itself).
     PreCheck (*beforeScripts)(VersionJob& job) = nullptr;
-    // After the version's scripts ran to their end (not after a stop);
-    // false when it met an error (logged by it, counted as an error line).
-    bool (*afterScripts)(VersionJob& job) = nullptr;
+    // After the version's scripts ran to their end (not after a stop), on
+    // the registry; before, on the picture of the changes. False when it met
+    // an error (logged by it, counted as an error line).
+    bool (*afterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    // Once the changes are worked out, before anything is written: GoOn,
+    // or what becomes of the version (it tells why itself).
+    PreCheck (*changesKnown)(VersionJob& job) = nullptr;
     // A version whose run met errors: "Dev 的" + version + this + count +
     // "处错误！！", in place of the success line; none when empty.
     std::wstring errorsLineMiddle;

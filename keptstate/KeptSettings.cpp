@@ -20,18 +20,22 @@ bool ReadText(HKEY key, const wchar_t* name, std::wstring& out) {
     return true;
 }
 
-bool ReadFlag(HKEY key, const wchar_t* name, bool fallback) {
-    DWORD type = 0, value = 0, size = sizeof(value);
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(value))
-        return fallback;
-    return value != 0;
+bool ReadNumber(HKEY key, const wchar_t* name, DWORD& value) {
+    DWORD type = 0, size = sizeof(value);
+    return ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+           type == REG_DWORD && size == sizeof(value);
 }
 
-bool WriteFlag(HKEY key, const wchar_t* name, bool value) {
-    DWORD v = value ? 1 : 0;
+bool ReadFlag(HKEY key, const wchar_t* name, bool fallback) {
+    DWORD value = 0;
+    return ReadNumber(key, name, value) ? value != 0 : fallback;
+}
+
+bool WriteNumber(HKEY key, const wchar_t* name, DWORD v) {
     return ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v)) == ERROR_SUCCESS;
 }
+
+bool WriteFlag(HKEY key, const wchar_t* name, bool value) { return WriteNumber(key, name, value ? 1 : 0); }
 
 }  // namespace
 
@@ -76,6 +80,36 @@ bool KeptSettingsStore::Write(const KeptSettings& s) const {
     bool folder = WriteSuiteFolder(s.suiteFolder);
     bool options = WriteOptions(s.stopOnError, s.deleteBeforeCompile, s.win64);
     return folder && options;
+}
+
+KeptWindow KeptSettingsStore::ReadWindow() const {
+    KeptWindow w;
+    tk::UniqueKey key;
+    if (::RegOpenKeyExW(root_, key_.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return w;
+    DWORD left = 0, top = 0, width = 0, height = 0;
+    if (!ReadNumber(key.get(), kWindowLeft, left) || !ReadNumber(key.get(), kWindowTop, top) ||
+        !ReadNumber(key.get(), kWindowWidth, width) || !ReadNumber(key.get(), kWindowHeight, height))
+        return w;
+    // Left and top may lie left of or above the first monitor: kept as the
+    // bits of a signed number. A size that makes no sense is no place.
+    if ((int)width <= 0 || (int)height <= 0 || width > 100000 || height > 100000) return w;
+    w.restored = {(LONG)(int)left, (LONG)(int)top, (LONG)(int)left + (LONG)width, (LONG)(int)top + (LONG)height};
+    w.maximized = ReadFlag(key.get(), kWindowMaximized, false);
+    w.known = true;
+    return w;
+}
+
+bool KeptSettingsStore::WriteWindow(const RECT& r, bool maximized) const {
+    tk::UniqueKey key;
+    if (::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    bool a = WriteNumber(key.get(), kWindowLeft, (DWORD)r.left);
+    bool b = WriteNumber(key.get(), kWindowTop, (DWORD)r.top);
+    bool c = WriteNumber(key.get(), kWindowWidth, (DWORD)(r.right - r.left));
+    bool d = WriteNumber(key.get(), kWindowHeight, (DWORD)(r.bottom - r.top));
+    bool e = WriteFlag(key.get(), kWindowMaximized, maximized);
+    return a && b && c && d && e;
 }
 
 bool KeptSettingsStore::ForgetSuiteFolder() const {

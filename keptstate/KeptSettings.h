@@ -1,6 +1,6 @@
 #pragma once
 // What Kestrune remembers between runs, under HKEY_CURRENT_USER\Software\Kestrune:
-// the suite folder chosen last and the options. Whether a kept folder is
+// the suite folder chosen last, the options and where the window was. Whether a kept folder is
 // still a suite folder is for the caller to decide.
 #include <windows.h>
 
@@ -16,6 +16,13 @@ struct KeptSettings {
     unsigned jobs = 0;
 };
 
+// The window's restored rectangle (screen pixels) and whether it was maximised.
+struct KeptWindow {
+    bool known = false;  // all four values are there
+    RECT restored{};
+    bool maximized = false;
+};
+
 class KeptSettingsStore {
 public:
     static constexpr const wchar_t* kKey = L"Software\\Kestrune";
@@ -27,6 +34,8 @@ public:
     bool Write(const KeptSettings& settings) const;
     bool WriteSuiteFolder(const std::wstring& folder) const;
     bool WriteOptions(bool stopOnError, bool deleteBeforeCompile, bool win64) const;
+    KeptWindow ReadWindow() const;
+    bool WriteWindow(const RECT& restored, bool maximized) const;
     // Drops the kept folder (one that is no longer valid); true when none is kept now.
     bool ForgetSuiteFolder() const;
 
@@ -35,6 +44,11 @@ public:
     static constexpr const wchar_t* kDeleteBeforeCompile = L"DeleteBeforeCompile";
     static constexpr const wchar_t* kWin64 = L"Win64";
     static constexpr const wchar_t* kJobs = L"Jobs";
+    static constexpr const wchar_t* kWindowLeft = L"WindowLeft";
+    static constexpr const wchar_t* kWindowTop = L"WindowTop";
+    static constexpr const wchar_t* kWindowWidth = L"WindowWidth";
+    static constexpr const wchar_t* kWindowHeight = L"WindowHeight";
+    static constexpr const wchar_t* kWindowMaximized = L"WindowMaximized";
 
 private:
     HKEY root_;

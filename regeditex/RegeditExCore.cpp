@@ -10,30 +10,6 @@ namespace regeditex {
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-// One word from `pos` on by the splitting rule; `pos` ends on the separator
-// (or the end of the line).
-std::wstring NextWord(const std::wstring& line, size_t& pos) {
-    std::wstring word;
-    bool quoted = false;
-    for (; pos < line.size(); ++pos) {
-        wchar_t c = line[pos];
-        if (c == L'"') {
-            quoted = !quoted;
-        } else if (!quoted && IsBlank(c)) {
-            break;
-        } else {
-            word.push_back(c);
-        }
-    }
-    return word;
-}
-
-void SkipBlanks(const std::wstring& line, size_t& pos) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-}
-
 // Messages are one line each: the output interpreter reads line by line.
 Outcome Fail(int code, std::wstring reason) {
     for (auto& c : reason)
@@ -121,16 +97,6 @@ Outcome LockFail(const std::wstring& keyPath, const std::wstring& valueName) {
                                    L" is being changed by another call that did not finish");
 }
 
-// Through kernel32: user32 alone would cost every call a connection to the
-// window system (twice the time of a call under Wine).
-std::wstring UpperText(const std::wstring& s) {
-    if (s.empty()) return s;
-    std::wstring upper(s.size(), L'\0');
-    if (!::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, s.data(), (int)s.size(), upper.data(), (int)upper.size()))
-        return s;
-    return upper;
-}
-
 }  // namespace
 
 std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName) {
@@ -139,7 +105,7 @@ std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName)
     std::wstring key = subKey;
     while (!key.empty() && key.back() == L'\\') key.pop_back();
     while (!key.empty() && key.front() == L'\\') key.erase(0, 1);
-    const std::wstring text = UpperText(key) + L'\0' + UpperText(valueName);
+    const std::wstring text = UpperName(key) + L'\0' + UpperName(valueName);
     // FNV-1a, 64 bits, over the UTF-16 code units.
     unsigned long long hash = 14695981039346656037ull;
     for (wchar_t c : text) {
@@ -150,32 +116,6 @@ std::wstring LockName(const std::wstring& subKey, const std::wstring& valueName)
     for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = L"0123456789abcdef"[hash & 15];
     hex[16] = L'\0';
     return std::wstring(L"Local\\Kestrune.RegeditEx.") + hex;
-}
-
-std::vector<std::wstring> SplitArguments(const std::wstring& commandLine) {
-    std::vector<std::wstring> args;
-    size_t pos = 0;
-    for (;;) {
-        SkipBlanks(commandLine, pos);
-        if (pos >= commandLine.size()) break;
-        args.push_back(NextWord(commandLine, pos));
-    }
-    return args;
-}
-
-std::wstring SkipProgramName(const std::wstring& commandLine) {
-    size_t pos = 0;
-    SkipBlanks(commandLine, pos);
-    NextWord(commandLine, pos);
-    return commandLine.substr(pos);
-}
-
-bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
-    size_t slash = keyPath.find(L'\\');
-    std::wstring root = tk::UpperAscii(keyPath.substr(0, slash));
-    if (root != L"HKEY_CURRENT_USER" && root != L"HKCU") return false;
-    subKey = slash == std::wstring_view::npos ? std::wstring() : std::wstring(keyPath.substr(slash + 1));
-    return true;
 }
 
 namespace {

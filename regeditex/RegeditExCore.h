@@ -5,8 +5,9 @@
 //   RegeditEx -ud <key path> <value name> <data>   delete the value
 //   RegeditEx -uc <key path> <value name> <data>   remove the list item
 // Uses tk::SystemErrorText (base/Text.cpp), RegistryEx::QueryValue
-// (registry/RegistryEx.cpp) and the list rules (registry/ListValue.cpp),
-// which the linking program brings.
+// (registry/RegistryEx.cpp), the list rules (registry/ListValue.cpp) and
+// the reading of its command line (registry/ToolArguments.cpp), which the
+// linking program brings.
 #include <windows.h>
 
 #include <string>
@@ -14,17 +15,9 @@
 #include <vector>
 
 #include "registry/ListValue.h"
+#include "registry/ToolArguments.h"
 
 namespace regeditex {
-
-// Splits a raw command line: blanks and tabs outside quotes separate, every
-// double quote toggles quoting and is dropped, a backslash is ordinary, an
-// unclosed quote ends the last argument. A lone "" is an empty argument.
-std::vector<std::wstring> SplitArguments(const std::wstring& commandLine);
-
-// The command line after the program's own name, which is the first word by
-// the same rule (so a quoted path with blanks is one name).
-std::wstring SkipProgramName(const std::wstring& commandLine);
 
 // The list-value rules the tool changes values by (registry/ListValue).
 using listvalue::AddListItem;
@@ -46,11 +39,6 @@ enum ExitCode : int {
     Exit_Registry = 3,  // a registry call failed, or the value is no single text
     Exit_Item = 4,      // the item to add or remove contains ";"
 };
-
-// The current user's root from a key path ("HKEY_CURRENT_USER\..." or
-// "HKCU\...", root name in any case), with the subkey below it. False for
-// any other root.
-bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey);
 
 // The name of the mutex that every call on one value holds while it changes
 // that value: "Local\Kestrune.RegeditEx." and a hash of the subkey path and

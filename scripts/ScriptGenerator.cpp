@@ -25,11 +25,10 @@ const wchar_t kNamespaces[] = L"-NSWinApi;System;System.Win;Vcl;Vcl.Imaging;Data
 
 // A value inside a quoted script argument: "%" doubled so that nothing of it
 // expands; quotes and control characters, which would end or break the
-// argument, are dropped.
+// argument, are dropped (ArgumentText).
 std::wstring Quoted(const std::wstring& value) {
     std::wstring out = L"\"";
-    for (wchar_t c : value) {
-        if (c == L'"' || c < L' ') continue;
+    for (wchar_t c : ArgumentText(value)) {
         if (c == L'%') out += L'%';
         out += c;
     }
@@ -119,36 +118,24 @@ std::vector<Platform> Platforms(const ScriptRequest& r) {
 
 std::wstring BrowsingItem(const wchar_t* folder) { return L"$(OrnDev)\\" + std::wstring(folder) + L"\\Sources\\"; }
 
-// One registry line per entry; install and uninstall differ in the flags.
+// One registry line per call.
 std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r,
                             bool uninstall) {
-    struct Call {
-        const wchar_t* flag;
-        std::wstring key, name, data;
-    };
-    std::vector<Call> calls;
-    const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
-    if (r.win32) {
-        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
-        for (size_t i : plan.order) {
-            const PackageFile& p = release.packages[i];
-            if (!p.IsRegistered()) continue;
-            const std::wstring description = p.source.description.empty() ? p.name : p.source.description;
-            calls.push_back({L"-ud", root + L"\\Known Packages", f.bpl + L"\\" + p.BplFileName(r.packageVersion),
-                             description});
+    const std::vector<reg::RegistryCall> calls = RegistryCalls(release, plan, r, uninstall);
+    auto flag = [](const reg::RegistryCall& c) -> std::wstring {
+        switch (c.form) {
+        case reg::RegistryCall::Delete: return L"-ud ";
+        case reg::RegistryCall::RemoveItem: return L"-uc ";
+        case reg::RegistryCall::Add: break;
         }
-        calls.push_back({L"-ud", root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
-    }
-    for (const auto& a : InstallPathAdditions(r))
-        for (const auto& item : a.items) calls.push_back({L"-uc", L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
-
+        return L"";
+    };
     Lines s;
     Header(s);
     s.Add(L"");
     for (size_t i = 0; i < calls.size(); ++i) {
-        const Call& c = calls[i];
-        s.Add(std::wstring(L"RegeditEx ") + (uninstall ? c.flag + std::wstring(L" ") : L"") + Quoted(c.key) + L" " +
-              Quoted(c.name) + L" " + Quoted(c.data));
+        const reg::RegistryCall& c = calls[i];
+        s.Add(L"RegeditEx " + flag(c) + Quoted(c.keyPath) + L" " + Quoted(c.name) + L" " + Quoted(c.data));
         s.Position((int)((i + 1) * 9 / calls.size()) * 10);
     }
     s.Position(100);
@@ -157,6 +144,44 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
 }
 
 }  // namespace
+
+std::wstring ArgumentText(const std::wstring& value) {
+    std::wstring out;
+    for (wchar_t c : value)
+        if (c != L'"' && c >= L' ') out += c;
+    return out;
+}
+
+std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
+                                             const ScriptRequest& r, bool uninstall) {
+    using Call = reg::RegistryCall;
+    // Install adds every entry; uninstall deletes the values it added and
+    // takes its items out of the lists.
+    const Call::Form valueForm = uninstall ? Call::Delete : Call::Add;
+    const Call::Form itemForm = uninstall ? Call::RemoveItem : Call::Add;
+    std::vector<Call> calls;
+    const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
+    if (r.win32) {
+        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
+        for (size_t i : plan.order) {
+            const PackageFile& p = release.packages[i];
+            if (!p.IsRegistered()) continue;
+            const std::wstring description = p.source.description.empty() ? p.name : p.source.description;
+            calls.push_back({valueForm, root + L"\\Known Packages", f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+                             description});
+        }
+        calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
+    }
+    for (const auto& a : InstallPathAdditions(r))
+        for (const auto& item : a.items) calls.push_back({itemForm, L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
+    // The script's arguments carry what their quoting lets through.
+    for (Call& c : calls) {
+        c.keyPath = ArgumentText(c.keyPath);
+        c.name = ArgumentText(c.name);
+        c.data = ArgumentText(c.data);
+    }
+    return calls;
+}
 
 OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
                                const std::wstring& platform) {

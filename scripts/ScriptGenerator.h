@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/ChangeList.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
 
@@ -90,6 +91,13 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
                                             const ScriptRequest& request);
 // The output folders of the request's platforms (BPL, DCP, DCU each).
 std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& request);
+// The registry edit tool's calls of the install (or uninstall) script, in
+// its order, each argument as the script hands it over.
+std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
+                                             const ScriptRequest& request, bool uninstall);
+// A value as a quoted script argument carries it: without quotes and
+// control characters.
+std::wstring ArgumentText(const std::wstring& value);
 
 // The scripts' text, lines ended by CR LF; the caller writes them in the
 // script code page. The plan must be Ok().

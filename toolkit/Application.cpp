@@ -1,5 +1,7 @@
 #include "toolkit/Application.h"
 
+#include <utility>
+
 #include <commctrl.h>
 #include <ole2.h>
 
@@ -119,12 +121,41 @@ int Application::CautiousAnswer(UINT flags) {
     }
 }
 
+namespace {
+
+// The Help button's call of the box that is open (boxes of the one UI thread
+// nest: each keeps the one before it and puts it back).
+std::function<void()>* g_onHelp = nullptr;
+void CALLBACK HelpClicked(LPHELPINFO) {
+    if (g_onHelp && *g_onHelp) (*g_onHelp)();
+}
+
+}  // namespace
+
 int Application::MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    return MessageBox(text, caption, flags, nullptr);
+}
+
+int Application::MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags,
+                            std::function<void()> onHelp) {
     // Once the program is ending nobody is there to answer.
     if (terminated_) return CautiousAnswer(flags);
     HWND owner = ::GetActiveWindow();
     if (!owner) owner = MainWindow();
-    int answer = ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    int answer = 0;
+    if (!onHelp) {
+        answer = ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    } else {
+        MSGBOXPARAMSW params{sizeof params};
+        params.hwndOwner = owner;
+        params.lpszText = text.c_str();
+        params.lpszCaption = caption.c_str();
+        params.dwStyle = flags | MB_HELP;
+        params.lpfnMsgBoxCallback = HelpClicked;
+        std::function<void()>* outer = std::exchange(g_onHelp, &onHelp);
+        answer = ::MessageBoxIndirectW(&params);
+        g_onHelp = outer;
+    }
     // A box ended by a quit (the main window closed while it was open, or a
     // quit posted to the thread) was not answered, whatever it returns. Its
     // loop leaves the quit queued for the main loop.

@@ -41,6 +41,9 @@ public:
     // A box ended by a quit, and every box once the program is ending, gives
     // the cautious answer instead of the one the box reports.
     static int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+    // The same with a Help button, which calls `onHelp` while the box stays open.
+    static int MessageBox(const std::wstring& text, const std::wstring& caption, UINT flags,
+                          std::function<void()> onHelp);
     // The answer that changes nothing for a box of these MB_* flags: Cancel,
     // No for a Yes/No box, Abort, or OK for a box that has only OK.
     static int CautiousAnswer(UINT flags);

@@ -45,8 +45,8 @@ void CheckListBox::FitColumn() {
     ListView_SetColumnWidth(hwnd_, 0, rc.right - rc.left - scrollBar);
 }
 
-void CheckListBox::ApplyDpi(UINT dpi) {
-    Control::ApplyDpi(dpi);
+void CheckListBox::Place(UINT dpi) {
+    Control::Place(dpi);
     FitColumn();
 }
 

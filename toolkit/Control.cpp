@@ -44,7 +44,8 @@ void Control::CreateWindowOf(const CreateArgs& a, const wchar_t* className, DWOR
     if (!a.enabled) style |= WS_DISABLED;
     designBounds_ = a.bounds;
     designed_ = true;
-    Bounds b = ScaleToDpi(a.bounds, a.parent->Dpi());
+    anchors_ = a.anchors;
+    Bounds b = AnchoredBounds(a.parent->Dpi());
     HWND h = ::CreateWindowExW(exStyle, className, a.text.c_str(), style, b.left, b.top, b.width, b.height,
                                a.parent->Handle(), (HMENU)(INT_PTR)a.id, Application::Instance(), nullptr);
     Attach(h, a.id, a.parent);
@@ -88,11 +89,34 @@ UINT Control::Dpi() const {
     return form ? form->Dpi() : DpiOfWindow(hwnd_);
 }
 
+Bounds Control::AnchoredBounds(UINT dpi) const {
+    Bounds b = ScaleToDpi(designBounds_, dpi);
+    if (!parent_ || !(anchors_ & (kAnchorRight | kAnchorBottom))) return b;
+    // The room the parent has beyond its design size; never less than none.
+    RECT client;
+    if (!::GetClientRect(parent_->Handle(), &client)) return b;
+    const SIZE design = parent_->DesignClientSize();
+    const int extraWidth = std::max(0, (int)client.right - ScaleToDpi(design.cx, dpi));
+    const int extraHeight = std::max(0, (int)client.bottom - ScaleToDpi(design.cy, dpi));
+    if (anchors_ & kAnchorRight) (anchors_ & kAnchorLeft ? b.width : b.left) += extraWidth;
+    if (anchors_ & kAnchorBottom) (anchors_ & kAnchorTop ? b.height : b.top) += extraHeight;
+    return b;
+}
+
+void Control::Place(UINT dpi) {
+    if (!designed_) return;
+    Bounds p = AnchoredBounds(dpi);
+    RECT now;
+    ::GetWindowRect(hwnd_, &now);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(hwnd_), reinterpret_cast<POINT*>(&now), 2);
+    // A control already in place is left alone: moving it would repaint it.
+    if (now.left == p.left && now.top == p.top && now.right - now.left == p.width && now.bottom - now.top == p.height)
+        return;
+    ::MoveWindow(hwnd_, p.left, p.top, p.width, p.height, TRUE);
+}
+
 void Control::ApplyDpi(UINT dpi) {
-    if (designed_) {
-        Bounds p = ScaleToDpi(designBounds_, dpi);
-        ::MoveWindow(hwnd_, p.left, p.top, p.width, p.height, TRUE);
-    }
+    Place(dpi);
     if (parent_) ::SendMessageW(hwnd_, WM_SETFONT, (WPARAM)parent_->Font(), TRUE);
 }
 
@@ -222,7 +246,8 @@ void Panel::Create(const CreateArgs& args) {
     DWORD style = WS_CHILD | WS_VISIBLE | (args.enabled ? 0 : WS_DISABLED);
     designBounds_ = args.bounds;
     designed_ = true;
-    Bounds b = ScaleToDpi(args.bounds, args.parent->Dpi());
+    anchors_ = args.anchors;
+    Bounds b = AnchoredBounds(args.parent->Dpi());
     HWND h = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, args.text.c_str(), style, b.left, b.top, b.width,
                                b.height, args.parent->Handle(), (HMENU)(INT_PTR)args.id, Application::Instance(),
                                this);

@@ -3,7 +3,9 @@
 // (form, group box, panel) reflect WM_COMMAND and WM_NOTIFY back to the
 // control objects, which raise typed events. Bounds in CreateArgs are in
 // 96-DPI units: the toolkit lays every control out scaled by the DPI of the
-// form's monitor and again when that DPI changes.
+// form's monitor and again when that DPI changes. A control's anchors say
+// which edges of its parent it keeps its distance to when the parent grows
+// beyond its own first size: right and left, it grows; right alone, it moves.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -19,6 +21,9 @@ struct Bounds {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
+enum Anchor : int { kAnchorLeft = 1, kAnchorTop = 2, kAnchorRight = 4, kAnchorBottom = 8 };
+constexpr int kAnchorAll = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
+
 class Container;
 
 // What every control is created from; the form's control table is a list of these.
@@ -31,6 +36,7 @@ struct CreateArgs {
     bool tabStop = true;
     bool enabled = true;
     bool checked = false;
+    int anchors = kAnchorLeft | kAnchorTop;
 };
 
 class Control {
@@ -57,6 +63,9 @@ public:
     void SetDesignBounds(const Bounds& b);
     // Lays the control out again for a new DPI: its place and its font.
     virtual void ApplyDpi(UINT dpi);
+    // Puts the control where its design bounds and anchors say, in its
+    // parent as the parent is now.
+    virtual void Place(UINT dpi);
     // The DPI the control is laid out for: its form's.
     UINT Dpi() const;
     void SetHint(const std::wstring& hint);
@@ -75,8 +84,13 @@ protected:
     HWND hwnd_ = nullptr;
     int id_ = 0;
     Container* parent_ = nullptr;
+    // The design bounds at `dpi`, moved and grown with the parent's room
+    // beyond its own design size as the anchors say.
+    Bounds AnchoredBounds(UINT dpi) const;
+
     Bounds designBounds_;     // in 96-DPI units
     bool designed_ = false;   // placed from designBounds_
+    int anchors_ = kAnchorLeft | kAnchorTop;
 };
 
 // A window that holds child controls and reflects their notifications.
@@ -86,6 +100,8 @@ public:
     // A disabled container cannot be used; its controls also show it, greyed,
     // and come back as they were (one that was disabled on its own stays so).
     void SetEnabled(bool enabled) override;
+    // The client size the container's children were designed in (96-DPI units).
+    virtual SIZE DesignClientSize() const { return {designBounds_.width, designBounds_.height}; }
 
 protected:
     static LRESULT CALLBACK ContainerProc(HWND, UINT, WPARAM, LPARAM);
@@ -110,11 +126,20 @@ struct FormArgs {
     std::wstring icon = L"MAINICON";
 };
 
-// A top-level window with a fixed single border, system menu and close
-// button only, centred on the screen when shown.
+// A top-level window with a sizing border, system menu, maximise and close
+// buttons, centred on the screen when first shown unless it was placed. Its
+// design client size is also its smallest.
 class Form : public Container {
 public:
     void Create(const FormArgs& args);
+    // Where the window is to open: its restored rectangle on the screen,
+    // never smaller than the design size, and maximised or not; false, and
+    // nothing changed, when no monitor shows the middle of its caption.
+    // Before Show.
+    bool PlaceAt(const RECT& restored, bool maximized);
+    // The restored rectangle (on the screen) and whether the window is
+    // maximised now.
+    void Placement(RECT& restored, bool& maximized) const;
     void Show();
     void Close();  // asks OnCloseQuery first
     HWND Tooltip() const { return tooltip_; }
@@ -122,8 +147,12 @@ public:
     // is made once the form is shown: a top-level window of its own is not
     // cheap, and nobody can hover before the form shows.
     void AddHint(HWND control, const std::wstring& hint);
+    // An item at the end of the window's system menu, after a separator;
+    // added once the form is shown, as the hints are.
+    void AddSystemMenuItem(const std::wstring& text, std::function<void()> onClick);
     // The DPI of the monitor the form is on, which its controls are laid out for.
     UINT Dpi() const { return dpi_; }
+    SIZE DesignClientSize() const override { return {clientWidth_, clientHeight_}; }
 
     int Tag = 0;
     std::function<void()> OnShow;
@@ -138,9 +167,13 @@ private:
     void LoadIcons(UINT dpi);
     // Sizes the window so that its client area is the control table's at
     // the form's DPI, at `topLeft` (or where it is).
-    void FitClient(const POINT* topLeft);
+    void FitClient(const POINT* topLeft, SIZE extra = {});
     // WM_DPICHANGED: the font, the icons, the window and every control anew.
     void ChangeDpi(UINT dpi, const RECT* suggested);
+    // Every control placed for the client size the window has now.
+    void LayOut();
+    // The window's size whose client area is the design size at the form's DPI.
+    SIZE SmallestSize() const;
 
     UniqueFont font_;
     UniqueIcon bigIcon_, smallIcon_;
@@ -148,9 +181,19 @@ private:
     int fontHeight_ = 11, clientWidth_ = 0, clientHeight_ = 0;
     UINT dpi_ = 96;
     void CreateTooltip();
+    void CreateSystemMenuItems();
     HWND tooltip_ = nullptr;
+    struct SystemMenuItem {
+        std::wstring text;
+        std::function<void()> onClick;
+        bool added = false;
+    };
+    std::vector<SystemMenuItem> systemMenuItems_;
     std::vector<std::pair<HWND, std::wstring>> pendingHints_;
     bool shown_ = false;
+    bool placed_ = false;   // PlaceAt chose where the window opens
+    bool maximizeAtShow_ = false;
+    SIZE laidOut_{};        // the client size the controls were last placed for
     friend class Container;
 };
 
@@ -223,7 +266,7 @@ public:
     void SetItemIndex(int index);
     std::function<void()> OnDblClick;
     bool HandleNotify(NMHDR* nm, LRESULT& result) override;
-    void ApplyDpi(UINT dpi) override;
+    void Place(UINT dpi) override;
 
 private:
     void FitColumn();
@@ -239,10 +282,12 @@ public:
     // Puts a child window of the bar over a panel and keeps it there when
     // the panels are laid out again for another DPI.
     void PlaceInPanel(Control& child, int index);
-    void ApplyDpi(UINT dpi) override;
+    // The first panel takes the room the bar has beyond its design width.
+    void Place(UINT dpi) override;
 
 private:
     void SetParts(UINT dpi);
+    void PlaceChildren();
     std::vector<int> panelWidths_;  // in 96-DPI units
     std::vector<std::pair<HWND, int>> placed_;
 };

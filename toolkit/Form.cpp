@@ -1,11 +1,14 @@
+#include <algorithm>
+
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dpi.h"
 
 namespace tk {
 
-// Fixed single border with the system menu and close button only.
-static constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// A sizing border, the system menu, maximise and close; no minimise.
+static constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX |
+                                    WS_CLIPCHILDREN;
 static constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 static constexpr int kTipWidth = 400;  // at 96 DPI
 
@@ -44,6 +47,10 @@ void Form::Create(const FormArgs& a) {
     }
     ::SendMessageW(hwnd_, WM_SETFONT, (WPARAM)font_.get(), FALSE);
     LoadIcons(dpi_);
+    // The controls are made next, for this size.
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    laidOut_ = {client.right, client.bottom};
 }
 
 UniqueFont Form::MakeFont(UINT dpi) const {
@@ -69,8 +76,8 @@ void Form::LoadIcons(UINT dpi) {
     smallIcon_ = std::move(small);
 }
 
-void Form::FitClient(const POINT* topLeft) {
-    int width = ScaleToDpi(clientWidth_, dpi_), height = ScaleToDpi(clientHeight_, dpi_);
+void Form::FitClient(const POINT* topLeft, SIZE extra) {
+    int width = ScaleToDpi(clientWidth_, dpi_) + extra.cx, height = ScaleToDpi(clientHeight_, dpi_) + extra.cy;
     RECT r{0, 0, width, height};
     AdjustWindowRectToDpi(r, kFormStyle, kFormExStyle, dpi_);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (topLeft ? 0 : SWP_NOMOVE);
@@ -94,6 +101,11 @@ static BOOL CALLBACK ApplyDpiToChild(HWND child, LPARAM dpi) {
 
 void Form::ChangeDpi(UINT dpi, const RECT* suggested) {
     if (dpi == 0) return;
+    // The room the user gave the window beyond its design size, scaled too.
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    SIZE extra{std::max(0, ::MulDiv((int)client.right - ScaleToDpi(clientWidth_, dpi_), (int)dpi, (int)dpi_)),
+               std::max(0, ::MulDiv((int)client.bottom - ScaleToDpi(clientHeight_, dpi_), (int)dpi, (int)dpi_))};
     dpi_ = dpi;
     // The old font stays alive until no control uses it any more.
     UniqueFont old = std::move(font_);
@@ -103,9 +115,12 @@ void Form::ChangeDpi(UINT dpi, const RECT* suggested) {
     // moved to; the size is the control table's at the new DPI.
     POINT at{};
     if (suggested) at = {suggested->left, suggested->top};
-    FitClient(suggested ? &at : nullptr);
+    // A maximised window keeps filling its monitor.
+    if (!::IsZoomed(hwnd_)) FitClient(suggested ? &at : nullptr, extra);
     // Every descendant, depth first: a container before its children.
     ::EnumChildWindows(hwnd_, ApplyDpiToChild, (LPARAM)dpi_);
+    ::GetClientRect(hwnd_, &client);
+    laidOut_ = {client.right, client.bottom};
     if (tooltip_) {
         ::SendMessageW(tooltip_, WM_SETFONT, (WPARAM)font_.get(), FALSE);
         ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScaleToDpi(kTipWidth, dpi_));
@@ -114,7 +129,88 @@ void Form::ChangeDpi(UINT dpi, const RECT* suggested) {
     ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+static BOOL CALLBACK PlaceChild(HWND child, LPARAM dpi) {
+    if (Control* c = Control::FromHandle(child)) c->Place((UINT)dpi);
+    return TRUE;
+}
+
+void Form::LayOut() {
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    if (client.right == laidOut_.cx && client.bottom == laidOut_.cy) return;
+    laidOut_ = {client.right, client.bottom};
+    // Depth first: a container has its new size before its children are placed in it.
+    ::EnumChildWindows(hwnd_, PlaceChild, (LPARAM)dpi_);
+}
+
+SIZE Form::SmallestSize() const {
+    // The frame the window really has around the client area it has now.
+    RECT window, client;
+    ::GetWindowRect(hwnd_, &window);
+    ::GetClientRect(hwnd_, &client);
+    return {window.right - window.left - client.right + ScaleToDpi(clientWidth_, dpi_),
+            window.bottom - window.top - client.bottom + ScaleToDpi(clientHeight_, dpi_)};
+}
+
+bool Form::PlaceAt(const RECT& restored, bool maximized) {
+    // The middle of its caption on a monitor that is there: a window the
+    // user can take hold of and drag.
+    const POINT caption{restored.left + (restored.right - restored.left) / 2,
+                        restored.top + SystemMetricForDpi(SM_CYCAPTION, dpi_) / 2};
+    if (::IsRectEmpty(&restored) || !::MonitorFromPoint(caption, MONITOR_DEFAULTTONULL)) return false;
+    // Never smaller than the design size, whatever was kept.
+    const SIZE smallest = SmallestSize();
+    const int width = std::max((int)(restored.right - restored.left), (int)smallest.cx);
+    const int height = std::max((int)(restored.bottom - restored.top), (int)smallest.cy);
+    if (!::SetWindowPos(hwnd_, nullptr, restored.left, restored.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
+        return false;
+    placed_ = true;
+    maximizeAtShow_ = maximized;
+    return true;
+}
+
+void Form::Placement(RECT& restored, bool& maximized) const {
+    maximized = ::IsZoomed(hwnd_) != FALSE;
+    if (!maximized && !::IsIconic(hwnd_)) {
+        ::GetWindowRect(hwnd_, &restored);
+        return;
+    }
+    // The restored rectangle is kept in work-area coordinates: made the
+    // screen's, as the other case gives them.
+    WINDOWPLACEMENT wp{sizeof(wp)};
+    ::GetWindowPlacement(hwnd_, &wp);
+    restored = wp.rcNormalPosition;
+    MONITORINFO mi{sizeof(mi)};
+    if (::GetMonitorInfoW(::MonitorFromRect(&restored, MONITOR_DEFAULTTONEAREST), &mi))
+        ::OffsetRect(&restored, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
+}
+
 static constexpr UINT kCreateTooltip = WM_APP + 0x3F0;
+// System menu commands of ours: below the system's (0xF000 on), the low four
+// bits clear as the system wants them.
+static constexpr UINT kFirstSystemMenuId = 0x0100;
+
+void Form::AddSystemMenuItem(const std::wstring& text, std::function<void()> onClick) {
+    systemMenuItems_.push_back({text, std::move(onClick)});
+    if (tooltip_) CreateSystemMenuItems();
+}
+
+void Form::CreateSystemMenuItems() {
+    HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
+    if (!menu) return;
+    bool separated = false;
+    for (size_t i = 0; i < systemMenuItems_.size(); ++i) {
+        SystemMenuItem& item = systemMenuItems_[i];
+        if (item.added) {
+            separated = true;
+            continue;
+        }
+        if (!separated) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        separated = true;
+        ::AppendMenuW(menu, MF_STRING, kFirstSystemMenuId + 16 * i, item.text.c_str());
+        item.added = true;
+    }
+}
 
 void Form::CreateTooltip() {
     if (tooltip_) return;
@@ -142,7 +238,7 @@ void Form::AddHint(HWND control, const std::wstring& hint) {
 }
 
 void Form::Show() {
-    if (!shown_) {
+    if (!shown_ && !placed_) {
         // Centred on the screen's work area.
         RECT wr, work;
         ::GetWindowRect(hwnd_, &wr);
@@ -152,7 +248,7 @@ void Form::Show() {
         int y = work.top + ((work.bottom - work.top) - h) / 2;
         ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ::ShowWindow(hwnd_, SW_SHOW);
+    ::ShowWindow(hwnd_, !shown_ && maximizeAtShow_ ? SW_SHOWMAXIMIZED : SW_SHOW);
     ::UpdateWindow(hwnd_);
     if (!tooltip_) ::PostMessageW(hwnd_, kCreateTooltip, 0, 0);
     if (HWND first = ::GetNextDlgTabItem(hwnd_, nullptr, FALSE)) ::SetFocus(first);
@@ -177,10 +273,30 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kCreateTooltip:
         CreateTooltip();
+        CreateSystemMenuItems();
         return 0;
+    case WM_SYSCOMMAND: {
+        const UINT id = (UINT)(wp & 0xFFF0);
+        if (id >= kFirstSystemMenuId && id < kFirstSystemMenuId + 16 * systemMenuItems_.size()) {
+            const auto& onClick = systemMenuItems_[(id - kFirstSystemMenuId) / 16].onClick;
+            if (onClick) Guarded(onClick);
+            return 0;
+        }
+        break;
+    }
     case WM_DPICHANGED:
         ChangeDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp));
         return 0;
+    case WM_GETMINMAXINFO:
+        if (clientWidth_ > 0) {
+            const SIZE smallest = SmallestSize();
+            auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+            info->ptMinTrackSize = {smallest.cx, smallest.cy};
+        }
+        return 0;
+    case WM_SIZE:
+        if (wp != SIZE_MINIMIZED) LayOut();
+        break;
     case WM_DESTROY:
         if (OnDestroy) OnDestroy();
         return 0;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dpi.h"
@@ -15,19 +17,27 @@ void StatusBar::Create(const CreateArgs& args, const std::vector<int>& panelWidt
 }
 
 void StatusBar::SetParts(UINT dpi) {
+    // The room beyond the design width goes to the first panel.
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const int extra = designed_ ? std::max(0, (int)client.right - ScaleToDpi(designBounds_.width, dpi)) : 0;
     std::vector<int> edges;
     int x = 0;
     for (size_t i = 0; i < panelWidths_.size(); ++i) {
         x += panelWidths_[i];
-        edges.push_back(i + 1 == panelWidths_.size() ? -1 : ScaleToDpi(x, dpi));
+        edges.push_back(i + 1 == panelWidths_.size() ? -1 : ScaleToDpi(x, dpi) + extra);
     }
     ::SendMessageW(hwnd_, SB_SETPARTS, edges.size(), (LPARAM)edges.data());
     ::SendMessageW(hwnd_, WM_SIZE, 0, 0);
 }
 
-void StatusBar::ApplyDpi(UINT dpi) {
-    Control::ApplyDpi(dpi);
+void StatusBar::Place(UINT dpi) {
+    Control::Place(dpi);
     SetParts(dpi);
+    PlaceChildren();
+}
+
+void StatusBar::PlaceChildren() {
     for (const auto& [child, index] : placed_) {
         if (!::IsWindow(child)) continue;
         RECT r = PanelRect(index);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KestruneVersion.h"
 #include "tests/console/ConsoleRun.h"
 #include "fixtures/lib/Fixtures.h"
 #include "base/Text.h"
@@ -40,11 +41,56 @@ TEST(CommandLine, HelpInChineseAndEnglish) {
     EXPECT_NE(text.find(L"\r\n"), std::wstring::npos) << "CR LF line ends";
 
     // The other spellings give the same text, whatever else is on the line.
-    for (const wchar_t* other : {L"/?", L"-h", L"/H", L"compile --bogus /?"}) {
+    for (const wchar_t* other : {L"/?", L"-h", L"/H", L"frobnicate --bogus /?"}) {
         ConsoleRun again = RunKestrune(other);
         EXPECT_EQ(again.exitCode, 0u) << Narrow(other);
         EXPECT_EQ(again.out, help.out) << Narrow(other);
     }
+}
+
+TEST(CommandLine, VersionAndEachVerbsHelp) {
+    // --version: the About box's facts, the version first, on a line a script can read.
+    ConsoleRun version = RunKestrune(L"--version");
+    EXPECT_EQ(version.exitCode, 0u);
+    EXPECT_EQ(version.err, "");
+    ASSERT_FALSE(version.outLines.empty());
+    EXPECT_EQ(version.outLines[0], L"Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT));
+    const std::wstring facts = tk::ToWide(version.out, 936);
+    for (const wchar_t* part : {L"版权所有 ", L"Kestrune 开发组", L"MIT", L"\\Kestrune\\Logs\\", L"\\Kestrune\\Backups\\"})
+        EXPECT_NE(facts.find(part), std::wstring::npos) << Narrow(part);
+
+    // "help VERB" and "VERB --help": the verb's options and an example, and
+    // no option of another verb.
+    struct Case {
+        std::wstring verb;
+        std::vector<std::wstring> has, hasNot;
+    };
+    const Case cases[] = {
+        {L"compile", {L"--ide", L"--delete-output", L"--win64", L"-q, --quiet", L"-v, --verbose", L"Kestrune compile --ide"}, {}},
+        {L"install", {L"--ide", L"--yes", L"Kestrune install --ide"}, {L"--delete-output"}},
+        {L"check", {L"--suite", L"Kestrune check --suite"}, {L"--ide", L"--verbose"}},
+        {L"restore", {L"BACKUP.reg", L"Kestrune restore"}, {L"--suite", L"--win64"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.verb));
+        ConsoleRun help = RunKestrune(L"help " + c.verb);
+        EXPECT_EQ(help.exitCode, 0u);
+        const std::wstring text = tk::ToWide(help.out, 936);
+        EXPECT_NE(text.find(L"用法：Kestrune " + c.verb), std::wstring::npos) << help.out;
+        EXPECT_NE(text.find(L"Usage: Kestrune " + c.verb), std::wstring::npos);
+        for (const auto& word : c.has) EXPECT_NE(text.find(word), std::wstring::npos) << Narrow(word);
+        for (const auto& word : c.hasNot) EXPECT_EQ(text.find(word + L" "), std::wstring::npos) << Narrow(word);
+        ConsoleRun again = RunKestrune(c.verb + L" --help");
+        EXPECT_EQ(again.exitCode, 0u);
+        EXPECT_EQ(again.out, help.out);
+    }
+    ConsoleRun unknown = RunKestrune(L"help frobnicate");
+    EXPECT_EQ(unknown.exitCode, 2u);
+    ASSERT_EQ(unknown.errLines.size(), 1u);
+    EXPECT_NE(unknown.errLines[0].find(L"unknown command \"frobnicate\""), std::wstring::npos);
+    ConsoleRun both = RunKestrune(L"compile --ide d7 -q -v");
+    EXPECT_EQ(both.exitCode, 2u);
+    EXPECT_NE(both.err.find("cannot be used together"), std::string::npos) << both.err;
 }
 
 TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
@@ -84,6 +130,12 @@ TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         EXPECT_NE(run.errLines[0].find(c.says), std::wstring::npos) << Narrow(run.errLines[0]);
         EXPECT_EQ(run.errLines[0].rfind(L"错误：", 0), 0u);
+        // And it ends with where the help is (for the verb, when there is one).
+        const std::wstring verb = c.args.empty() ? L"" : c.args.substr(0, c.args.find(L' '));
+        const bool known = verb == L"list" || verb == L"check" || verb == L"compile" || verb == L"install" ||
+                           verb == L"uninstall" || verb == L"restore";
+        EXPECT_TRUE(run.errLines[0].ends_with(L"See \"Kestrune help" + (known ? L" " + verb : L"") + L"\" for usage."))
+            << Narrow(run.errLines[0]);
     }
     // The missing folder is named in full, as the run resolved it.
     ConsoleRun missing = RunKestrune(L"check --suite missing", work);
@@ -97,11 +149,13 @@ TEST(CommandLine, RedirectedOutputKeepsOneEncoding) {
     // stays 936 like every other; --utf8 makes the whole stream UTF-8.
     ConsoleRun run = RunKestrune(L"Erd\u0151s");
     EXPECT_EQ(run.exitCode, 2u);
+    const std::wstring hint = L" 用法见\u201cKestrune help\u201d。See \"Kestrune help\" for usage.\r\n";
     EXPECT_EQ(run.err, tk::FromWide(L"错误：未知的命令\u201cErd", 936) + "<U+0151>s" +
-                           tk::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\".\r\n");
+                           tk::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\"." +
+                           tk::FromWide(hint, 936));
     ConsoleRun utf8 = RunKestrune(L"Erd\u0151s --utf8");
     EXPECT_EQ(utf8.exitCode, 2u);
-    EXPECT_EQ(utf8.err, Narrow(L"错误：未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\".\r\n"));
+    EXPECT_EQ(utf8.err, Narrow(L"错误：未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\"." + hint));
     ConsoleRun help = RunKestrune(L"--help --utf8");
     EXPECT_EQ(help.out, Narrow(tk::ToWide(RunKestrune(L"--help").out, 936)));
 }

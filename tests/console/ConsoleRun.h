@@ -20,9 +20,33 @@ struct ConsoleRun {
     DWORD exitCode = 0;
     std::string out;  // standard output, bytes
     std::string err;  // standard error, bytes
-    std::vector<std::wstring> outLines;  // decoded in code page 936
+    // Decoded in code page 936: the run's log, without its head and the
+    // line that names its log file, which follow.
+    std::vector<std::wstring> outLines;
+    std::vector<std::wstring> head;  // from "==== Kestrune" to the line of "="
+    std::wstring logFileLine;        // "本次输出信息..."; empty when none
     std::vector<std::wstring> errLines;
 };
+
+// Splits a run's printed lines into its head, its log and its log file's line.
+inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& run) {
+    size_t i = 0;
+    if (!lines.empty() && lines[0].starts_with(L"==== Kestrune ")) {
+        for (; i < lines.size(); ++i) {
+            run.head.push_back(lines[i]);
+            if (i > 0 && lines[i].size() > 10 && lines[i].find_first_not_of(L'=') == std::wstring::npos) {
+                ++i;
+                break;
+            }
+        }
+    }
+    for (; i < lines.size(); ++i) {
+        if (lines[i].starts_with(L"本次输出信息"))
+            run.logFileLine = lines[i];
+        else
+            run.outLines.push_back(lines[i]);
+    }
+}
 
 inline std::string Narrow(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
 
@@ -38,7 +62,7 @@ inline ConsoleRun RunKestrune(const std::wstring& args, std::wstring workDir = L
     ConsoleRun run;
     run.exitCode = r.exitCode;
     run.out = r.output;
-    run.outLines = r.lines;
+    SplitRunLines(r.lines, run);
     tk::ReadFileBytes(errFile, run.err);
     run.errLines = tk::SplitLines(tk::ToWide(run.err, 936));
     fx::RemoveTree(scratch);

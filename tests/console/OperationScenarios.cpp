@@ -6,12 +6,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "KestruneVersion.h"
 #include "fixtures/lib/Fixtures.h"
 #include "platform/DirectoryEx.h"
+#include "keptstate/OperationLog.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -122,6 +125,53 @@ TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
     EXPECT_FALSE(JobFilesLeft());
     EXPECT_FALSE(DriveWMapped());
+}
+
+TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAsked) {
+    fx::MakeSuiteTree(kSuite);
+    const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    const std::wstring suite = kSuite + L"\\";
+    auto contains = [](const Lines& lines, const std::wstring& part) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+    };
+
+    // The head: what ran on what; the last line: where the run's log is,
+    // in the Logs folder, holding the head and every line printed.
+    ConsoleRun run = RunKestrune(L"compile --ide d7 --stop-on-error", kSuite, 180000);
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    ASSERT_FALSE(run.head.empty()) << run.out;
+    EXPECT_EQ(run.head[0], L"==== Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT) + L" ====");
+    for (const std::wstring& part : {std::wstring(L"操作：编译"), std::wstring(L"命令行：compile --ide d7 --stop-on-error"),
+                                     std::wstring(L"当出现错误时自动终止=是"), L"Dev源代码目录：" + suite, d7.binDir, d7.dccExe})
+        EXPECT_TRUE(contains(run.head, part)) << Narrow(part) << "\n" << run.out;
+    EXPECT_EQ(run.outLines, RunLines(L"编译", kCompiled, {L"d7"}));
+    const std::wstring prefix = L"本次输出信息已保存到：" + OperationLog::DefaultFolder();
+    ASSERT_EQ(run.logFileLine.rfind(prefix, 0), 0u) << Narrow(run.logFileLine);
+    const std::wstring kept = run.logFileLine.substr(prefix.size() - OperationLog::DefaultFolder().size());
+    std::string bytes;
+    ASSERT_TRUE(tk::ReadFileBytes(kept, bytes)) << Narrow(kept);
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    Lines file = tk::SplitLines(tk::ToWide(bytes.substr(3), CP_UTF8));
+    if (!file.empty() && file.back().empty()) file.pop_back();
+    Lines printed = run.head;
+    printed.insert(printed.end(), run.outLines.begin(), run.outLines.end());
+    EXPECT_EQ(file, printed);
+
+    // -q: the outcome and no progress; the kept log has every step still.
+    ConsoleRun quiet = RunKestrune(L"compile --ide d7 -q", kSuite, 180000);
+    EXPECT_EQ(quiet.exitCode, 0u) << quiet.err;
+    EXPECT_EQ(quiet.err, "") << "no progress line";
+    EXPECT_TRUE(quiet.head.empty()) << quiet.out;
+    EXPECT_EQ(quiet.outLines, (Lines{L"Dev 的d7版本已成功编译！！", kCompiled}));
+    EXPECT_FALSE(quiet.logFileLine.empty());
+    // -v: the compiler's own lines too.
+    ConsoleRun verbose = RunKestrune(L"compile --ide d7 --verbose", kSuite, 180000);
+    EXPECT_EQ(verbose.exitCode, 0u) << verbose.err;
+    EXPECT_TRUE(contains(verbose.outLines, L" bytes code, ")) << verbose.out;
+    EXPECT_TRUE(contains(verbose.outLines, L"正在编译Dev的d7版本,请稍候..."));
+    EXPECT_FALSE(contains(run.outLines, L" bytes code, ")) << "not without -v";
+    // Each run has a file of its own.
+    EXPECT_EQ(OperationLog::Files(OperationLog::DefaultFolder()).size(), 3u);
 }
 
 TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {

@@ -1,5 +1,6 @@
 // The window at any display scale: the control table laid out for the DPI
-// of the window's monitor, at start and when that DPI changes.
+// of the window's monitor, at start and when that DPI changes; and the
+// window made larger, smaller, maximised, and where it opens next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/ControlIds.h"
+#include "keptstate/KeptSettings.h"
 #include "tests/ui/driver/Scenario.h"
 
 using namespace ui;
@@ -163,6 +165,11 @@ TEST(Dpi, ControlTableAt144Dpi) {
     if (dpi != 96) {
         EXPECT_GT(LabelFontDifference(*app, 11), 0.02) << "the comparison tells the sizes apart";
     }
+    // The first size is also the smallest at this scale.
+    const RECT r = app->Main().ScreenRect();
+    ::SetWindowPos(app->Main().Handle(), nullptr, r.left, r.top, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(app->Settle());
+    ExpectLayoutAt(*app, dpi);
 }
 
 TEST(Dpi, RelaidWhenTheMonitorsDpiChanges) {
@@ -178,5 +185,87 @@ TEST(Dpi, RelaidWhenTheMonitorsDpiChanges) {
         EXPECT_EQ(r.left, at.x) << "the window goes where the system suggests";
         EXPECT_EQ(r.top, at.y);
         EXPECT_LT(LabelFontDifference(*app, Scaled(11, dpi)), 0.01) << dpi << " DPI";
+    }
+}
+
+namespace {
+
+// Sizes the window (its outer rectangle) as a drag of its frame would.
+void SizeWindow(const App& app, int x, int y, int width, int height) {
+    ::SetWindowPos(app.Main().Handle(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(app.Settle());
+}
+
+void CloseAndWait(std::unique_ptr<App>& app) {
+    app->Close();
+    ASSERT_TRUE(app->WaitExit()) << "the program did not end";
+    app.reset();
+}
+
+}  // namespace
+
+TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
+    RegisterIde();
+    auto app = StartKestrune();
+    ExpectLayoutAt(*app, 96);
+    const RECT first = app->Main().ScreenRect();
+    const int frameWidth = (first.right - first.left) - 560, frameHeight = (first.bottom - first.top) - 304;
+
+    // Larger by 200 x 150: the log grows both ways, the list grows down and
+    // moves right, the rest keeps to the bottom and the right.
+    SizeWindow(*app, 40, 30, 560 + 200 + frameWidth, 304 + 150 + frameHeight);
+    Window form = app->Main();
+    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, 760, 454}));
+    struct Moved {
+        int id, l, t, w, h;
+    };
+    for (const Moved& m : {Moved{IDC_LOG, 8, 24, 417 + 200, 162 + 150}, Moved{IDC_VERSION_LIST, 431 + 200, 24, 113, 162 + 150},
+                           Moved{IDC_VERSIONS_LABEL, 439 + 200, 5, 60, 13}, Moved{IDC_LOG_LABEL, 15, 5, 60, 13},
+                           Moved{IDC_OPTIONS_GROUP, 8, 192 + 150, 417, 88}, Moved{IDC_OPERATIONS_PANEL, 423 + 200, 192 + 150, 129, 88},
+                           Moved{IDC_STATUS_BAR, 0, 285 + 150, 560 + 200, 19}}) {
+        SCOPED_TRACE("control " + std::to_string(m.id));
+        EXPECT_EQ(Text(form.Control(m.id).Rect()), Text(RECT{m.l, m.t, m.l + m.w, m.t + m.h}));
+    }
+    StatusBar status = app->Status(IDC_STATUS_BAR);
+    EXPECT_EQ(status.PanelRect(0).right, 406 + 200) << "the status text takes the new width";
+    EXPECT_EQ(status.PanelRect(1).right, 760);
+
+    // Never smaller than its first size.
+    SizeWindow(*app, 40, 30, 200, 100);
+    EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 304}));
+    ExpectLayoutAt(*app, 96);
+
+    // Size and place come back at the next start.
+    SizeWindow(*app, 40, 30, 700 + frameWidth, 400 + frameHeight);
+    const RECT left = app->Main().ScreenRect();
+    CloseAndWait(app);
+    app = StartKestrune();
+    EXPECT_EQ(Text(app->Main().ScreenRect()), Text(left));
+    EXPECT_EQ(Text(app->Control(IDC_LOG).Rect()), Text(RECT{8, 24, 8 + 417 + 140, 24 + 162 + 96}));
+
+    // Maximised, it fills the screen and opens so again.
+    ::ShowWindow(app->Main().Handle(), SW_MAXIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(app->Main().Handle()) != FALSE; }));
+    ASSERT_TRUE(app->Settle());
+    RECT client = app->Main().ClientRect();
+    EXPECT_GT(client.right, 760);
+    EXPECT_EQ(app->Control(IDC_LOG).Rect().right, client.right - (560 - 425));
+    CloseAndWait(app);
+    app = StartKestrune();
+    EXPECT_TRUE(::IsZoomed(app->Main().Handle()));
+    CloseAndWait(app);
+
+    // A place on no monitor there is now, or with its caption off the
+    // screen: centred as at the first start.
+    for (const RECT& nowhere : {RECT{30000, 30000, 30800, 30400}, RECT{100, -380, 900, 20}}) {
+        SCOPED_TRACE(Text(nowhere));
+        KeptSettingsStore().WriteWindow(nowhere, false);
+        app = StartKestrune();
+        RECT work{}, r = app->Main().ScreenRect();
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
+        EXPECT_NEAR(r.top - work.top, work.bottom - r.bottom, 1);
+        EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 304}));
+        CloseAndWait(app);
     }
 }

@@ -88,6 +88,15 @@ int wmain(int argc, wchar_t** argv) {
         app.Settle();
         Shoot(L"01-主窗口");
 
+        // Step 2 from a clean start: the folder choice, then the check.
+        if (!app.Control(IDC_CHOOSE_FOLDER).Click()) throw DriverError("cannot open the folder dialog");
+        auto dialog = app.WaitFolderDialog();
+        if (!dialog) throw DriverError("no folder dialog");
+        Shoot(L"06-选择目录");
+        dialog->Cancel();
+        dialog->WaitClosed();
+        app.Settle();
+
         RunStep(app, IDC_CHECK_SOURCES, L"02-检查");
 
         CheckList list = app.List(IDC_VERSION_LIST);
@@ -95,13 +104,6 @@ int wmain(int argc, wchar_t** argv) {
         RunStep(app, IDC_COMPILE, L"03-编译");
         RunStep(app, IDC_INSTALL, L"04-安装");
         RunStep(app, IDC_UNINSTALL, L"05-卸载");
-
-        if (!app.Control(IDC_CHOOSE_FOLDER).Click()) throw DriverError("cannot open the folder dialog");
-        auto dialog = app.WaitFolderDialog();
-        if (!dialog) throw DriverError("no folder dialog");
-        Shoot(L"06-选择目录");
-        dialog->Cancel();
-        dialog->WaitClosed();
         app.Close();
         app.WaitExit();
     } catch (const std::exception& e) {

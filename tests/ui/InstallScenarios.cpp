@@ -137,13 +137,17 @@ struct ExpectedBox {
     BoxIcon icon;
     std::vector<int> buttons;
     int defaultButton = 0;  // 0: not compared
+    bool textStarts = false;  // the text begins with `text`
 };
 
 void AnswerBox(const App& app, const ExpectedBox& e, int answer) {
     auto box = app.WaitMessageBox();
     ASSERT_TRUE(box) << "no message box, expected " << Narrow(e.text);
     EXPECT_EQ(box->Caption(), e.caption);
-    EXPECT_EQ(box->Text(), e.text);
+    if (e.textStarts)
+        EXPECT_EQ(box->Text().rfind(e.text, 0), 0u) << Narrow(box->Text());
+    else
+        EXPECT_EQ(box->Text(), e.text);
     EXPECT_EQ(box->Icon(), e.icon) << IconName(box->Icon());
     EXPECT_EQ(box->ButtonIds(), e.buttons);
     if (e.defaultButton) {
@@ -153,8 +157,10 @@ void AnswerBox(const App& app, const ExpectedBox& e, int answer) {
     ASSERT_TRUE(box->WaitClosed());
 }
 
+// The question, followed by what changes in the registry of each version
+// (Help lists every change).
 ExpectedBox UnInstallConfirmation() {
-    return {L"卸载", L"请您确认是否卸载已安装的Dev控件？", BoxIcon::Warning, {IDOK, IDCANCEL}, IDCANCEL};
+    return {L"卸载", L"请您确认是否卸载已安装的Dev控件？", BoxIcon::Warning, {IDOK, IDCANCEL, IDHELP}, IDCANCEL, true};
 }
 
 // Idle again: every button shows its idle caption and can be used, no job's
@@ -630,6 +636,38 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
 }
 
+// Before anything is written the question says how many values of which
+// keys each version changes; Help lists them all in the log while the
+// question waits, and Cancel still changes nothing.
+TEST(UnInstall, QuestionShowsTheRegistryChanges) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    RegisterIde(L"xe2");
+    fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
+    const RegExport before = Export(L"xe2");
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"xe2"}));
+    const size_t logStart = Log(*app).size();
+
+    ASSERT_TRUE(app->Control(IDC_UNINSTALL).Click());
+    auto box = app->WaitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Text(), L"请您确认是否卸载已安装的Dev控件？\n\n将修改注册表：\nDev的xe2版本：1个键中的1个值（Known Packages 1个值）"
+                           L"\n\n点击“帮助”可在输出信息中列出全部修改。");
+    EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDOK, IDCANCEL, IDHELP}));
+    EXPECT_EQ(box->DefaultButton(), IDCANCEL);
+    ASSERT_TRUE(box->AskForHelp());
+    const Lines listed = {L"Dev的xe2版本将修改注册表中1个键中的1个值（Known Packages 1个值）：",
+                          L"[HKEY_CURRENT_USER\\" + std::wstring(fx::Version(L"xe2").baseKey) + L"\\Known Packages]",
+                          L"  - \"" + fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl\" = REG_SZ \"Fake package by Developer Express Inc.\""};
+    EXPECT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == listed; }));
+    EXPECT_TRUE(box->window.Exists()) << "Help closed the question";
+    ASSERT_TRUE(box->Answer(IDCANCEL));
+    ASSERT_TRUE(box->WaitClosed());
+    ASSERT_TRUE(app->Settle());
+    EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
+    EXPECT_EQ(LogSince(*app, logStart), listed);
+}
+
 // An "end task" sends WM_CLOSE; a quit can reach the thread too. A question
 // ended that way is not answered yes.
 TEST(UnInstall, ConfirmationEndedByACloseOrQuitUninstallsNothing) {
@@ -646,7 +684,7 @@ TEST(UnInstall, ConfirmationEndedByACloseOrQuitUninstallsNothing) {
     auto confirmation = [](const App& app) {
         EXPECT_TRUE(app.Control(IDC_UNINSTALL).Click());
         auto box = app.WaitMessageBox();
-        EXPECT_TRUE(box && box->Text() == UnInstallConfirmation().text);
+        EXPECT_TRUE(box && box->Text().rfind(UnInstallConfirmation().text, 0) == 0);
         return box;
     };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KestruneVersion.h"
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/OperationLogEvents.h"
@@ -68,7 +69,7 @@ protected:
 }  // namespace
 
 TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
-    RegisterIde(L"xe2");
+    const fx::FakeIde ide = RegisterIde(L"xe2");
     // A package left out: the compiler's error line is logged too.
     fx::SuiteOptions options;
     options.omit = {L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk"};
@@ -110,10 +111,29 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     const std::wstring file = after.back();
     EXPECT_NE(file.find(L"-编译.log"), std::wstring::npos) << Narrow(file);
     EXPECT_EQ(shown.back(), OperationLogEvents::WrittenLine(file));
-    // The file is the window's log, line for line, but for the line that
-    // says where it is.
+    // The file begins with what ran on what: the program's version, the
+    // operation, the options, the suite folder, the IDE with its folder
+    // and compiler; a line of "=" ends that head.
+    const Lines lines = FileLines(file);
+    const auto headEnd = std::find_if(lines.begin(), lines.end(), [](const std::wstring& l) {
+        return l.size() > 10 && l.find_first_not_of(L'=') == std::wstring::npos;
+    });
+    ASSERT_NE(headEnd, lines.end()) << Dump(lines);
+    const Lines head(lines.begin(), headEnd);
+    auto headHas = [&](std::initializer_list<std::wstring> parts) {
+        return std::any_of(head.begin(), head.end(), [&](const std::wstring& l) {
+            return std::all_of(parts.begin(), parts.end(), [&](const std::wstring& p) { return l.find(p) != std::wstring::npos; });
+        });
+    };
+    EXPECT_EQ(head.front(), L"==== Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT) + L" ====");
+    EXPECT_TRUE(headHas({L"操作：编译"})) << Dump(head);
+    EXPECT_TRUE(headHas({L"当出现错误时自动终止=否", L"强制先删除原编译输出=否", L"同时编译64位=否"})) << Dump(head);
+    EXPECT_TRUE(headHas({L"Dev源代码目录：" + suite})) << Dump(head);
+    EXPECT_TRUE(headHas({L"xe2", ide.binDir, ide.dccExe})) << Dump(head);
+    // Then the window's log, line for line, but for the line that says
+    // where it is.
     const Lines logged(shown.begin(), shown.end() - 1);
-    EXPECT_EQ(FileLines(file), logged) << Dump(FileLines(file)) << "\nshown:" << Dump(shown);
+    EXPECT_EQ(Lines(headEnd + 1, lines.end()), logged) << Dump(lines) << "\nshown:" << Dump(shown);
     EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
                              L"【编译错误】：fatal: f1026 file not found: "
                              L"'w:\\expresscore library\\packages\\dcldxcorers16.dpk'",

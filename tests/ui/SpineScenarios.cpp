@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "KestruneVersion.h"
 #include "app/ControlIds.h"
 #include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
@@ -70,15 +71,15 @@ TEST(Window, FrameCaptionAndPlace) {
     EXPECT_EQ(client.right, 560);
     EXPECT_EQ(client.bottom, 304);
 
-    // Fixed single border, system menu and close button only.
+    // A sizing border, system menu, maximise and close buttons; no minimise.
     LONG style = form.Style();
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
-    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_THICKFRAME);
     EXPECT_FALSE(style & WS_MINIMIZEBOX);
-    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
 
-    // Centred on the screen's work area.
+    // At its first start, centred on the screen's work area.
     RECT work{}, r = form.ScreenRect();
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
@@ -206,10 +207,29 @@ TEST(Window, Hints) {
         {IDC_VERSION_LIST, L"鼠标双击自动运行Delphi。"},
         {IDC_CLEAR_LOG, L"清空输出信息"},
         {IDC_SAVE_LOG, L"保存输出信息到文件。"},
-        {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整些。"},
+        {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整性。"},
         {IDC_WIN64, L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"},
     };
     EXPECT_EQ(hints, expected);
+}
+
+TEST(Window, AboutInTheSystemMenu) {
+    auto app = Start();
+    Window form = app->Main();
+    // The window's own first system menu command (another process cannot
+    // read the menu under Wine): the About item's.
+    ASSERT_TRUE(WaitUntil([&] { return (bool)app->Tooltip(); })) << "the window has not finished showing";
+    ::PostMessageW(form.Handle(), WM_SYSCOMMAND, 0x0100, 0);
+    auto box = app->WaitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Caption(), L"关于 Kestrune");
+    const std::wstring text = box->Text();
+    EXPECT_EQ(text.rfind(L"Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT) + L"\n", 0), 0u) << Narrow(text);
+    for (const wchar_t* part : {L"版权所有 © ", L"Kestrune 开发组", L"MIT", L"\\Kestrune\\Logs\\", L"\\Kestrune\\Backups\\",
+                                L"HKEY_CURRENT_USER\\Software\\Kestrune"})
+        EXPECT_NE(text.find(part), std::wstring::npos) << Narrow(part);
+    box->Answer(IDOK);
+    EXPECT_TRUE(box->WaitClosed());
 }
 
 TEST(Window, InitialLog) {

@@ -67,6 +67,45 @@ TEST(ConsoleArguments, AcceptedForms) {
     }
 }
 
+TEST(ConsoleArguments, HelpForAVerbVersionQuietAndVerbose) {
+    struct Case {
+        std::vector<std::wstring> args;
+        Verb verb, helpVerb;
+        bool quiet, verbose;
+    };
+    const Case cases[] = {
+        {{L"help"}, Verb::Help, Verb::None, false, false},
+        {{L"HELP", L"Compile"}, Verb::Help, Verb::Compile, false, false},
+        {{L"install", L"--ide", L"d7", L"--help"}, Verb::Help, Verb::Install, false, false},
+        {{L"restore", L"/?"}, Verb::Help, Verb::Restore, false, false},
+        {{L"--version"}, Verb::Version, Verb::None, false, false},
+        {{L"list", L"/VERSION"}, Verb::Version, Verb::None, false, false},
+        {{L"--help", L"--version"}, Verb::Help, Verb::None, false, false},
+        {{L"compile", L"--ide", L"d7", L"-q"}, Verb::Compile, Verb::None, true, false},
+        {{L"check", L"--quiet"}, Verb::Check, Verb::None, true, false},
+        {{L"install", L"--ide", L"d7", L"/q"}, Verb::Install, Verb::None, true, false},
+        {{L"compile", L"-V", L"--ide", L"d7"}, Verb::Compile, Verb::None, false, true},
+        {{L"uninstall", L"--verbose", L"--ide", L"all"}, Verb::Uninstall, Verb::None, false, true},
+    };
+    for (const auto& c : cases) {
+        std::wstring shown;
+        for (const auto& a : c.args) shown += L"[" + a + L"]";
+        SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+        auto r = ParseArguments(c.args);
+        ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+        EXPECT_EQ(r.args.verb, c.verb);
+        EXPECT_EQ(r.args.helpVerb, c.helpVerb);
+        EXPECT_EQ(r.args.quiet, c.quiet);
+        EXPECT_EQ(r.args.verbose, c.verbose);
+    }
+    EXPECT_EQ(ParseArguments({L"compile", L"--ide", L"d7", L"--suite", L"D:\\Dev Source"}).args.commandLine,
+              L"compile --ide d7 --suite \"D:\\Dev Source\"");
+    // The hint an argument error ends with names the verb when there is one.
+    EXPECT_EQ(kc::FindVerb({L"--ide", L"d7", L"Install"}), Verb::Install);
+    EXPECT_NE(kc::HelpHint(Verb::Install).find(L"\"Kestrune help install\""), std::wstring::npos);
+    EXPECT_NE(kc::HelpHint(Verb::None).find(L"\"Kestrune help\""), std::wstring::npos);
+}
+
 struct Bad {
     std::vector<std::wstring> args;
     // A piece of the English half of the line.
@@ -103,6 +142,10 @@ TEST(ConsoleArguments, RefusedWithOneLine) {
         {{L"compile", L"--ide", L"d7", L"--jobs", L"four"}, L"from 1 to 64, not \"four\""},
         {{L"compile", L"--ide", L"d7", L"--jobs=2.5"}, L"from 1 to 64"},
         {{L"list", L"--jobs", L"2"}, L"option \"--jobs\" does not apply to \"list\""},
+        {{L"help", L"build"}, L"unknown command \"build\""},
+        {{L"compile", L"--ide", L"d7", L"-q", L"--verbose"}, L"cannot be used together"},
+        {{L"check", L"-v"}, L"option \"-v\" does not apply to \"check\""},
+        {{L"list", L"-quiet"}, L"unknown option \"-quiet\""},
     };
     for (const auto& c : cases) {
         std::wstring shown;

@@ -10,6 +10,7 @@
 #include "fixtures/lib/Fixtures.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
+#include "keptstate/OperationLog.h"
 
 namespace {
 
@@ -215,6 +216,53 @@ TEST(StopRequest, CloseEventWaitsForTheCleanUp) {
 TEST(StopRequest, NoRequestNoHandler) {
     // With no run in progress the default handling applies.
     EXPECT_FALSE(kc::StopRequest::OnConsoleEvent(CTRL_C_EVENT));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleOutput, QuietAndVerbosePrintWhatTheyPromiseAndTheLogsKeepTheRun) {
+    struct Case {
+        kc::Verbosity verbosity;
+        const char* printed;  // of the lines key, step, detail
+        const char* logged;
+        bool progress;
+    };
+    const Case cases[] = {
+        {kc::Verbosity::Quiet, "key\r\n", "key\r\nstep\r\n", false},
+        {kc::Verbosity::Normal, "key\r\nstep\r\n", "key\r\nstep\r\n", true},
+        {kc::Verbosity::Verbose, "key\r\nstep\r\ndetail\r\n", "key\r\nstep\r\ndetail\r\n", true},
+    };
+    const std::wstring folder = fx::NewTempFolder(L"verbosity");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        FakeRedirect out, err;
+        kc::ConsoleOutput output(out, err, 936);
+        output.SetVerbosity(c.verbosity);
+        const std::wstring copy = folder + L"copy" + std::to_wstring(n++) + L".log";
+        std::wstring reason;
+        ASSERT_TRUE(output.OpenLog(copy, reason));
+        OperationLog kept;
+        ASSERT_TRUE(kept.Open(folder, L"编译" + std::to_wstring(n), SYSTEMTIME{.wYear = 2026, .wMonth = 1, .wDay = 1}));
+        output.KeepIn(&kept);
+        output.Progress(L"正在编译 40%");
+        output.Line(L"key", kc::Weight::Key);
+        output.Line(L"step");
+        output.Line(L"detail", kc::Weight::Detail);
+        output.KeepIn(nullptr);
+        output.Line(L"after", kc::Weight::Key);
+        kept.Close();
+        EXPECT_EQ(out.bytes, std::string(c.printed) + "after\r\n");
+        EXPECT_EQ(!err.bytes.empty(), c.progress) << err.bytes;
+        std::string bytes;
+        ASSERT_TRUE(tk::ReadFileBytes(kept.Path(), bytes));
+        EXPECT_EQ(bytes, "\xEF\xBB\xBF" + std::string(c.logged)) << "the kept log stops where it is let go";
+        output.OpenLog(folder + L"other.log", reason);  // the copy is closed
+        ASSERT_TRUE(tk::ReadFileBytes(copy, bytes));
+        EXPECT_EQ(bytes, std::string(c.logged) + "after\r\n");
+    }
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ const Operation& OperationWithSteps() {
             ++g_beforeCalls;
             return g_before;
         };
-        o.afterScripts = [](VersionJob& job) {
+        o.afterScripts = [](VersionJob& job, reg::RegistryTarget&) {
             ++g_afterCalls;
             if (!g_afterSucceeds) job.events.Log(L"after failed");
             return g_afterSucceeds;
@@ -492,7 +492,7 @@ PreCheck PrepareMixed(VersionJob& job) {
     PrepareTest(job);
     if (job.ide.version != L"d12") return PreCheck::GoOn;
     for (const wchar_t* name : {L"a", L"b", L"c"}) {
-        VersionStep step{nullptr, {}, std::wstring(L"kt-compile ") + name, L"Win32", name};
+        VersionStep step{nullptr, {}, {}, std::wstring(L"kt-compile ") + name, L"Win32", name};
         step.inOrder = false;
         if (name[0] != L'a') step.needs = {0};
         step.exitCodeCounts = true;
@@ -516,6 +516,32 @@ const Operation& InstallLikeOperation() {
     static const Operation operation = [] {
         Operation o = TestOperation();
         o.kind = OperationKind::Install;
+        return o;
+    }();
+    return operation;
+}
+
+}  // namespace
+
+namespace {
+
+const std::wstring kWatchedKey = L"Software\\Embarcadero\\BDS\\9.0\\KestruneReadBack";
+
+// A row whose written script says it adds a value but writes nothing: what
+// a script that does other than its calls leaves.
+const Operation& OperationThatMissesItsChange() {
+    static const Operation operation = [] {
+        Operation o = TestRow();
+        o.changesRegistry = true;
+        o.prepare = [](VersionJob& job) {
+            job.steps = {{nullptr, L"@echo off\r\necho Position:100\r\n",
+                            {{reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + kWatchedKey, L"Planned", L"C:\\a"}}}};
+            return PreCheck::GoOn;
+        };
+        o.beforeScripts = [](VersionJob& job) {
+            job.backupFile = L"C:\\kt\\xe2-backup.reg";
+            return PreCheck::GoOn;
+        };
         return o;
     }();
     return operation;
@@ -597,4 +623,15 @@ TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
         EXPECT_EQ(engine->Running(), nullptr);
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
     }
+}
+
+TEST_F(JobFrameTest, TheReadBackNamesEveryValueThatDiffersAndTheBackup) {
+    ASSERT_EQ(reg::LiveRegistry().Write(kWatchedKey, L"Kept", reg::TextValue(L"x")), ERROR_SUCCESS);
+    Run(OperationThatMissesItsChange());
+    reg::LiveRegistry().DeleteTree(kWatchedKey);
+    const auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], L"【编译错误】：键HKEY_CURRENT_USER\\" + kWatchedKey +
+                                       L"的值\"Planned\"应为REG_SZ \"C:\\a\"，实际不存在，可用备份C:\\kt\\xe2-backup.reg恢复这些键。");
+    EXPECT_EQ(log.back(), L"Dev 的xe2版本编译结束，但有1处错误！！");
 }

@@ -111,3 +111,29 @@ TEST(KeptSettings, AnotherKeyForAnotherStore) {
     EXPECT_EQ(other.Read().suiteFolder, L"C:\\x\\");
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestruneTest");
 }
+
+TEST(KeptSettings, TheWindowsPlaceComesBackAndANonsenseOneIsNone) {
+    Wipe();
+    KeptSettingsStore store;
+    EXPECT_FALSE(store.ReadWindow().known);
+    // Left of and above the first monitor is a place too.
+    for (const RECT& r : {RECT{120, 80, 900, 600}, RECT{-1800, -40, -900, 500}}) {
+        ASSERT_TRUE(store.WriteWindow(r, true));
+        KeptWindow w = store.ReadWindow();
+        ASSERT_TRUE(w.known);
+        EXPECT_TRUE(::EqualRect(&w.restored, &r)) << r.left << "," << r.top;
+        EXPECT_TRUE(w.maximized);
+    }
+    ASSERT_TRUE(store.WriteWindow({0, 0, 700, 400}, false));
+    EXPECT_FALSE(store.ReadWindow().maximized);
+    EXPECT_EQ(store.Read().suiteFolder, L"") << "the other values are left alone";
+
+    // A size of none, or a value missing: no place kept.
+    tk::UniqueKey key = OpenKey();
+    DWORD zero = 0;
+    ::RegSetValueExW(key.get(), L"WindowWidth", 0, REG_DWORD, (const BYTE*)&zero, sizeof(zero));
+    EXPECT_FALSE(store.ReadWindow().known);
+    ASSERT_TRUE(store.WriteWindow({0, 0, 700, 400}, false));
+    ::RegDeleteValueW(key.get(), L"WindowTop");
+    EXPECT_FALSE(store.ReadWindow().known);
+}

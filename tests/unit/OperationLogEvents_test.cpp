@@ -187,3 +187,27 @@ TEST(OperationLogEvents, ARunWithoutALineLeavesNoFileAndNoLine) {
     EXPECT_TRUE(OperationLog::Files(folder).empty());
     EXPECT_EQ(shown.calls, (Lines{L"started:安装", L"tell:系统检测发现Dev的xe2版本未编译。", L"ended:安装 (stopped)"}));
 }
+
+TEST(OperationLogEvents, TheHeaderBeginsTheNextRunsFileOnlyAndIsNotShown) {
+    const std::wstring folder = Folder(L"ole-header");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+    events.SetHeader({L"==== Kestrune 1.6.0 ====", L"操作：编译"});
+    events.OperationStarted(Compile());
+    events.Log(L"a line");
+    events.OperationEnded(Compile(), true);
+    EXPECT_EQ(FileLines(events.LastFile()), (Lines{L"==== Kestrune 1.6.0 ====", L"操作：编译", L"a line"}));
+    EXPECT_EQ(shown.calls, (Lines{L"started:编译", L"a line", OperationLogEvents::WrittenLine(events.LastFile()),
+                                  L"ended:编译"}));
+
+    // The next run has a header of its own or none; a run that logs nothing
+    // leaves no file for its header alone.
+    events.SetHeader({L"==== Kestrune 1.6.0 ===="});
+    events.OperationStarted(Install());
+    events.OperationEnded(Install(), false);
+    EXPECT_EQ(OperationLog::Files(folder).size(), 1u);
+    events.OperationStarted(Install());
+    events.Log(L"second");
+    events.OperationEnded(Install(), true);
+    EXPECT_EQ(FileLines(events.LastFile()), Lines{L"second"});
+}

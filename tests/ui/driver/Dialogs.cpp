@@ -138,6 +138,16 @@ BoxIcon MessageBoxWindow::Icon() const {
 
 bool MessageBoxWindow::Answer(int buttonId) const { return PressButton(window, buttonId); }
 
+bool MessageBoxWindow::AskForHelp() const {
+    // The system carries the HELPINFO over to the box's process, as it does
+    // for the Help button's own WM_HELP.
+    HELPINFO info{sizeof info};
+    info.iContextType = HELPINFO_WINDOW;
+    info.hItemHandle = window.Handle();
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window.Handle(), WM_HELP, 0, (LPARAM)&info, SMTO_ABORTIFHUNG, kTimeout, &result) != 0;
+}
+
 bool MessageBoxWindow::WaitClosed(DWORD timeoutMs) const {
     return WaitUntil([&] { return !window.Exists(); }, timeoutMs);
 }

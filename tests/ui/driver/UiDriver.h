@@ -185,6 +185,9 @@ public:
     BoxIcon Icon() const;
     // Posts the button's command, as its click would; false when the box has no such button.
     bool Answer(int buttonId) const;
+    // What its Help button (or F1) does: WM_HELP. Wine's box ignores a click
+    // of its Help button.
+    bool AskForHelp() const;
     bool WaitClosed(DWORD timeoutMs = kTimeout) const;
     std::string Describe() const;
 };

@@ -1,0 +1,136 @@
+#pragma once
+// What an install or uninstall changes in the registry, as data. The
+// version's registry calls are played on a picture of the keys they touch
+// (read from the registry when first touched, then changed in memory only);
+// the difference between the picture as read and as left is the change
+// list, shown before anything is written. Once the scripts ran, the keys
+// are read again and compared with the picture.
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace reg {
+
+// One value's type and bytes, as the registry stores them.
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    bool operator==(const RegValue&) const = default;
+};
+// A text value as the registry edit tool and the install note write it
+// (with its final NUL).
+RegValue TextValue(const std::wstring& text, DWORD type = REG_SZ);
+bool IsText(const RegValue& value);
+// The text up to its first NUL; empty for a value that is not text.
+std::wstring TextOf(const RegValue& value);
+
+// Where the changes of an operation go: the registry itself, or a picture
+// of it. Keys are paths below HKEY_CURRENT_USER; names and paths ignore case.
+class RegistryTarget {
+public:
+    virtual ~RegistryTarget() = default;
+    virtual bool KeyExists(const std::wstring& key) = 0;
+    // The key exists and holds neither values nor subkeys.
+    virtual bool KeyIsEmpty(const std::wstring& key) = 0;
+    // False when the key or the value does not exist (or cannot be read).
+    virtual bool Read(const std::wstring& key, const std::wstring& name, RegValue& value) = 0;
+    // Creates the key (and its parents) when missing.
+    virtual LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value) = 0;
+    // ERROR_FILE_NOT_FOUND when the key or value is not there.
+    virtual LONG DeleteValue(const std::wstring& key, const std::wstring& name) = 0;
+    // An empty key only.
+    virtual LONG DeleteKey(const std::wstring& key) = 0;
+    // The key with everything below it; no error when it is not there.
+    virtual void DeleteTree(const std::wstring& key) = 0;
+};
+
+// The current user's registry.
+RegistryTarget& LiveRegistry();
+
+// A picture of the keys touched through it; the registry itself is only read.
+class RegistryPicture : public RegistryTarget {
+public:
+    bool KeyExists(const std::wstring& key) override;
+    bool KeyIsEmpty(const std::wstring& key) override;
+    bool Read(const std::wstring& key, const std::wstring& name, RegValue& value) override;
+    LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value) override;
+    LONG DeleteValue(const std::wstring& key, const std::wstring& name) override;
+    LONG DeleteKey(const std::wstring& key) override;
+    void DeleteTree(const std::wstring& key) override;
+
+    struct Key {
+        std::wstring path;  // as first spelt
+        bool exists = false;
+        std::map<std::wstring, std::pair<std::wstring, RegValue>> values;  // upper-case name: name, value
+        std::map<std::wstring, std::wstring> subkeys;                      // upper-case name: name
+    };
+    // Every key touched, in the order first touched: as read, and as now.
+    const std::vector<std::wstring>& Touched() const { return order_; }
+    const Key& Original(const std::wstring& id) const { return original_.at(id); }
+    const Key& Now(const std::wstring& id) const { return now_.at(id); }
+
+private:
+    Key& Load(const std::wstring& key);  // the key as it stands in the picture
+    Key& Create(const std::wstring& key);
+    std::map<std::wstring, Key> original_, now_;  // by upper-case path
+    std::vector<std::wstring> order_;
+};
+
+// One call of the registry edit tool, as a script makes it.
+struct RegistryCall {
+    enum Form { Add, Delete, RemoveItem } form = Add;
+    std::wstring keyPath;  // with its root, as the script writes it
+    std::wstring name;
+    std::wstring data;
+};
+// What the tool does with the call, done on `target`: the same rules, the
+// same list editing. False, with `error` set, where the tool would fail
+// (a root not the current user's, an item holding ";", a value that is not text).
+bool ApplyCall(RegistryTarget& target, const RegistryCall& call, std::wstring& error);
+
+// One value that changes. A text value on both sides also says which list
+// items go (their place in the value before) and come (their place after).
+struct ItemChange {
+    bool added = false;
+    size_t index = 0;
+    std::wstring item;
+};
+struct ValueChange {
+    std::wstring name;
+    bool existedBefore = false, existsAfter = false;
+    RegValue before, after;
+    std::vector<ItemChange> items;
+};
+struct KeyChanges {
+    std::wstring key;  // below HKEY_CURRENT_USER
+    enum class Existence { Kept, Created, Removed } existence = Existence::Kept;
+    std::vector<ValueChange> values;
+};
+struct ChangeList {
+    std::vector<KeyChanges> keys;
+    bool Empty() const { return keys.empty(); }
+    size_t ValueCount() const;
+};
+
+// The picture's changes below `scope` (a key path below HKEY_CURRENT_USER),
+// keys in the order first touched.
+ChangeList ChangesOf(const RegistryPicture& picture, const std::wstring& scope);
+
+// The keys below `scope` that the picture touched, read again from the
+// registry and compared with it: one text per difference, naming the key
+// and the value with what was expected and what is there.
+std::vector<std::wstring> ReadBack(const RegistryPicture& picture, const std::wstring& scope);
+
+// The list as lines for people: a header line per key (with "HKEY_CURRENT_USER\"),
+// then one indented line per value or list item.
+std::vector<std::wstring> ChangeLines(const ChangeList& changes);
+// "3个键中的120个值（Known Packages 80个值，…）": the short form for a
+// question, keys named below `scope`.
+std::wstring ChangeSummary(const ChangeList& changes, const std::wstring& scope);
+// A value for people: text as it is, a number, or hex bytes.
+std::wstring ShownData(const RegValue& value);
+std::wstring TypeName(DWORD type);
+
+}  // namespace reg
