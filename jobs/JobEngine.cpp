@@ -583,6 +583,7 @@ void JobEngine::StartStep(size_t index) {
 void JobEngine::HandleLine(size_t index, const std::wstring& text) {
     ActiveRun& run = *run_;
     ActiveRun::Step& step = run.steps[index];
+    step.raw.push_back(text);
     const LineAction action = InterpretLine(text, run.op.errorPrefix, run.request.options.stopOnError, step.marker);
     if (action.error) ++step.errors;
     if (!action.logLine.empty()) {

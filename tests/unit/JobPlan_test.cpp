@@ -65,7 +65,7 @@ std::set<std::wstring> Dependents(const std::map<std::wstring, std::vector<std::
 }
 
 struct Recorder : JobEvents {
-    Lines log;
+    Lines log, output;
     std::wstring status;
     std::vector<StepProgress> progress;
     std::map<std::wstring, StepResult> results;  // by label
@@ -73,6 +73,7 @@ struct Recorder : JobEvents {
     bool ended = false, completed = false, stopped = false;
 
     void Log(const std::wstring& line) override { log.push_back(line); }
+    void Output(const std::wstring& line) override { output.push_back(line); }
     void Status(const std::wstring& text) override { status = text; }
     void VersionStarted(int) override {}
     void ProgressStarted() override { ++progressShown; }
@@ -331,4 +332,7 @@ TEST_F(JobPlanTest, LinesOfStepsRunningSideBySideComeTogetherWhenEachEnds) {
     EXPECT_EQ(errors,
               (Lines{lb + L"b.pas(1) error: e1", lb + L"b.pas(2) error: e1", lb + L"b.pas(3) error: e1",
                      la + L"a.pas(1) error: e1", la + L"a.pas(2) error: e1", la + L"a.pas(3) error: e1"}));
+    // The compilers' own lines (the command line's -v) alike, as they wrote them.
+    EXPECT_EQ(events.output, (Lines{L"b.pas(1) Error: E1", L"b.pas(2) Error: E1", L"b.pas(3) Error: E1",
+                                    L"a.pas(1) Error: E1", L"a.pas(2) Error: E1", L"a.pas(3) Error: E1"}));
 }
