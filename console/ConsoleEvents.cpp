@@ -124,19 +124,22 @@ void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     completed_ = completed;
     if (report_) report_->OperationEnded(completed);
     output_.EndProgress();
-    status_.clear();
+    // A completed run's last status is its end line (done, with errors, or
+    // the versions not done); a stopped or refused run ends on its reason.
     // A dry run of compile is none: it runs.
     if (completed)
         output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
-                                                            : operation.completionMessage,
+                     : status_.empty()                    ? operation.completionMessage
+                                                          : status_,
                      Weight::Key);
+    status_.clear();
 }
 
-ExitCode ConsoleEvents::RunExitCode(bool endedEarly) const {
+ExitCode ConsoleEvents::RunExitCode(bool notDone) const {
     if (stoppedByUser_) return kExitStopped;
     if (unanswered_) return kExitUnanswered;
-    if (errorLines_ > 0) return kExitFailed;
-    if (!completed_ || endedEarly) return kExitRefused;
+    if (errorLines_ > 0 || (completed_ && notDone)) return kExitFailed;
+    if (!completed_) return kExitRefused;
     return kExitDone;
 }
 

@@ -51,11 +51,10 @@ public:
     bool Unanswered() const { return unanswered_; }
     int ErrorLines() const { return errorLines_; }
     // The exit code of the operation's run: stopped, a question left
-    // unanswered, error lines, a run that refused to start or to go on (it
-    // never started, a pre-check refused it, or it ended before every
-    // version), else done. `endedEarly`: not every ticked version had its turn
-    // without anyone agreeing.
-    ExitCode RunExitCode(bool endedEarly) const;
+    // unanswered, error lines or ticked versions not done (`notDone`: passed
+    // over or never reached), a run that refused to start or to go on (it
+    // never started, or a pre-check refused it), else done.
+    ExitCode RunExitCode(bool notDone) const;
 
 private:
     void ShowProgress();

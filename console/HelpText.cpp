@@ -41,7 +41,7 @@ std::wstring HelpText() {
 每次运行的日志（开头写明版本、操作、选项、源码目录和所选 IDE）保存在 %LOCALAPPDATA%\Kestrune\Logs，
 最后一行写明文件位置；--log 另存一份。
 
-退出码：0 全部完成；1 编译或注册表出错；2 参数错误或输入被拒绝；
+退出码：0 全部完成；1 编译或注册表出错，或有所选版本未处理；2 参数错误或输入被拒绝；
         3 有问题需要回答（未给 --yes）；4 被 Ctrl+C 或 Ctrl+Break 停止。
 
 示例：
@@ -85,7 +85,8 @@ Commands and options ignore letter case; a value may be given as --ide d7, --ide
 Each run's log (headed by the version, operation, options, suite folder and chosen IDEs) is kept in
 %LOCALAPPDATA%\Kestrune\Logs; the last line says where; --log keeps another copy.
 
-Exit codes: 0 all done; 1 a compile or registry error; 2 bad arguments or a refused input;
+Exit codes: 0 all done; 1 a compile or registry error, or a ticked version not done;
+            2 bad arguments or a refused input;
             3 a question left unanswered (no --yes); 4 stopped by Ctrl+C or Ctrl+Break.
 
 Examples:

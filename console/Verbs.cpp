@@ -283,7 +283,7 @@ public:
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
 
-        ExitCode code = events_.RunExitCode(engine_.EndedEarly());
+        ExitCode code = events_.RunExitCode(!engine_.NotDone().empty());
         if (code == kExitUnanswered)
             output_.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
                           L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");

@@ -14,18 +14,32 @@ struct VersionRow {
     const wchar_t* radStudio;       // the version part of the IDE's registry key
     const wchar_t* bdsExe;          // the package suffix number
     const wchar_t* packageVersion;  // {$LIBSUFFIX AUTO}; empty: the templates list its packages
+    const wchar_t* compilerVersion; // "36.0": the compiler defines VER360
 };
 
 // Indexed by Enum_VersionName. The suite's suffix from XE6 on is "RS" and
 // the package version / 10 (d12's "RS29" follows the rule; no release seen).
 constexpr VersionRow kVersions[] = {
-    {L"", L"0.0", L"0", L""},           {L"d7", L"7.0", L"7", L""},         {L"d2007", L"5.0", L"11", L""},
-    {L"d2010", L"7.0", L"14", L""},     {L"xe", L"8.0", L"15", L""},        {L"xe2", L"9.0", L"16", L""},
-    {L"xe3", L"10.0", L"17", L""},      {L"xe4", L"11.0", L"18", L""},      {L"xe5", L"12.0", L"19", L""},
-    {L"xe6", L"14.0", L"20", L"200"},   {L"xe7", L"15.0", L"21", L"210"},   {L"xe8", L"16.0", L"22", L"220"},
-    {L"d10", L"17.0", L"23", L"230"},   {L"d10.1", L"18.0", L"24", L"240"}, {L"d10.2", L"19.0", L"25", L"250"},
-    {L"d10.3", L"20.0", L"26", L"260"}, {L"d10.4", L"21.0", L"27", L"270"}, {L"d11", L"22.0", L"28", L"280"},
-    {L"d12", L"23.0", L"29", L"290"},   {L"d13", L"37.0", L"37", L"370"},
+    {L"", L"0.0", L"0", L"", L"0.0"},
+    {L"d7", L"7.0", L"7", L"", L"15.0"},
+    {L"d2007", L"5.0", L"11", L"", L"18.5"},
+    {L"d2010", L"7.0", L"14", L"", L"21.0"},
+    {L"xe", L"8.0", L"15", L"", L"22.0"},
+    {L"xe2", L"9.0", L"16", L"", L"23.0"},
+    {L"xe3", L"10.0", L"17", L"", L"24.0"},
+    {L"xe4", L"11.0", L"18", L"", L"25.0"},
+    {L"xe5", L"12.0", L"19", L"", L"26.0"},
+    {L"xe6", L"14.0", L"20", L"200", L"27.0"},
+    {L"xe7", L"15.0", L"21", L"210", L"28.0"},
+    {L"xe8", L"16.0", L"22", L"220", L"29.0"},
+    {L"d10", L"17.0", L"23", L"230", L"30.0"},
+    {L"d10.1", L"18.0", L"24", L"240", L"31.0"},
+    {L"d10.2", L"19.0", L"25", L"250", L"32.0"},
+    {L"d10.3", L"20.0", L"26", L"260", L"33.0"},
+    {L"d10.4", L"21.0", L"27", L"270", L"34.0"},
+    {L"d11", L"22.0", L"28", L"280", L"35.0"},
+    {L"d12", L"23.0", L"29", L"290", L"36.0"},
+    {L"d13", L"37.0", L"37", L"370", L"37.0"},
 };
 constexpr int kVersionCount = sizeof(kVersions) / sizeof(kVersions[0]);
 static_assert(kVersionCount == Ver_D13 + 1);
@@ -104,4 +118,21 @@ std::wstring DelphiVersion::ApplyVersionRewrites(const std::wstring& version, co
     if (version == L"d7") s = tk::ReplaceAll(s, L"\\DCU", L"\\DCP");
     if (!HasPlatformLevel(version)) s = tk::ReplaceAll(s, L"\\" + PlatformName, L"");
     return s;
+}
+
+std::vector<std::wstring> DelphiVersion::ConditionalSymbols(const std::wstring& version, const std::wstring& platform) {
+    const std::wstring compiler = kVersions[GetVersionNameEnum(version)].compilerVersion;
+    std::wstring digits;
+    for (wchar_t c : compiler)
+        if (c != L'.') digits += c;
+    const int number = std::stoi(digits);  // 150 .. 370
+    const bool win64 = platform == Win64PlatformName;
+    std::vector<std::wstring> symbols = {L"VER" + digits, L"MSWINDOWS", win64 ? L"WIN64" : L"WIN32",
+                                         win64 ? L"CPUX64" : L"CPUX86", L"CONDITIONALEXPRESSIONS", L"ASSEMBLER",
+                                         // The command-line compiler builds the package file itself.
+                                         L"IMPLICITBUILDING"};
+    if (number >= 200) symbols.push_back(L"UNICODE");  // Delphi 2009 on
+    if (number >= 230) symbols.push_back(L"DCC");      // XE2 on
+    if (number >= 290) symbols.push_back(win64 ? L"CPU64BITS" : L"CPU32BITS");  // XE8 on
+    return symbols;
 }

@@ -67,4 +67,8 @@ public:
     // Applies the per-version rewrites to a filled script: "\DCU" to "\DCP"
     // for d7, and the platform level removed below BDS number 16.
     static std::wstring ApplyVersionRewrites(const std::wstring& version, const std::wstring& script);
+    // The conditional symbols the version's compiler defines for a platform
+    // (PlatformName or Win64PlatformName), upper case: VERnnn from its
+    // compiler version, MSWINDOWS, WIN32/WIN64, CPUX86/CPUX64 and the like.
+    static std::vector<std::wstring> ConditionalSymbols(const std::wstring& version, const std::wstring& platform);
 };

@@ -336,7 +336,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
 
 void JobEngine::Start(const Operation& op, const JobRequest& request) {
     if (run_) return;
-    endedEarly_ = false;
+    notDone_.clear();
     const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
     if (!refusal.empty()) {
         events_.Status(refusal);
@@ -384,12 +384,15 @@ void JobEngine::Plan(ActiveRun& run) {
         // What a pre-check decided, for the loop: false ends it.
         auto goesOn = [&](PreCheck check) {
             if (check == PreCheck::Skip || check == PreCheck::EndLoop) events_.VersionEnded(v, VersionState::Skipped, 0);
+            // Passed over, or never reached after an end: named in the end line.
+            if (check == PreCheck::Skip) notDone_.push_back(v);
+            if (check == PreCheck::EndLoop)
+                for (size_t rest = pos; rest < request.ides.size(); ++rest) notDone_.push_back(request.ides[rest].ide.version);
             if (check == PreCheck::Done) events_.VersionEnded(v, VersionState::Unchanged, 0);
             if (check == PreCheck::Refuse) {
                 run.refused = true;
                 events_.VersionEnded(v, VersionState::Stopped, 0);
             }
-            if (check == PreCheck::EndLoop) endedEarly_ = true;
             return check != PreCheck::EndLoop && check != PreCheck::Refuse;
         };
         const PreCheck check = run.op.prepare(*job);
@@ -584,7 +587,12 @@ void JobEngine::HandleLine(size_t index, const std::wstring& text) {
     ActiveRun& run = *run_;
     ActiveRun::Step& step = run.steps[index];
     step.raw.push_back(text);
-    const LineAction action = InterpretLine(text, run.op.errorPrefix, run.request.options.stopOnError, step.marker);
+    // A template that maps w: names the suite's files there, which the user
+    // knows by the folder.
+    const std::wstring buildDrive =
+        step.source->resource && run.op.templateMapsBuildDrive ? run.request.suite.Path() : std::wstring();
+    const LineAction action =
+        InterpretLine(text, run.op.errorPrefix, run.request.options.stopOnError, step.marker, buildDrive);
     if (action.error) ++step.errors;
     if (!action.logLine.empty()) {
         std::wstring line = action.logLine;
@@ -726,7 +734,7 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
     for (size_t i = 0; i < run.steps.size(); ++i) {
         ActiveRun::Step& step = run.steps[i];
         if (!step.run || run.scheduler->Finished(i)) continue;
-        unmap = unmap || (step.source->resource && run.op.kind == OperationKind::Compile);
+        unmap = unmap || (step.source->resource && run.op.templateMapsBuildDrive);
         run.scheduler->Ended(i, StepResult::Stopped);
         // A compiler ended halfway may leave a file cut short.
         for (const std::wstring& file : step.source->outputs) ::DeleteFileW(file.c_str());
@@ -760,8 +768,7 @@ void JobEngine::EndRun() {
     if (completed && run->dryRun)
         events_.Status(kDryRunDone);
     else if (completed)
-        events_.Status(run->versionsWithErrors && !run->op.completionWithErrors.empty() ? run->op.completionWithErrors
-                                                                                       : run->op.completionMessage);
+        events_.Status(CompletionLine(run->op, run->versionsWithErrors, notDone_));
     RunningNote::Remove();
     events_.OperationEnded(run->op, completed);
     if (!run->dryRun) ClearJobFiles();

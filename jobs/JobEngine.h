@@ -46,10 +46,10 @@ public:
     void StopByUser();
     // The running operation, null when none runs.
     const Operation* Running() const;
-    // The last run ended at a version's pre-check before every version had
-    // its turn (a version not compiled or already there, a No): the window
-    // showed why; a front end without one needs to know.
-    bool EndedEarly() const { return endedEarly_; }
+    // The ticked versions the last run passed over or never reached (no
+    // compiler, nothing to build, not compiled, a No, ...): its end line
+    // names them; a front end's exit code needs to know.
+    const std::vector<std::wstring>& NotDone() const { return notDone_; }
 
     // The wait before a version's first step (the user sees which version
     // comes); the window and the command line keep the two seconds.
@@ -96,7 +96,7 @@ private:
     DWORD pauseMs_ = 2000;
     std::unique_ptr<ActiveRun> run_;  // the operation under way, stopped or not
     unsigned runSerial_ = 0;
-    bool endedEarly_ = false;
+    std::vector<std::wstring> notDone_;
     // Work that came while other work was under way (a message box of a
     // step shows, messages are delivered meanwhile): done after it, in order.
     std::vector<std::function<void()>> queued_;

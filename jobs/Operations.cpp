@@ -187,10 +187,12 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         job.steps.push_back(std::move(step));
     };
     std::vector<PathAddition> additions;
+    std::vector<std::wstring> packageFiles;  // the .bpl files entered in "Known Packages"
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.steps.push_back({OperationFor(kind).resource, {}});
         additions = TemplatePathAdditions(job);
+        packageFiles = TemplateKnownPackageFiles(job, OutputRoot(job.suite, job.ide.version) + L"\\BPL");
         if (win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
@@ -205,7 +207,9 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
         generate(release, plan, request);
         additions = InstallPathAdditions(request);
+        for (const KnownPackage& k : KnownPackages(release, plan, request)) packageFiles.push_back(k.bpl);
     }
+    if (install && !RegisteredFilesExist(job, packageFiles, additions)) return PreCheck::Skip;
     if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;
     return PreCheck::GoOn;
 }
@@ -317,11 +321,11 @@ bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target) {
 }
 
 PreCheck PrepareUninstall(VersionJob& job) {
+    // No compiler needed: taking the registration back runs none.
     const std::wstring& v = job.ide.version;
-    if (!HasCompiler(job)) return PreCheck::Skip;
     if (!IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
-        return PreCheck::Skip;
+        return PreCheck::Done;
     }
     return RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job));
 }
@@ -338,6 +342,8 @@ Operation WithVerb(const std::wstring& verb, Operation row) {
     row.completionMessage = verb + L"工作全部完成谢谢合作！";
     row.errorsLineMiddle = L"版本" + verb + L"结束，但有";
     row.completionWithErrors = verb + L"工作已结束，但有版本" + verb + L"时出现错误，请查看日志！";
+    row.completionNotDone = verb + L"工作已结束，但以下版本未" + verb + L"：";
+    row.notDoneWithErrors = L"；另有版本" + verb + L"时出现错误";
     return row;
 }
 
@@ -348,6 +354,14 @@ std::wstring VersionEndLine(const Operation& op, const std::wstring& version, in
     return L"Dev 的" + version + op.errorsLineMiddle + std::to_wstring(errorLines) + L"处错误！！";
 }
 
+std::wstring CompletionLine(const Operation& op, int versionsWithErrors, const std::vector<std::wstring>& notDone) {
+    if (notDone.empty())
+        return versionsWithErrors && !op.completionWithErrors.empty() ? op.completionWithErrors : op.completionMessage;
+    std::wstring names;
+    for (const auto& v : notDone) names += (names.empty() ? L"" : L"、") + v;
+    return op.completionNotDone + names + (versionsWithErrors ? op.notDoneWithErrors : L"") + L"，请查看日志！";
+}
+
 const Operation& OperationFor(OperationKind kind) {
     // What tells the rows apart beyond their verb; the last line of each row
     // holds its steps (prepare, before and after the scripts).
@@ -356,7 +370,7 @@ const Operation& OperationFor(OperationKind kind) {
                  {.kind = OperationKind::Compile,
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
-                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"},
+                  .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
                   .prepare = PrepareCompile, .beforeScripts = BeforeCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,

@@ -34,10 +34,10 @@ struct JobOptions {
 // What a version's pre-check decides.
 enum class PreCheck {
     GoOn,     // run the version's script
-    Skip,     // on with the next ticked version
-    EndLoop,  // no further version; the operation still completes
+    Skip,     // on with the next ticked version; this one is not done
+    EndLoop,  // no further version (this one and the rest not done); the operation still ends
     Refuse,   // no further version; the operation counts as stopped
-    Done,     // nothing to change: the version is as the operation would leave it
+    Done,     // nothing to change: the version is as the operation would leave it (it counts as done)
 };
 
 // One step of a version: an embedded template, filled with the suite folder
@@ -115,6 +115,8 @@ struct Operation {
     const wchar_t* confirmCaption = nullptr;
     // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
+    // The template maps the suite folder to drive w: and names its files there.
+    bool templateMapsBuildDrive = false;
     // The scripts change the registry: their changes are worked out before
     // anything is written (and shown by a dry run) and read back after.
     bool changesRegistry = false;
@@ -136,7 +138,16 @@ struct Operation {
     // The status once every version ran, some of them with errors; none
     // when empty.
     std::wstring completionWithErrors;
+    // The end when ticked versions were passed over: this, their names,
+    // `notDoneWithErrors` when others met errors, "，请查看日志！".
+    std::wstring completionNotDone;
+    std::wstring notDoneWithErrors;
 };
+
+// The run's last line (and status) when it was not stopped: done, done with
+// errors, or the ticked versions it passed over named.
+std::wstring CompletionLine(const Operation& operation, int versionsWithErrors,
+                            const std::vector<std::wstring>& notDone);
 
 // The end line of a version that ran through: success, or how many error
 // lines it met.

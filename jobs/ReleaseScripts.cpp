@@ -1,5 +1,7 @@
 #include "jobs/ReleaseScripts.h"
 
+#include "jobs/ScriptJob.h"
+
 #include "environment/DelphiVersion.h"
 #include "platform/DirectoryEx.h"
 #include "registry/RegistryEx.h"
@@ -39,7 +41,7 @@ bool HasCompiler(VersionJob& job) {
     const std::wstring compiler = BinFolder(job) + DccExeName;
     if (tk::FileExists(compiler)) return true;
     RefuseVersion(job, L"Delphi " + job.ide.version + L"的bin目录中没有命令行编译器" + DccExeName +
-                           L"（社区版等版本不带命令行编译器），此版本无法编译、安装或卸载，已跳过！");
+                           L"（社区版等版本不带命令行编译器），此版本无法编译或安装，已跳过！");
     return false;
 }
 
@@ -72,10 +74,15 @@ bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& r
     return true;
 }
 
+PlatformSymbols ReleaseSymbols(const std::wstring& version) {
+    return {DelphiVersion::ConditionalSymbols(version, PlatformName),
+            DelphiVersion::ConditionalSymbols(version, Win64PlatformName)};
+}
+
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan) {
     const std::wstring& v = job.ide.version;
     const std::wstring suffix = DelphiVersion::PackageSuffix(v);
-    release = ReadSuiteRelease(job.suite.Path(), suffix);
+    release = ReadSuiteRelease(job.suite.Path(), suffix, ReleaseSymbols(v));
     if (!release.Covers()) {
         RefuseVersion(job, L"Dev源代码目录中没有" + v + L"版本的包文件（*" + suffix + L".dpk），此Dev版本不支持Delphi " +
                                v + L"，已跳过此版本！");
@@ -107,6 +114,43 @@ std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job) {
         for (auto& item : a.items) item = shape(item);
     }
     return additions;
+}
+
+std::vector<std::wstring> TemplateKnownPackageFiles(const VersionJob& job, const std::wstring& bplFolder) {
+    const std::wstring suffix = DelphiVersion::PackageSuffix(job.ide.version);
+    std::vector<std::wstring> files;
+    // RegeditEx "<root>\Known Packages" "%BplOutPath%\<name>%Ver%.bpl" "<description>"
+    const std::wstring key = L"\\Known Packages\" \"";
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(L"rc_Install"), CP_ACP))) {
+        if (line.rfind(L"RegeditEx \"", 0) != 0) continue;
+        const size_t at = line.find(key);
+        if (at == std::wstring::npos) continue;
+        const size_t start = at + key.size(), end = line.find(L'"', start);
+        if (end == std::wstring::npos) continue;
+        std::wstring file = line.substr(start, end - start);
+        file = tk::ReplaceAll(tk::ReplaceAll(file, L"%BplOutPath%", bplFolder), L"%Ver%", suffix);
+        files.push_back(file);
+    }
+    return files;
+}
+
+bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& packageFiles,
+                          const std::vector<PathAddition>& additions) {
+    std::vector<std::wstring> missing;
+    for (const auto& file : packageFiles)
+        if (!tk::FileExists(file)) missing.push_back(tk::ExtractFileName(file));
+    for (const auto& a : additions)
+        for (const auto& item : a.items)
+            // "$(OrnDev)\...": the suite's own source folders, not build output.
+            if (item.rfind(L"$(", 0) != 0 && !tk::DirectoryExists(item)) missing.push_back(item);
+    if (missing.empty()) return true;
+    constexpr size_t kNamed = 3;
+    std::wstring names;
+    for (size_t i = 0; i < missing.size() && i < kNamed; ++i) names += (i ? L"、" : L"") + missing[i];
+    if (missing.size() > kNamed) names += L"等";
+    RefuseVersion(job, L"Dev的" + job.ide.version + L"版本要注册的文件中有" + std::to_wstring(missing.size()) +
+                           L"个不存在（" + names + L"），编译未完成或已被删除。请点击\"编译\"按钮编译后再试，此版本未安装！！");
+    return false;
 }
 
 bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions) {

@@ -15,7 +15,7 @@ void RefuseVersion(VersionJob& job, const std::wstring& message);
 void NoteVersion(VersionJob& job, const std::wstring& message);
 
 // The IDE's command-line compiler is in its bin folder; when not (an
-// edition that has none), the version is refused.
+// edition that has none), the version is refused (compile and install).
 bool HasCompiler(VersionJob& job);
 
 // The version's Win64 output tree has packages in it (its compile built Win64).
@@ -25,6 +25,9 @@ bool Win64Built(const VersionJob& job);
 // False (refused) when a path has no form that fits it.
 bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& request);
 
+// The symbols the version's compilers read its package files with.
+PlatformSymbols ReleaseSymbols(const std::wstring& version);
+
 // Reads the release for the version's suffix and orders it. False (refused)
 // when the release has no package file for the suffix, or when it cannot be
 // built (each problem named in the log).
@@ -33,5 +36,13 @@ bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
 // The list values the version's install template extends, as its lines add
 // them once the version's rewrites are done.
 std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job);
+// The .bpl files the version's install template enters in "Known
+// Packages", in `bplFolder`.
+std::vector<std::wstring> TemplateKnownPackageFiles(const VersionJob& job, const std::wstring& bplFolder);
+// False (refused, the count and the first names told) when a package file
+// the install would register, or a folder it would put on a list, is not
+// there: a compile that failed or was stopped is never installed.
+bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& packageFiles,
+                          const std::vector<PathAddition>& additions);
 // False (refused) when a value would reach the IDE's length limit.
 bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions);

@@ -206,23 +206,32 @@ Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueNa
 Outcome Run(const std::vector<std::wstring>& args) {
     enum { Add, Delete, Remove } form = Add;
     size_t first = 0;
-    if (!args.empty() && !args[0].empty() && args[0][0] == L'-') {
-        if (args[0] == L"-ud") {
+    const bool escaped = !args.empty() && args[0] == L"-x";
+    if (escaped) first = 1;
+    if (args.size() > first && !args[first].empty() && args[first][0] == L'-') {
+        if (args[first] == L"-ud") {
             form = Delete;
-        } else if (args[0] == L"-uc") {
+        } else if (args[first] == L"-uc") {
             form = Remove;
         } else {
-            return Fail(Exit_Usage, L"unknown option " + Quoted(args[0]) + L" (-ud or -uc)");
+            return Fail(Exit_Usage, L"unknown option " + Quoted(args[first]) + L" (-x, -ud or -uc)");
         }
-        first = 1;
+        ++first;
     }
     size_t operands = args.size() - first;
     if (operands != 3)
-        return Fail(Exit_Usage, L"expected [-ud|-uc] <key path> <value name> <data>, got " + std::to_wstring(operands) +
-                                    L" operand(s)");
-    const std::wstring& keyPath = args[first];
-    const std::wstring& valueName = args[first + 1];
-    const std::wstring& data = args[first + 2];
+        return Fail(Exit_Usage, L"expected [-x] [-ud|-uc] <key path> <value name> <data>, got " +
+                                    std::to_wstring(operands) + L" operand(s)");
+    std::wstring texts[3];
+    for (size_t k = 0; k < 3; ++k) {
+        texts[k] = args[first + k];
+        if (escaped && !UnescapeOperand(args[first + k], texts[k]))
+            return Fail(Exit_Usage, L"the operand " + Quoted(args[first + k]) +
+                                        L" has a \"`\" without four hex digits after it");
+    }
+    const std::wstring& keyPath = texts[0];
+    const std::wstring& valueName = texts[1];
+    const std::wstring& data = texts[2];
     switch (form) {
     case Delete:
         return DeleteValue(keyPath, valueName);

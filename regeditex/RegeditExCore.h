@@ -4,6 +4,9 @@
 //   RegeditEx     <key path> <value name> <data>   add (value or list item)
 //   RegeditEx -ud <key path> <value name> <data>   delete the value
 //   RegeditEx -uc <key path> <value name> <data>   remove the list item
+// "-x" before any of them: the three operands are escaped (regeditex/Operands.h),
+// for text that a quoted script argument or the script's code page cannot
+// carry (a double quote, a character outside the code page).
 // Uses tk::SystemErrorText (base/Text.cpp), RegistryEx::QueryValue
 // (registry/RegistryEx.cpp), the list rules (registry/ListValue.cpp) and
 // the reading of its command line (registry/ToolArguments.cpp), which the
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "regeditex/Operands.h"
 #include "registry/ListValue.h"
 #include "registry/ToolArguments.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/Text.h"
+#include "regeditex/Operands.h"
 
 namespace {
 
@@ -133,9 +134,19 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     Lines s;
     Header(s);
     s.Add(L"");
+    // Text the quoting or the code page would change goes in escaped.
+    auto carried = [&](const std::wstring& text) {
+        for (wchar_t ch : text)
+            if (ch == L'"' || ch < L' ') return false;
+        return tk::FitsCodePage(text, r.codePage);
+    };
     for (size_t i = 0; i < calls.size(); ++i) {
         const reg::RegistryCall& c = calls[i];
-        s.Add(L"RegeditEx " + flag(c) + Quoted(c.keyPath) + L" " + Quoted(c.name) + L" " + Quoted(c.data));
+        if (carried(c.keyPath) && carried(c.name) && carried(c.data))
+            s.Add(L"RegeditEx " + flag(c) + Quoted(c.keyPath) + L" " + Quoted(c.name) + L" " + Quoted(c.data));
+        else
+            s.Add(L"RegeditEx -x " + flag(c) + L"\"" + regeditex::EscapeOperand(c.keyPath) + L"\" \"" +
+                  regeditex::EscapeOperand(c.name) + L"\" \"" + regeditex::EscapeOperand(c.data) + L"\"");
         s.Position((int)((i + 1) * 9 / calls.size()) * 10);
     }
     s.Position(100);
@@ -162,24 +173,14 @@ std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const 
     std::vector<Call> calls;
     const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
     if (r.win32) {
-        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
-        for (size_t i : plan.order) {
-            const PackageFile& p = release.packages[i];
-            if (!p.IsRegistered()) continue;
-            const std::wstring description = p.source.description.empty() ? p.name : p.source.description;
-            calls.push_back({valueForm, root + L"\\Known Packages", f.bpl + L"\\" + p.BplFileName(r.packageVersion),
-                             description});
-        }
+        for (const KnownPackage& k : KnownPackages(release, plan, r))
+            calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
         calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
     }
     for (const auto& a : InstallPathAdditions(r))
         for (const auto& item : a.items) calls.push_back({itemForm, L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
-    // The script's arguments carry what their quoting lets through.
-    for (Call& c : calls) {
-        c.keyPath = ArgumentText(c.keyPath);
-        c.name = ArgumentText(c.name);
-        c.data = ArgumentText(c.data);
-    }
+    // The script hands each over whole: as a quoted argument, or escaped
+    // where quoting or its code page would change it (RegistryScript).
     return calls;
 }
 
@@ -187,6 +188,19 @@ OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstri
                                const std::wstring& platform) {
     const std::wstring root = suiteFolder + L"\\Library\\" + suffix + L"\\" + platform;
     return {root + L"\\BPL", root + L"\\DCP", root + L"\\DCU"};
+}
+
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    std::vector<KnownPackage> out;
+    if (!r.win32) return out;
+    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
+    for (size_t i : plan.order) {
+        const PackageFile& p = release.packages[i];
+        if (!p.IsRegistered()) continue;
+        out.push_back({f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+                       p.source.description.empty() ? p.name : p.source.description});
+    }
+    return out;
 }
 
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {

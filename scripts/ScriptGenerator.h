@@ -2,11 +2,14 @@
 // Compile, install and uninstall scripts written from a suite release, for
 // the versions whose packages the embedded templates do not list, and for
 // the Win64 builds. They speak the templates' console protocol: the
-// "Position:" markers move the progress bar, nothing but a real failure
-// prints an error word, and the closing lines are the templates' own.
+// "Position:" markers move the progress bar, only a real failure prints a
+// line in the shape of an error message, and the closing lines are the
+// templates' own.
 //
 // Output below the suite folder: Library\<suffix>\<platform>\BPL, DCP and
 // DCU, as for XE2 to XE5. Every path is quoted; no drive is mapped.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +29,9 @@ struct ScriptRequest {
     std::wstring dcc64;           // full path of the 64-bit compiler, for win64
     bool win32 = true;            // false: Win64 only, beside a version's template
     bool win64 = false;
+    // The code page the script is written in: a registry line whose text it
+    // cannot hold (or that holds a double quote) passes it escaped.
+    UINT codePage = CP_ACP;
 };
 
 // The folders of one platform's output tree.
@@ -43,6 +49,15 @@ struct PathAddition {
 };
 // In the order the install script adds them.
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& request);
+
+// One entry of the IDE's "Known Packages" that install adds and uninstall
+// deletes: the package's .bpl (full path) and its description.
+struct KnownPackage {
+    std::wstring bpl, description;
+};
+// In the order the install script adds them (none without `win32`).
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan,
+                                        const ScriptRequest& request);
 
 // The IDE refuses list values from 32,000 characters on; install checks
 // every value before it writes anything.
@@ -92,7 +107,9 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
 // The output folders of the request's platforms (BPL, DCP, DCU each).
 std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& request);
 // The registry edit tool's calls of the install (or uninstall) script, in
-// its order, each argument as the script hands it over.
+// its order, each argument as the script hands it over: whole (a line
+// whose text a quoted argument or the code page cannot carry passes it
+// escaped, "RegeditEx -x").
 std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
                                              const ScriptRequest& request, bool uninstall);
 // A value as a quoted script argument carries it: without quotes and

@@ -78,11 +78,14 @@ BuildPlan PlanBuild(const SuiteRelease& release) {
                 {Kind::Duplicate, p.name, packages[it->second].folder + L"、" + p.folder});
     }
 
-    // deps[i]: the suite packages package i requires, each once.
+    // deps[i]: the suite packages package i requires on either platform, each once.
     std::vector<std::vector<size_t>> deps(n);
     std::vector<std::vector<size_t>> users(n);
     for (size_t i = 0; i < n; ++i) {
-        for (const auto& r : packages[i].source.required) {
+        std::vector<std::wstring> required = packages[i].source.required;
+        for (const auto& r : packages[i].source.required64)
+            if (std::find(required.begin(), required.end(), r) == required.end()) required.push_back(r);
+        for (const auto& r : required) {
             auto it = byName.find(Lower(r));
             if (it == byName.end()) {
                 if (LooksLikeSuitePackage(release, r)) plan.problems.push_back({Kind::MissingRequired, packages[i].name, r});
@@ -120,7 +123,7 @@ BuildPlan PlanBuild(const SuiteRelease& release) {
     for (size_t i : plan.order) {
         const PackageFile& p = packages[i];
         bool ok = !p.IsDesignTime();
-        for (const auto& r : p.source.required) ok = ok && Lower(r) != L"designide";
+        for (const auto& r : p.source.required64) ok = ok && Lower(r) != L"designide";
         for (size_t d : deps[i]) ok = ok && plan.win64[d];
         plan.win64[i] = ok;
     }

@@ -49,11 +49,76 @@ std::wstring PascalString(std::wstring_view s) {
 // "ON", nothing at all, or anything but "OFF" switches a flag directive on.
 bool FlagValue(std::wstring_view arg) { return !SameWord(arg, L"OFF") && !SameWord(arg, L"-"); }
 
-void ApplyDirective(std::wstring_view body, PackageSource& out) {
+// Which platforms' compilers read the text at a point: a bit for Win32, a
+// bit for Win64.
+enum : unsigned { kWin32 = 1, kWin64 = 2, kBoth = kWin32 | kWin64 };
+
+// The conditional directives, as both compilers meet them.
+class Conditions {
+public:
+    explicit Conditions(const PlatformSymbols& symbols) {
+        for (const auto& s : symbols.win32) defined_[0].push_back(tk::UpperAscii(s));
+        for (const auto& s : symbols.win64) defined_[1].push_back(tk::UpperAscii(s));
+    }
+    unsigned Active() const { return frames_.empty() ? kBoth : frames_.back().active; }
+    // True when `name` is one of them (and so is dealt with here).
+    bool Apply(const std::wstring& name, const std::wstring& arg) {
+        if (name == L"IFDEF" || name == L"IFNDEF") {
+            const std::wstring symbol = FirstWord(arg);
+            unsigned holds = 0;
+            for (unsigned p = 0; p < 2; ++p)
+                if (IsDefined(p, symbol) == (name == L"IFDEF")) holds |= 1u << p;
+            frames_.push_back({Active(), holds, Active() & holds, false});
+        } else if (name == L"IF" || name == L"IFOPT") {
+            // Not evaluated: both branches are read, as when nothing was known.
+            frames_.push_back({Active(), kBoth, Active(), true});
+        } else if (name == L"ELSE" || name == L"ELSEIF") {
+            if (!frames_.empty()) {
+                Frame& f = frames_.back();
+                f.active = f.unknown || name == L"ELSEIF" ? f.outer : f.outer & ~f.holds;
+            }
+        } else if (name == L"ENDIF" || name == L"IFEND") {
+            if (!frames_.empty()) frames_.pop_back();
+        } else if (name == L"DEFINE" || name == L"UNDEF") {
+            const std::wstring symbol = FirstWord(arg);
+            for (unsigned p = 0; p < 2; ++p) {
+                if (!(Active() & (1u << p))) continue;
+                auto& list = defined_[p];
+                std::erase(list, symbol);
+                if (name == L"DEFINE") list.push_back(symbol);
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        unsigned outer, holds, active;
+        bool unknown;
+    };
+    static std::wstring FirstWord(const std::wstring& arg) {
+        size_t n = 0;
+        while (n < arg.size() && (IsLetter(arg[n]) || IsDigit(arg[n]))) ++n;
+        return tk::UpperAscii(std::wstring_view(arg).substr(0, n));
+    }
+    bool IsDefined(unsigned platform, const std::wstring& symbol) const {
+        const auto& list = defined_[platform];
+        return std::find(list.begin(), list.end(), symbol) != list.end();
+    }
+    std::vector<std::wstring> defined_[2];
+    std::vector<Frame> frames_;
+};
+
+void ApplyDirective(std::wstring_view body, PackageSource& out, Conditions& conditions) {
     size_t n = 0;
     while (n < body.size() && IsLetter(body[n])) ++n;
     const std::wstring name = tk::UpperAscii(body.substr(0, n));
     const std::wstring arg = tk::Trim(body.substr(n));
+    if (conditions.Apply(name, arg)) return;
+    // What the Win32 compiler reads describes the package.
+    if (!(conditions.Active() & kWin32)) return;
     if (name == L"DESIGNONLY") {
         out.designOnly = FlagValue(arg);
     } else if (name == L"RUNONLY") {
@@ -99,8 +164,9 @@ std::wstring DecodePackageText(std::string_view bytes) {
     return tk::ToWide(bytes, 936);
 }
 
-PackageSource ParsePackageSource(std::wstring_view t) {
+PackageSource ParsePackageSource(std::wstring_view t, const PlatformSymbols& symbols) {
     PackageSource out;
+    Conditions conditions(symbols);
     enum class Expect { Any, PackageName, RequiredName, CommaOrEnd } expect = Expect::Any;
     bool inRequires = false;
     size_t i = 0;
@@ -115,17 +181,20 @@ PackageSource ParsePackageSource(std::wstring_view t) {
             ++i;
         } else if (c == L'{') {
             size_t end = closeAt(L"}", i + 1);
-            if (i + 1 < size && t[i + 1] == L'$') ApplyDirective(t.substr(i + 2, end - i - 2), out);
+            if (i + 1 < size && t[i + 1] == L'$') ApplyDirective(t.substr(i + 2, end - i - 2), out, conditions);
             i = end + 1;
         } else if (c == L'(' && i + 1 < size && t[i + 1] == L'*') {
             size_t end = closeAt(L"*)", i + 2);
-            if (i + 2 < size && t[i + 2] == L'$') ApplyDirective(t.substr(i + 3, end - i - 3), out);
+            if (i + 2 < size && t[i + 2] == L'$') ApplyDirective(t.substr(i + 3, end - i - 3), out, conditions);
             i = end + 2;
         } else if (c == L'/' && i + 1 < size && t[i + 1] == L'/') {
             while (i < size && t[i] != L'\n' && t[i] != L'\r') ++i;
         } else if (c == L'\'') {
             ++i;
             while (i < size && t[i] != L'\'') ++i;  // '' is two literals in a row: same walk
+            ++i;
+        } else if (!conditions.Active()) {
+            // Text under a false condition: neither compiler reads it.
             ++i;
         } else if (IsLetter(c)) {
             size_t start = i;
@@ -135,7 +204,8 @@ PackageSource ParsePackageSource(std::wstring_view t) {
                 out.declaredName = word;
                 expect = Expect::Any;
             } else if (inRequires && expect == Expect::RequiredName) {
-                out.required.emplace_back(word);
+                if (conditions.Active() & kWin32) out.required.emplace_back(word);
+                if (conditions.Active() & kWin64) out.required64.emplace_back(word);
                 expect = Expect::CommaOrEnd;
             } else if (SameWord(word, L"package") && out.declaredName.empty() && !inRequires) {
                 expect = Expect::PackageName;
@@ -186,7 +256,8 @@ bool IsPackageName(std::wstring_view name) {
     return !atStart;
 }
 
-SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstring& suffix) {
+SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstring& suffix,
+                              const PlatformSymbols& symbols) {
     SuiteRelease release;
     release.suiteFolder = suiteFolder;
     if (!release.suiteFolder.empty() && release.suiteFolder.back() != L'\\') release.suiteFolder += L'\\';
@@ -218,7 +289,7 @@ SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstrin
                 release.unreadable.push_back(p.path);
                 continue;
             }
-            p.source = ParsePackageSource(DecodePackageText(bytes));
+            p.source = ParsePackageSource(DecodePackageText(bytes), symbols);
             release.packages.push_back(std::move(p));
         } while (::FindNextFileW(find.get(), &fd));
     }

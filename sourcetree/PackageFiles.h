@@ -8,11 +8,20 @@
 #include <string_view>
 #include <vector>
 
-// What a package source says about itself. Comments, string literals and
-// letter case are dealt with as the compiler deals with them.
+// The conditional symbols a version's compilers define (upper case), for
+// Win32 and for Win64: {$IFDEF} and the like are read with them.
+struct PlatformSymbols {
+    std::vector<std::wstring> win32, win64;
+};
+
+// What a package source says about itself. Comments, string literals,
+// letter case and conditional directives ({$IFDEF}, {$IFNDEF}, {$ELSE},
+// {$ENDIF}, {$DEFINE}, {$UNDEF}) are dealt with as the compiler deals with
+// them; a {$IF} expression is not evaluated: both its branches count.
 struct PackageSource {
     std::wstring declaredName;           // after "package", empty when missing
-    std::vector<std::wstring> required;  // the "requires" clause, as written, in order
+    std::vector<std::wstring> required;  // the "requires" clause, as written, in order, as the Win32 compiler reads it
+    std::vector<std::wstring> required64;  // the same as the Win64 compiler reads it
     bool designOnly = false;             // {$DESIGNONLY}
     bool runOnly = false;                // {$RUNONLY}
     std::wstring description;            // {$DESCRIPTION '...'}, quotes undone
@@ -23,7 +32,7 @@ struct PackageSource {
 // without one when the bytes are valid UTF-8, else code page 936 (the
 // suite's sources come from Chinese systems).
 std::wstring DecodePackageText(std::string_view bytes);
-PackageSource ParsePackageSource(std::wstring_view text);
+PackageSource ParsePackageSource(std::wstring_view text, const PlatformSymbols& symbols = {});
 
 struct PackageFile {
     std::wstring name;        // the file's base name, e.g. "dxCoreRS29"
@@ -62,7 +71,8 @@ struct SuiteRelease {
 
 // Reads the release below `suiteFolder` for one suffix. Missing component
 // folders are passed over (a release may lack components).
-SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstring& suffix);
+SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstring& suffix,
+                              const PlatformSymbols& symbols);
 
 // The name without a trailing package suffix ("RS" or "D" and digits),
 // lower case: "dxCoreRS29" gives "dxcore".

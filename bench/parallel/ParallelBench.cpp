@@ -17,6 +17,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/JobEngine.h"
+#include "jobs/ReleaseScripts.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -86,7 +87,7 @@ void Limits(const Setup& s, const std::vector<std::wstring>& versions, const Ben
         criticalPath = std::max(criticalPath, seconds);  // a step alone, the copies among them
     }
     for (const auto& version : versions) {
-        const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix);
+        const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix, ReleaseSymbols(version));
         const BuildPlan plan = PlanBuild(release);
         std::vector<double> finish(release.packages.size(), 0);
         for (size_t i : plan.order) {
@@ -116,7 +117,7 @@ int main() {
     const unsigned n = DefaultParallelism();
     SYSTEM_INFO info{};
     ::GetNativeSystemInfo(&info);
-    const size_t packages = ReadSuiteRelease(s.suite, fx::Version(L"d12").suffix).packages.size();
+    const size_t packages = ReadSuiteRelease(s.suite, fx::Version(L"d12").suffix, ReleaseSymbols(L"d12")).packages.size();
     std::printf("%zu packages per version in 28 folders, %d ms per package; N = %u compilers (%lu logical processors)\n",
                 packages, kDelayMs, n, info.dwNumberOfProcessors);
 

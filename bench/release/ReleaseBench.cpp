@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures/lib/Fixtures.h"
+#include "jobs/ReleaseScripts.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -55,7 +56,7 @@ int main() {
     size_t entries = 0, packages = 0, scriptChars = 0;
     auto list = [&] { entries = ListTree(root); };
     auto plan = [&] {
-        const SuiteRelease release = ReadSuiteRelease(root, L"RS29");
+        const SuiteRelease release = ReadSuiteRelease(root, L"RS29", ReleaseSymbols(L"d12"));
         const BuildPlan p = PlanBuild(release);
         ScriptRequest q{L"RS29", L"290", L"Software\\Embarcadero\\BDS\\23.0", root.substr(0, root.size() - 1),
                         L"C:\\IDE\\bin\\dcc32.exe", L"C:\\IDE\\bin\\dcc64.exe", true, true};

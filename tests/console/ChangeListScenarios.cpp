@@ -32,11 +32,14 @@ struct Case {
 
 std::wstring Options(const Case& c) { return std::wstring(L" --ide ") + c.version + (c.win64 ? L" --win64" : L""); }
 
-// What a compile leaves, which is all install looks at (Win64: its BPL folder).
+// What a compile leaves, which is all install looks at: the packages it
+// registers and the folders it puts on the lists (Win64: its folders).
 void MarkCompiled(const Case& c) {
     const fx::OutputTree tree = fx::OutputTreeFor(kSuite, c.version);
-    fx::CreateFolders(tree.bplDir);
-    if (c.win64) fx::CreateFolders(tk::ExtractFilePath(tree.root) + L"Win64\\BPL");
+    fx::MakeCompiledOutput(kSuite, c.version);
+    if (c.win64)
+        for (const wchar_t* folder : {L"BPL", L"DCP", L"DCU"})
+            fx::CreateFolders(tk::ExtractFilePath(tree.root) + L"Win64\\" + folder);
 }
 
 // A user's own entries beside which the suite goes.

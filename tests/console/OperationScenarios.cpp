@@ -44,7 +44,7 @@ const wchar_t kInstalled[] = L"安装工作全部完成谢谢合作！";
 const wchar_t kUninstalled[] = L"卸载工作全部完成谢谢合作！";
 
 // What a compile leaves, which is all an install looks at.
-void MarkCompiled(const std::wstring& v) { fx::CreateFolders(fx::OutputTreeFor(kSuite, v).root); }
+void MarkCompiled(const std::wstring& v) { fx::MakeCompiledOutput(kSuite, v); }
 
 bool JobFilesLeft() {
     for (const auto& f : fx::ListFiles(DirectoryEx::TempFolder(), false)) {
@@ -215,7 +215,8 @@ TEST(CommandLineRun, UninstallTakesBackTheWin64FoldersTheInstallNoted) {
     MarkCompiled(L"xe2");
     const std::wstring root = fx::OutputTreeFor(kSuite, L"xe2").root;
     const std::wstring win64 = root.substr(0, root.rfind(L'\\')) + L"\\Win64";
-    fx::CreateFolders(win64 + L"\\BPL");
+    // The folders the install puts on the Win64 lists, as a Win64 compile leaves them.
+    for (const wchar_t* folder : {L"\\BPL", L"\\DCP", L"\\DCU"}) fx::CreateFolders(win64 + folder);
     const auto before = Export(L"xe2");
 
     ConsoleRun install = RunKestrune(L"install --ide xe2 --win64 --yes", kSuite, 180000);
@@ -442,7 +443,6 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
         {L"compile --ide xe2", L"IDE \"xe2\" is not installed (installed: d7, xe3)"},
         {L"compile --ide d7 --suite C:\\kt\\empty", L"is not the suite's folder"},
         {L"install --ide d7 --suite \"C:\\kt\\a&b\"", L"含有批处理无法安全处理的字符"},
-        {L"install --ide d7", L"系统检测发现Dev的d7版本未编译"},
         {L"compile --ide xe3", L"系统检测发现Dev的xe3版本已经安装！！"},
         {L"compile --ide d13", L"IDE \"d13\" is not installed (installed: d7, xe3)"},
     };
@@ -477,6 +477,59 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
     EXPECT_TRUE(Unchanged(before, Export(L"d7")));
 }
 
+// A ticked version that was passed over is named in the run's last line,
+// which the log file ends on too, and the exit code is 1.
+TEST(CommandLineRun, AVersionPassedOverIsNamedAndExitCode1) {
+    fx::MakeSuiteTree(kSuite);
+    for (const wchar_t* v : {L"d7", L"xe3"}) fx::RegisterFakeIde(v);
+    fx::FakeIdeOptions noCompiler;
+    noCompiler.withCompiler = false;
+    fx::RegisterFakeIde(L"xe2", noCompiler);
+    // d7 as a stopped compile leaves it: its folders and the first package.
+    const fx::OutputTree d7 = fx::OutputTreeFor(kSuite, L"d7");
+    for (const std::wstring* dir : {&d7.unitDir, &d7.libDir, &d7.bplDir}) fx::CreateFolders(*dir);
+    fx::WriteFile936(d7.bplDir + L"\\dclcxLibraryD7.bpl", L"stub");
+    const auto d7Before = Export(L"d7");
+    const struct {
+        const wchar_t* args;
+        const wchar_t* says;  // a piece of the output
+        const wchar_t* end;
+    } cases[] = {
+        {L"install --ide d7", L"Dev的d7版本要注册的文件中有", L"安装工作已结束，但以下版本未安装：d7，请查看日志！"},
+        {L"install --ide xe3", L"系统检测发现Dev的xe3版本未编译", L"安装工作已结束，但以下版本未安装：xe3，请查看日志！"},
+        {L"compile --ide xe2", L"没有命令行编译器", L"编译工作已结束，但以下版本未编译：xe2，请查看日志！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.args));
+        const std::wstring logFile = fx::NewTempFolder(L"log") + L"run.log";
+        ConsoleRun run = RunKestrune(std::wstring(c.args) + L" --log \"" + logFile + L"\"", kSuite, 120000);
+        EXPECT_EQ(run.exitCode, 1u) << run.err;
+        EXPECT_NE(tk::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
+        ASSERT_FALSE(run.outLines.empty());
+        EXPECT_EQ(run.outLines.back(), c.end);
+        // The --log file ends as standard output does, the kept log's line apart.
+        std::string logged;
+        ASSERT_TRUE(tk::ReadFileBytes(logFile, logged));
+        ConsoleRun file;
+        SplitRunLines(tk::SplitLines(tk::ToWide(logged, CP_UTF8)), file);
+        ASSERT_FALSE(file.outLines.empty());
+        EXPECT_EQ(file.outLines.back(), c.end);
+    }
+    // The install of a stopped compile wrote nothing.
+    EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
+
+    // Uninstall needs no compiler.
+    fx::MarkSuiteInstalled(L"xe2", fx::OutputTreeFor(kSuite, L"xe2").bplDir);
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide xe2 --yes", kSuite, 120000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.out;
+    EXPECT_EQ(uninstall.outLines.back(), kUninstalled);
+    ConsoleRun list = RunKestrune(L"list", kSuite);
+    bool listed = false;
+    for (const auto& line : list.outLines)
+        if (line.rfind(L"xe2\t", 0) == 0) listed = line.find(L"未安装 (not installed)") != std::wstring::npos;
+    EXPECT_TRUE(listed) << list.out;
+}
+
 TEST(CommandLineRun, CompileErrorIsExitCode1) {
     fx::SuiteOptions options;
     options.omit = {L"ExpressCore Library\\Packages\\dxCoreD7.dpk"};
@@ -504,13 +557,13 @@ TEST(CommandLineRun, AQuestionWithoutYesIsExitCode3AndNothingHappens) {
     EXPECT_NE(asked.out.find(tk::FromWide(L"请问：是否忽略此版本安装继续安装下一个选择的版本？", 936)), std::string::npos);
     // The answer that changes nothing: no further version.
     EXPECT_EQ(asked.outLines.end()[-2].rfind(L"→ 否（未回答", 0), 0u) << Narrow(asked.outLines.end()[-2]);
-    EXPECT_EQ(asked.outLines.back(), kInstalled);
+    EXPECT_EQ(asked.outLines.back(), L"安装工作已结束，但以下版本未安装：d7、xe2，请查看日志！");
     EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
 
     // With --yes the answer is Yes: d7 is passed over, xe2 installed.
     ConsoleRun yes = RunKestrune(L"install --ide d7,xe2 --yes", kSuite, 120000);
-    EXPECT_EQ(yes.exitCode, 0u) << yes.err;
-    EXPECT_EQ(yes.outLines.back(), kInstalled);
+    EXPECT_EQ(yes.exitCode, 1u) << yes.err;
+    EXPECT_EQ(yes.outLines.back(), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     const auto installed = Export(L"xe2");
     EXPECT_FALSE(Unchanged(xe2Before, installed));
 

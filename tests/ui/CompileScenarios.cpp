@@ -510,9 +510,9 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     options.omit = {L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk"};
     Session s({L"xe2"}, options);
     App& app = *s.app;
-    const std::wstring errorLine =
-        std::wstring(kErrorPrefix) +
-        L"fatal: f1026 file not found: 'w:\\expresscore library\\packages\\dcldxcorers16.dpk'";
+    // As the compiler wrote it, the suite folder in place of the w: it maps.
+    const std::wstring errorLine = std::wstring(kErrorPrefix) + L"Fatal: F1026 File not found: '" + s.suite +
+                                   L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk'";
 
     // Without the option: the error line in its place, the run goes on.
     s.ClickCompile();

@@ -342,7 +342,7 @@ void ExpectInstalled(const std::wstring& v, const std::wstring& suite, const Use
 }
 
 // Makes the output root a compile leaves, which is all the install tests.
-void MarkCompiled(const std::wstring& suite, const std::wstring& v) { MakeFolder(fx::OutputTreeFor(suite, v).root); }
+void MarkCompiled(const std::wstring& suite, const std::wstring& v) { fx::MakeCompiledOutput(suite, v); }
 
 }  // namespace
 
@@ -508,7 +508,7 @@ TEST(Install, NotCompiledWarnsOrAsks) {
         ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
         ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, {L"警告", notCompiled, BoxIcon::Information, {IDOK}}, IDOK));
         ASSERT_TRUE(WaitIdle(*app, 10000));
-        EXPECT_EQ(StatusText(*app), kInstall.done);
+        EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
         EXPECT_EQ(app->Focused().Id(), IDC_INSTALL);
         EXPECT_EQ(LogSince(*app, logStart), Lines{});
         for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
@@ -521,7 +521,7 @@ TEST(Install, NotCompiledWarnsOrAsks) {
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDNO));
     ASSERT_TRUE(WaitIdle(*app, 10000));
-    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7、xe2、xe3，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), Lines{});
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << "after No: " << Narrow(v);
 
@@ -529,7 +529,7 @@ TEST(Install, NotCompiledWarnsOrAsks) {
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kInstall, L"xe2"); }));
     ASSERT_TRUE(WaitIdle(*app, 180000));
-    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2", L"xe3"}));
     EXPECT_TRUE(Unchanged(before[L"d7"], Export(L"d7")));
     ExpectInstalled(L"xe2", suite);
@@ -557,7 +557,7 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
                                   {IDOK}};
         ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, message, IDOK));
         ASSERT_TRUE(WaitIdle(*app, 10000));
-        EXPECT_EQ(StatusText(*app), kInstall.done);
+        EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
         EXPECT_EQ(LogSince(*app, logStart), Lines{});
         EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
         EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
@@ -572,7 +572,7 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
                                BoxIcon::Warning, {IDYES, IDNO}, IDNO};
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
     ASSERT_TRUE(WaitIdle(*app, 120000));
-    EXPECT_EQ(StatusText(*app), kInstall.done);
+    EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
     EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
     ExpectInstalled(L"xe2", suite);

@@ -135,8 +135,8 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     const Lines logged(shown.begin(), shown.end() - 1);
     EXPECT_EQ(Lines(headEnd + 1, lines.end()), logged) << Dump(lines) << "\nshown:" << Dump(shown);
     EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
-                             L"【编译错误】：fatal: f1026 file not found: "
-                             L"'w:\\expresscore library\\packages\\dcldxcorers16.dpk'",
+                             L"【编译错误】：Fatal: F1026 File not found: '" + suite +
+                                 L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk'",
                              L"Dev 的xe2版本编译结束，但有1处错误！！"}));
     Close(app);
 }

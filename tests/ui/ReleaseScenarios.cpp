@@ -310,7 +310,7 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
         L"Dev源代码目录中没有d13版本的包文件（*RS37.dpk），此Dev版本不支持Delphi d13，已跳过此版本！";
     // Every version's pre-check comes before anything runs.
     EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));
-    EXPECT_EQ(StatusText(*app), kCompileDone);
+    EXPECT_EQ(StatusText(*app), L"编译工作已结束，但以下版本未编译：d13，请查看日志！");
     EXPECT_TRUE(fx::ReadCompilerTrace(d13).empty());
     EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS37"));
 
@@ -346,7 +346,8 @@ TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
     const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
     RegisterIde(L"d10.3");
     RegisterIde(L"d12");
-    for (const wchar_t* suffix : {L"RS26", L"RS29"}) MakeFolder(suite + L"Library\\" + suffix + L"\\Win32\\BPL");
+    // Both compiled: every package file and folder an install registers.
+    for (const wchar_t* v : {L"d10.3", L"d12"}) fx::MakeCompiledOutput(suite, v);
     // d12's Search Path ends a few characters short of the limit.
     const std::wstring longItem(31950, L'x');
     PutString(LibraryKey(L"d12", L"Win32"), L"Search Path", longItem);
@@ -383,7 +384,7 @@ TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
     EXPECT_EQ(app->List(IDC_VERSION_LIST).Items(), (Lines{L"xe2", L"xe8", L"d11", L"d12", L"d13"}));
     ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d11", L"d12"}));
     const std::wstring refusal = L"Delphi d11的bin目录中没有命令行编译器DCC32.exe（社区版等版本不带命令行编译器），"
-                                 L"此版本无法编译、安装或卸载，已跳过！";
+                                 L"此版本无法编译或安装，已跳过！";
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
     EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));

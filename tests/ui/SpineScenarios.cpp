@@ -599,7 +599,7 @@ TEST(State, EachOperationLeavesOnlyItsOwnButton) {
     // install (which also wants the output tree), then it is, for uninstall.
     fx::FakeIde ide = RegisterIde();
     std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
-    MakeFolder(fx::OutputTreeFor(suite, ide.version).root);
+    fx::MakeCompiledOutput(suite, ide.version);
     auto app = Start(suite);
     for (const Operation& op : {kCompile, kInstall, kUnInstall}) {
         SCOPED_TRACE(Narrow(op.idle));

@@ -183,7 +183,7 @@ TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
     auto log = Log();
     ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
-    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(suite.substr(0, suite.size() - 1)));
+    EXPECT_EQ(log[1], L"【编译错误】：Error: version d7 dev " + suite.substr(0, suite.size() - 1));
     EXPECT_EQ(log[3], L"Dev 的d7版本已成功编译！！");
     EXPECT_EQ(log[4], L"正在编译Dev的xe2版本,请稍候...");
     EXPECT_EQ(log[7], L"Dev 的xe2版本已成功编译！！");
@@ -257,7 +257,7 @@ TEST_F(JobFrameTest, ASuiteFolderWithPercentArrivesIntact) {
     Run();
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[1], L"【编译错误】：error version xe2 dev " + tk::LowerAscii(TempDir) + L"kt 100% %path% suite");
+    EXPECT_EQ(log[1], L"【编译错误】：Error: version xe2 dev " + TempDir + L"kt 100% %PATH% suite");
 }
 
 TEST_F(JobFrameTest, ASuiteFolderWithDcuAndWin32InItsPathIsNotRewritten) {
@@ -267,7 +267,7 @@ TEST_F(JobFrameTest, ASuiteFolderWithDcuAndWin32InItsPathIsNotRewritten) {
     Run();
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(TempDir) + L"dcu\\win32 libs");
+    EXPECT_EQ(log[1], L"【编译错误】：Error: version d7 dev " + TempDir + L"DCU\\Win32 libs");
 }
 
 TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {
@@ -448,7 +448,7 @@ namespace {
 PreCheck PrepareTwoScripts(VersionJob& job) {
     PrepareTest(job);
     job.steps = {{L"rc_TestJob", {}},
-                 {nullptr, L"@echo off\r\necho error generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
+                 {nullptr, L"@echo off\r\necho Error: generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
     return PreCheck::GoOn;
 }
 
@@ -470,10 +470,10 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     auto log = Log();
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
-    EXPECT_EQ(log[1], L"【编译错误】：error version d7 dev " + tk::LowerAscii(suite.substr(0, suite.size() - 1)));
+    EXPECT_EQ(log[1], L"【编译错误】：Error: version d7 dev " + suite.substr(0, suite.size() - 1));
     // The written script runs as it stands: no rewrite of the version's
     // touches it. As a step of the plan, its lines say whose they are.
-    EXPECT_EQ(log[3], L"【编译错误】：[d7] error generated c:\\kt\\win32\\dcu 100%");
+    EXPECT_EQ(log[3], L"【编译错误】：[d7] Error: generated C:\\kt\\Win32\\DCU 100%");
     EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
@@ -524,6 +524,17 @@ const Operation& InstallLikeOperation() {
 }  // namespace
 
 namespace {
+
+// d7's pre-check decides as the test says; xe2 runs.
+PreCheck g_d7Check = PreCheck::GoOn;
+const Operation& OperationWithD7Check() {
+    static const Operation operation = [] {
+        Operation o = TestRow();
+        o.prepare = [](VersionJob& job) { return job.ide.version == L"d7" ? g_d7Check : PrepareTest(job); };
+        return o;
+    }();
+    return operation;
+}
 
 const std::wstring kWatchedKey = L"Software\\Embarcadero\\BDS\\9.0\\KestruneReadBack";
 
@@ -580,7 +591,7 @@ TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion
     EXPECT_EQ(runner->running.size(), 2u);
     runner->Finish(RunningWith(L"kt-compile a"));
     EXPECT_TRUE(RunningWith(L"kt-compile b") && RunningWith(L"kt-compile c"));
-    runner->Finish(d7, {L"error version d7 dev x"});
+    runner->Finish(d7, {L"Error: version d7 dev x"});
     const auto xe2 = RunningWith(L"version xe2");
     ASSERT_TRUE(xe2);
     runner->Finish(xe2);
@@ -590,8 +601,8 @@ TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion
     // The template versions' lines as ever, each version's after the other's.
     const auto& log = events.log;
     auto at = [&](const std::wstring& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
-    EXPECT_LT(at(L"正在编译Dev的d7版本,请稍候..."), at(L"【编译错误】：error version d7 dev x"));
-    EXPECT_LT(at(L"【编译错误】：error version d7 dev x"), at(L"Dev 的d7版本已成功编译！！"));
+    EXPECT_LT(at(L"正在编译Dev的d7版本,请稍候..."), at(L"【编译错误】：Error: version d7 dev x"));
+    EXPECT_LT(at(L"【编译错误】：Error: version d7 dev x"), at(L"Dev 的d7版本已成功编译！！"));
     EXPECT_LT(at(L"Dev 的d7版本已成功编译！！"), at(L"正在编译Dev的xe2版本,请稍候..."));
     EXPECT_LT(at(L"正在编译Dev的xe2版本,请稍候..."), at(L"Dev 的xe2版本已成功编译！！"));
     EXPECT_LT(at(L"Dev 的d12版本已成功编译！！"), (long)log.size());
@@ -622,6 +633,31 @@ TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
         EXPECT_TRUE(events.stopped && events.ended);
         EXPECT_EQ(engine->Running(), nullptr);
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    }
+}
+
+TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
+    // The template's error lines count for xe2 whenever it runs.
+    const struct {
+        PreCheck d7;
+        const wchar_t* end;  // the status
+        std::vector<std::wstring> notDone;
+    } cases[] = {
+        {PreCheck::Skip, L"编译工作已结束，但以下版本未编译：d7；另有版本编译时出现错误，请查看日志！", {L"d7"}},
+        // The versions after it are not done either.
+        {PreCheck::EndLoop, L"编译工作已结束，但以下版本未编译：d7、xe2，请查看日志！", {L"d7", L"xe2"}},
+        // A version with nothing to do is done.
+        {PreCheck::Done, L"编译工作已结束，但有版本编译时出现错误，请查看日志！", {}},
+    };
+    ticked[0] = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tk::FromWide(c.end, CP_UTF8));
+        events = {};
+        g_d7Check = c.d7;
+        Run(OperationWithD7Check());
+        EXPECT_EQ(Status(), c.end);
+        EXPECT_EQ(engine->NotDone(), c.notDone);
+        EXPECT_TRUE(events.completed);
     }
 }
 

@@ -229,7 +229,7 @@ TEST_F(JobPlanTest, AFailedPackageNamesItsDependentsAsNotBuiltAndTheOthersAreBui
 
     const std::wstring label = L"[d12 Win32 " + failing + L"]";
     Lines want = {L"正在编译Dev的d12版本,请稍候...",
-                  L"【编译错误】：" + label + L" " + tk::LowerAscii(errorText)};
+                  L"【编译错误】：" + label + L" " + errorText};
     for (const auto& [name, list] : needs)  // in the plan's order: by folder, then by name
         if (dependents.count(name)) want.push_back(L"[d12 Win32 " + name + L"] 未编译：它需要的" + failing + L"没有编译成功。");
     want.push_back(L"Dev 的d12版本编译结束，但有1处错误！！");
@@ -330,8 +330,8 @@ TEST_F(JobPlanTest, LinesOfStepsRunningSideBySideComeTogetherWhenEachEnds) {
     for (const auto& line : events.log)
         if (line.rfind(L"【编译错误】", 0) == 0) errors.push_back(line);
     EXPECT_EQ(errors,
-              (Lines{lb + L"b.pas(1) error: e1", lb + L"b.pas(2) error: e1", lb + L"b.pas(3) error: e1",
-                     la + L"a.pas(1) error: e1", la + L"a.pas(2) error: e1", la + L"a.pas(3) error: e1"}));
+              (Lines{lb + L"b.pas(1) Error: E1", lb + L"b.pas(2) Error: E1", lb + L"b.pas(3) Error: E1",
+                     la + L"a.pas(1) Error: E1", la + L"a.pas(2) Error: E1", la + L"a.pas(3) Error: E1"}));
     // The compilers' own lines (the command line's -v) alike, as they wrote them.
     EXPECT_EQ(events.output, (Lines{L"b.pas(1) Error: E1", L"b.pas(2) Error: E1", L"b.pas(3) Error: E1",
                                     L"a.pas(1) Error: E1", L"a.pas(2) Error: E1", L"a.pas(3) Error: E1"}));

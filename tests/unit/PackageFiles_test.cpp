@@ -7,6 +7,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "sourcetree/BuildOrder.h"
+#include "jobs/ReleaseScripts.h"
 #include "sourcetree/PackageFiles.h"
 #include "sourcetree/SourceTree.h"
 #include "base/Text.h"
@@ -47,6 +48,7 @@ SuiteRelease MakeRelease(std::initializer_list<PackageLine> lines, const std::ws
                 start = comma + 1;
             }
         }
+        p.source.required64 = p.source.required;
         r.knownBaseNames.push_back(PackageBaseName(p.name));
         r.packages.push_back(p);
     }
@@ -103,7 +105,7 @@ TEST(PackageSource, ClausesDirectivesAndComments) {
         {"requires in a string is no clause", L"package p; {$DESCRIPTION 'requires x;'} contains a; end.", L"p", {},
          false, false, L"requires x;", L""},
         {"dotted names and conditionals in the list",
-         L"package p;\nrequires\n  rtl,\n{$IFDEF VER360}\n  Vcl.Imaging,\n{$ENDIF}\n  dxCoreRS29;\nend.", L"p",
+         L"package p;\nrequires\n  rtl,\n{$IFNDEF VER360}\n  Vcl.Imaging,\n{$ENDIF}\n  dxCoreRS29;\nend.", L"p",
          {L"rtl", L"Vcl.Imaging", L"dxCoreRS29"}, false, false, L"", L""},
     };
     for (const Case& c : cases) {
@@ -116,6 +118,68 @@ TEST(PackageSource, ClausesDirectivesAndComments) {
         EXPECT_EQ(p.description, c.description);
         EXPECT_EQ(p.libSuffix, c.libSuffix);
     }
+}
+
+// Conditions are read with the symbols of the version's compilers, Win32
+// and Win64 apart; an entry under a false condition is not required.
+TEST(PackageSource, ConditionsReadWithTheVersionsSymbols) {
+    const struct {
+        const char* what;
+        const wchar_t* version;
+        const wchar_t* requires_;  // between "requires" and ";"
+        Names win32, win64;
+    } cases[] = {
+        {"the version's own VER", L"d12", L"rtl, {$IFDEF VER360} dxNewRS29, {$ENDIF} vcl", {L"rtl", L"dxNewRS29", L"vcl"},
+         {L"rtl", L"dxNewRS29", L"vcl"}},
+        {"another version's VER", L"d11", L"rtl, {$IFDEF VER360} dxNewRS28, {$ENDIF} vcl", {L"rtl", L"vcl"},
+         {L"rtl", L"vcl"}},
+        {"the platform", L"d12", L"rtl {$IFDEF WIN32}, designide{$ENDIF}", {L"rtl", L"designide"}, {L"rtl"}},
+        {"IFNDEF and ELSE", L"d12", L"{$IFNDEF MSWINDOWS} fmx, {$ELSE} vcl, {$ENDIF} rtl", {L"vcl", L"rtl"},
+         {L"vcl", L"rtl"}},
+        {"nested, letter case ignored", L"d12",
+         L"{$ifdef cpux64}{$IFDEF Ver360} a64, {$ENDIF}{$ELSE} b32, {$ENDIF} rtl", {L"b32", L"rtl"}, {L"a64", L"rtl"}},
+        {"a symbol of the file's own", L"d12", L"{$DEFINE KT} {$IFDEF KT} x, {$ENDIF} {$UNDEF KT} {$IFDEF KT} y, {$ENDIF} rtl",
+         {L"x", L"rtl"}, {L"x", L"rtl"}},
+        {"an IF expression counts both ways", L"d12", L"{$IF CompilerVersion >= 36} a, {$ELSE} b, {$IFEND} rtl",
+         {L"a", L"b", L"rtl"}, {L"a", L"b", L"rtl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlatformSymbols symbols = ReleaseSymbols(c.version);
+        const PackageSource p =
+            ParsePackageSource(L"package p;\nrequires " + std::wstring(c.requires_) + L";\nend.", symbols);
+        EXPECT_EQ(p.required, c.win32);
+        EXPECT_EQ(p.required64, c.win64);
+    }
+    // Directives under a false condition are not read either.
+    const PackageSource d = ParsePackageSource(L"package p; {$IFDEF VER150}{$DESIGNONLY}{$ENDIF} requires rtl; end.",
+                                               ReleaseSymbols(L"d12"));
+    EXPECT_FALSE(d.designOnly);
+}
+
+// A package required under a condition that does not hold is not missing;
+// one required for Win32 only does not keep its user from Win64.
+TEST(BuildOrder, ConditionalRequirementsFollowTheSymbols) {
+    const PlatformSymbols d12 = ReleaseSymbols(L"d12");
+    SuiteRelease r;
+    r.suffix = L"RS29";
+    const std::pair<const wchar_t*, const wchar_t*> files[] = {
+        {L"dxCoreRS29", L"package dxCoreRS29; requires rtl {$IFDEF VER350}, dxGoneRS28{$ENDIF}; end."},
+        {L"dxUiRS29", L"package dxUiRS29; requires rtl, dxCoreRS29 {$IFDEF WIN32}, designide{$ENDIF}; end."},
+    };
+    for (const auto& [name, text] : files) {
+        PackageFile p;
+        p.name = name;
+        p.folder = SuiteFolders[0];
+        p.source = ParsePackageSource(text, d12);
+        r.knownBaseNames.push_back(PackageBaseName(name));
+        r.packages.push_back(p);
+    }
+    std::sort(r.knownBaseNames.begin(), r.knownBaseNames.end());
+    const BuildPlan plan = PlanBuild(r);
+    EXPECT_TRUE(plan.Ok()) << (plan.problems.empty() ? "" : tk::FromWide(DescribeProblem(plan.problems[0]), CP_UTF8));
+    EXPECT_EQ(OrderOf(r, plan), (Names{L"dxCoreRS29", L"dxUiRS29"}));
+    EXPECT_EQ(plan.win64, (std::vector<bool>{true, true}));
 }
 
 TEST(PackageSource, Encodings) {
@@ -192,7 +256,7 @@ TEST(SuiteRelease, ReadsEveryFolderOfAGeneratedRelease) {
     o.extraFiles = {{L"ExpressCore Library\\Packages\\dxCoreRS29.dpkw", "not a package"}};
     const std::wstring root = fx::MakeSuiteTree(fx::NewTempFolder(L"release") + L"Dev Suite", o);
 
-    const SuiteRelease r = ReadSuiteRelease(root, L"RS29");
+    const SuiteRelease r = ReadSuiteRelease(root, L"RS29", ReleaseSymbols(L"d12"));
     EXPECT_EQ(r.suiteFolder, root);
     EXPECT_TRUE(r.Covers());
     EXPECT_TRUE(r.unreadable.empty());
@@ -231,10 +295,10 @@ TEST(SuiteRelease, ReadsEveryFolderOfAGeneratedRelease) {
     EXPECT_TRUE(std::binary_search(r.knownBaseNames.begin(), r.knownBaseNames.end(), L"dxfiredacservermode"));
 
     // The legacy files of RS16 read the same way; an uncovered suffix gives nothing.
-    const SuiteRelease old = ReadSuiteRelease(root, L"RS16");
+    const SuiteRelease old = ReadSuiteRelease(root, L"RS16", ReleaseSymbols(L"xe2"));
     EXPECT_EQ(old.packages.size(), fx::PackagesBuilt(L"RS16").size() - 2);  // cxSpreadSheet, dclcxSpreadSheet
-    EXPECT_FALSE(ReadSuiteRelease(root, L"RS28").Covers());
-    EXPECT_FALSE(ReadSuiteRelease(root + L"nowhere", L"RS29").Covers());
+    EXPECT_FALSE(ReadSuiteRelease(root, L"RS28", ReleaseSymbols(L"d11")).Covers());
+    EXPECT_FALSE(ReadSuiteRelease(root + L"nowhere", L"RS29", ReleaseSymbols(L"d12")).Covers());
     fx::RemoveTree(root);
 }
 
@@ -243,7 +307,7 @@ TEST(SuiteRelease, ReadsEveryFolderOfAGeneratedRelease) {
 TEST(BuildOrder, RequiredPackagesFirstAndStable) {
     const fx::SuiteOptions o{.suffixes = {}, .currentSuffixes = {L"RS29"}};
     const std::wstring root = fx::MakeSuiteTree(fx::NewTempFolder(L"order") + L"Suite", o);
-    const SuiteRelease r = ReadSuiteRelease(root, L"RS29");
+    const SuiteRelease r = ReadSuiteRelease(root, L"RS29", ReleaseSymbols(L"d12"));
     const BuildPlan plan = PlanBuild(r);
     ASSERT_TRUE(plan.Ok()) << U8(DescribeProblem(plan.problems[0]));
     const Names order = OrderOf(r, plan);
@@ -271,7 +335,7 @@ TEST(BuildOrder, RequiredPackagesFirstAndStable) {
         EXPECT_EQ(plan.win64[i], !c->Design()) << U8(c->base);
     }
     // The same release read again plans the same.
-    EXPECT_EQ(OrderOf(r, PlanBuild(ReadSuiteRelease(root, L"RS29"))), order);
+    EXPECT_EQ(OrderOf(r, PlanBuild(ReadSuiteRelease(root, L"RS29", ReleaseSymbols(L"d12")))), order);
     fx::RemoveTree(root);
 }
 

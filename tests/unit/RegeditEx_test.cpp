@@ -334,7 +334,8 @@ TEST_F(Registry, WrongUsageIsAnErrorAndChangesNothing) {
         {L"-uc", path, L"v", L"a", L"b"},
         {L"-ud"},
         {L"-UD", path, L"v", L"x"},  // the flag is lower case
-        {L"-x", path, L"v", L"x"},
+        {L"-y", path, L"v", L"x"},  // -x escapes, -y is nothing
+        {L"-x", L"-x", path, L"v", L"x"},
     };
     for (const Args& a : calls) ExpectError(regeditex::Run(a), Exit_Usage);
     EXPECT_EQ(Snapshot().size(), 0u);
@@ -406,6 +407,28 @@ TEST(Lock, OneNamePerValueWhateverTheSpelling) {
     EXPECT_NE(LockName(L"Software\\Embarcadero\\BDS\\10.0\\Library\\Win32", L"Search Path"), name);
     // The boundary between key and value name counts.
     EXPECT_NE(LockName(L"a\\b", L"c"), LockName(L"a", L"b\\c"));
+}
+
+TEST(Operands, EscapedFormIsPrintableAsciiAndComesBackWhole) {
+    for (const wchar_t* text : {L"", L"plain C:\\path\\x.bpl", L"say \"hi\" 100% `x`", L"한글 \u2603 电子", L"tab\there"}) {
+        const std::wstring escaped = regeditex::EscapeOperand(text);
+        for (wchar_t c : escaped) EXPECT_TRUE(c >= L' ' && c <= L'~' && c != L'"' && c != L'%') << (int)c;
+        std::wstring back;
+        EXPECT_TRUE(regeditex::UnescapeOperand(escaped, back));
+        EXPECT_EQ(back, text);
+    }
+    std::wstring out;
+    for (const wchar_t* bad : {L"`", L"`12", L"a`12G4"}) EXPECT_FALSE(regeditex::UnescapeOperand(bad, out)) << bad;
+}
+
+TEST_F(Registry, EscapedOperandsInEveryForm) {
+    const std::wstring key = regeditex::EscapeOperand(path), name = regeditex::EscapeOperand(L"Desc \"q\"");
+    ExpectOk(regeditex::Run({L"-x", key, name, regeditex::EscapeOperand(L"한글 \"x\"")}));
+    EXPECT_EQ(GetValue(sub, L"Desc \"q\""), (Value{REG_SZ, L"한글 \"x\""}));
+    ExpectOk(regeditex::Run({L"-x", L"-ud", key, name, L""}));
+    EXPECT_EQ(GetValue(sub, L"Desc \"q\"").type, (DWORD)REG_NONE);
+    ExpectError(regeditex::Run({L"-x", key, name, L"`zz"}), Exit_Usage);
+    ExpectError(regeditex::Run({L"-ud", L"-x", key, name, L"x"}), Exit_Usage);
 }
 
 TEST_F(Registry, RunDispatchesTheForms) {

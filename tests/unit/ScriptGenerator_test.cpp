@@ -8,6 +8,8 @@
 #include <set>
 
 #include "fixtures/lib/Fixtures.h"
+#include "jobs/ReleaseScripts.h"
+#include "regeditex/RegeditExCore.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -59,7 +61,10 @@ struct Release {
 Release MakeRelease(const std::wstring& folderName, const fx::SuiteOptions& options, const std::wstring& suffix) {
     Release r;
     r.root = fx::MakeSuiteTree(fx::NewTempFolder(L"gen") + folderName, options);
-    r.release = ReadSuiteRelease(r.root, suffix);
+    std::wstring version;
+    for (const auto& v : fx::IdeVersions())
+        if (v.suffix == suffix) version = v.name;
+    r.release = ReadSuiteRelease(r.root, suffix, ReleaseSymbols(version));
     r.plan = PlanBuild(r.release);
     return r;
 }
@@ -317,6 +322,63 @@ TEST(GeneratedSteps, EachPackageAStepWithTheScriptsCommandAfterWhatItRequires) {
     fx::RemoveTree(r.root);
 }
 
+// A description reaches the registry exactly as the package file gives it:
+// a double quote and characters the script's code page cannot hold go in
+// escaped, so the script stays in its code page; others as they are.
+TEST(GeneratedScripts, ADescriptionIsRegisteredExactly) {
+    const struct {
+        const wchar_t* written;  // inside {$DESCRIPTION '...'}
+        const wchar_t* registered;
+        bool escaped;
+    } cases[] = {
+        {L"The \"best\" grid", L"The \"best\" grid", true},
+        {L"It''s 100% ours", L"It's 100% ours", false},
+        {L"한글 패키지", L"한글 패키지", true},
+        {L"Snow \u2603 `tick`", L"Snow \u2603 `tick`", true},
+        {L"电子表格 by Developer Express Inc.", L"电子表格 by Developer Express Inc.", false},
+    };
+    SuiteRelease release;
+    release.suffix = L"RS29";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        PackageFile p;
+        p.name = L"dclKt" + std::to_wstring(i) + L"RS29";
+        p.folder = L"ExpressLibrary";
+        p.source = ParsePackageSource(L"package " + p.name + L"; {$DESIGNONLY} {$DESCRIPTION '" + cases[i].written +
+                                      L"'} requires designide; end.");
+        release.packages.push_back(p);
+    }
+    const BuildPlan plan = PlanBuild(release);
+    ASSERT_TRUE(plan.Ok());
+    ScriptRequest q = RequestFor(fx::Version(L"d12"), L"C:\\kt\\Dev", nullptr, false);
+    q.ideKey = L"Software\\KestruneTest\\Descriptions";
+    q.codePage = 936;
+    const std::wstring script = GenerateInstallScript(release, plan, q);
+    EXPECT_TRUE(tk::FitsCodePage(script, 936));
+
+    const std::wstring key = q.ideKey + L"\\Known Packages";
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, q.ideKey.c_str());
+    size_t i = 0;
+    for (const auto& line : tk::SplitLines(script)) {
+        if (!Has(line, L"\\Known Packages")) continue;
+        ASSERT_LT(i, std::size(cases));
+        SCOPED_TRACE(U8(cases[i].registered));
+        EXPECT_EQ(StartsWith(line, L"RegeditEx -x "), cases[i].escaped) << U8(line);
+        // The registry edit tool as the script's line calls it, "%%" read as cmd.exe reads it.
+        const std::wstring called = tk::ReplaceAll(line, L"%%", L"%");
+        const regeditex::Outcome o = regeditex::Run(regeditex::SplitArguments(regeditex::SkipProgramName(called)));
+        EXPECT_EQ(o.exitCode, 0) << U8(o.message);
+        wchar_t value[256] = {};
+        DWORD size = sizeof value;
+        const std::wstring bpl = L"C:\\kt\\Dev\\Library\\RS29\\Win32\\BPL\\dclKt" + std::to_wstring(i) + L"RS29.bpl";
+        EXPECT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), bpl.c_str(), RRF_RT_REG_SZ, nullptr, value, &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(std::wstring(value), cases[i].registered);
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(cases));
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, q.ideKey.c_str());
+}
+
 TEST(GeneratedScripts, PathAdditionsAndTheLengthLimit) {
     ScriptRequest q = RequestFor(fx::Version(L"d12"), L"C:\\Suite", nullptr, true);
     const std::wstring lib32 = L"Software\\Embarcadero\\BDS\\23.0\\Library\\Win32";
@@ -420,6 +482,25 @@ TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
     EXPECT_EQ(ErrorLines(uninstall), Lines{});
     EXPECT_EQ(uninstall.lines.back(), L"卸载完毕！。");
     EXPECT_EQ(Dump(base), before);
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(r.root);
+}
+
+// A package whose requires clause names packages under conditions that do
+// not hold for the version: planned and built without them, both platforms.
+TEST_F(ScriptRun, ConditionalRequirementsAreBuiltAsTheCompilerReadsThem) {
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
+    fx::SuiteOptions options = SmallOptions({L"RS29"}, {});
+    options.extraFiles = {{L"ExpressCore Library\\Packages\\dxKtCondRS29.dpk",
+                           "package dxKtCondRS29;\r\n{$RUNONLY}\r\nrequires\r\n  rtl,\r\n{$IFDEF VER350}\r\n"
+                           "  dxGoneRS28,\r\n{$ENDIF}\r\n{$IFNDEF VER360}\r\n  dxAlsoGoneRS29,\r\n{$ENDIF}\r\n"
+                           "  dxCoreRS29;\r\nend.\r\n"}};
+    const Release r = MakeRelease(L"Suite", options, L"RS29");
+    ASSERT_TRUE(r.plan.Ok()) << U8(r.plan.problems.empty() ? L"" : DescribeProblem(r.plan.problems[0]));
+    const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, &ide, true);
+    EXPECT_EQ(ErrorLines(RunScript(GenerateCompileScript(r.release, r.plan, q))), Lines{});
+    for (const wchar_t* platform : {L"Win32", L"Win64"})
+        EXPECT_TRUE(tk::FileExists(r.root + L"Library\\RS29\\" + platform + L"\\BPL\\dxKtCondRS29.bpl")) << U8(platform);
     fx::UnregisterFakeIde(ide, true);
     fx::RemoveTree(r.root);
 }
