@@ -516,6 +516,7 @@ const Operation& InstallLikeOperation() {
     static const Operation operation = [] {
         Operation o = TestOperation();
         o.kind = OperationKind::Install;
+        o.templateMapsBuildDrive = false;
         return o;
     }();
     return operation;
