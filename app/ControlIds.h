@@ -25,4 +25,6 @@ enum ControlId : int {
     IDC_STATUS_BAR = 118,
     IDC_JOB_PROGRESS = 119,
     IDC_WIN64 = 120,
+    IDC_CPP_BUILDER = 121,
+    IDC_DEBUG_DCU = 122,
 };

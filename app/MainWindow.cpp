@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <algorithm>
+
 #include "app/ControlIds.h"
 #include "environment/DelphiVersion.h"
 #include "platform/DirectoryEx.h"
@@ -56,7 +58,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::CreateControls() {
-    tk::Form::Create({.className = KESTRUNE_FORM_CLASS, .caption = L"Kestrune V1.6", .clientWidth = 560, .clientHeight = 304});
+    tk::Form::Create({.className = KESTRUNE_FORM_CLASS, .caption = L"Kestrune V1.6", .clientWidth = 560, .clientHeight = 325});
 
     // In tab order; the labels are no tab stops.
     logLabel.Create({.parent = this, .text = L"输出信息：", .bounds = {15, 5, 60, 13}, .id = IDC_LOG_LABEL});
@@ -70,12 +72,12 @@ void MainWindow::CreateControls() {
     log.Create({.parent = this, .bounds = {8, 24, 417, 162}, .id = IDC_LOG, .hint = L"鼠标双击清空信息。",
                   .tabStop = false, .anchors = tk::kAnchorAll});
 
-    optionsGroup.Create({.parent = this, .text = L"选项", .bounds = {8, 192, 417, 88}, .id = IDC_OPTIONS_GROUP,
+    optionsGroup.Create({.parent = this, .text = L"选项", .bounds = {8, 192, 417, 109}, .id = IDC_OPTIONS_GROUP,
                          .anchors = tk::kAnchorLeft | tk::kAnchorBottom});
-    chooseFolderButton.Create({.parent = &optionsGroup, .text = L"...", .bounds = {335, 60, 25, 25}, .id = IDC_CHOOSE_FOLDER});
+    chooseFolderButton.Create({.parent = &optionsGroup, .text = L"...", .bounds = {335, 81, 25, 25}, .id = IDC_CHOOSE_FOLDER});
     stopOnErrorCheck.Create({.parent = &optionsGroup, .text = L"当出现错误时自动终止。", .bounds = {11, 18, 164, 17},
                                 .id = IDC_STOP_ON_ERROR});
-    suiteFolderEdit.Create({.parent = &optionsGroup, .text = SuiteFolderPrompt, .bounds = {9, 62, 321, 21}, .id = IDC_SUITE_FOLDER});
+    suiteFolderEdit.Create({.parent = &optionsGroup, .text = SuiteFolderPrompt, .bounds = {9, 83, 321, 21}, .id = IDC_SUITE_FOLDER});
     // Always ticked and never enabled: the log receives error lines only.
     onlyErrorsCheck.Create({.parent = &optionsGroup, .text = L"仅显示错误提示信息。", .bounds = {168, 18, 144, 17},
                                 .id = IDC_ONLY_ERRORS, .enabled = false, .checked = true});
@@ -88,18 +90,25 @@ void MainWindow::CreateControls() {
     // Beside the option above, below the two buttons: the group's free corner.
     win64Check.Create({.parent = &optionsGroup, .text = L"同时编译64位", .bounds = {311, 41, 97, 17},
                        .id = IDC_WIN64, .hint = L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"});
+    // A row of their own, in the columns of the first row's check boxes.
+    cppBuilderCheck.Create({.parent = &optionsGroup, .text = L"同时生成C++Builder文件", .bounds = {11, 60, 164, 17},
+                            .id = IDC_CPP_BUILDER,
+                            .hint = L"带C++Builder的IDE：每个包同时生成.hpp、.bpi和.lib文件，安装时加入C++的包含路径和库路径。"});
+    debugDcuCheck.Create({.parent = &optionsGroup, .text = L"同时编译调试版DCU", .bounds = {168, 60, 144, 17},
+                          .id = IDC_DEBUG_DCU,
+                          .hint = L"另编译一份带调试信息的DCU到单独的目录，安装时加入\"Debug DCU Path\"。"});
     saveLogButton.Create({.parent = &optionsGroup, .text = L"保存", .bounds = {362, 14, 46, 25}, .id = IDC_SAVE_LOG,
                     .hint = L"保存输出信息到文件。"});
-    checkSourcesButton.Create({.parent = &optionsGroup, .text = L"检查", .bounds = {363, 60, 45, 25}, .id = IDC_CHECK_SOURCES,
+    checkSourcesButton.Create({.parent = &optionsGroup, .text = L"检查", .bounds = {363, 81, 45, 25}, .id = IDC_CHECK_SOURCES,
                     .hint = L"检查Dev源代码组件的完整性。"});
 
-    operationsPanel.Create({.parent = this, .bounds = {423, 192, 129, 88}, .id = IDC_OPERATIONS_PANEL,
+    operationsPanel.Create({.parent = this, .bounds = {423, 192, 129, 109}, .id = IDC_OPERATIONS_PANEL,
                             .anchors = tk::kAnchorRight | tk::kAnchorBottom});
     compileButton.Create({.parent = &operationsPanel, .text = L"编译", .bounds = {8, 5, 113, 25}, .id = IDC_COMPILE});
     installButton.Create({.parent = &operationsPanel, .text = L"安装", .bounds = {8, 34, 113, 25}, .id = IDC_INSTALL});
     uninstallButton.Create({.parent = &operationsPanel, .text = L"卸载", .bounds = {8, 63, 113, 25}, .id = IDC_UNINSTALL});
 
-    statusBar.Create({.parent = this, .bounds = {0, 285, 560, 19}, .id = IDC_STATUS_BAR,
+    statusBar.Create({.parent = this, .bounds = {0, 306, 560, 19}, .id = IDC_STATUS_BAR,
                       .anchors = tk::kAnchorLeft | tk::kAnchorRight | tk::kAnchorBottom},
                      {406, 50});
     statusBar.SetPanelText(1, L"Kestrune 开发组");
@@ -129,6 +138,8 @@ void MainWindow::CreateControls() {
     stopOnErrorCheck.OnClick = [this] { OptionTicked(); };
     deleteOutputCheck.OnClick = [this] { OptionTicked(); };
     win64Check.OnClick = [this] { OptionTicked(); };
+    cppBuilderCheck.OnClick = [this] { OptionTicked(); };
+    debugDcuCheck.OnClick = [this] { OptionTicked(); };
     versionList.OnDblClick = [this] { LaunchSelectedIde(); };
     chooseFolderButton.OnClick = [this] { ChooseSuiteFolder(); };
     checkSourcesButton.OnClick = [this] { CheckSources(); };
@@ -159,11 +170,12 @@ bool MainWindow::LookAtMachine() {
     versionList.Clear();
     std::wstring damaged;
     ides_ = FindInstalledIdes(damaged);
-    for (const auto& ide : ides_) versionList.Add(ide.version);
+    for (const auto& ide : ides_) versionList.Add(IdeListText(ide));
     // Reported once, after every version had its look: a damaged entry hides
     // no IDE that is installed correctly.
     if (!damaged.empty()) tk::Application::ShowError(damaged);
 
+    OfferCppBuilder();
     if (ides_.empty()) {
         tk::Application::MessageBox(kNoIdeFound, L"信息", MB_OK | MB_ICONINFORMATION);
         return false;
@@ -180,6 +192,8 @@ void MainWindow::InitOptionsAndSuiteFolder() {
     onlyErrorsCheck.SetChecked(true);
     deleteOutputCheck.SetChecked(false);
     win64Check.SetChecked(false);
+    cppBuilderCheck.SetChecked(false);
+    debugDcuCheck.SetChecked(false);
     OptionsChanged();
 
     DWORD n = ::GetCurrentDirectoryW(0, nullptr);
@@ -201,6 +215,8 @@ void MainWindow::OfferKeptSettings() {
     stopOnErrorCheck.SetChecked(kept.stopOnError);
     deleteOutputCheck.SetChecked(kept.deleteBeforeCompile);
     win64Check.SetChecked(kept.win64);
+    cppBuilderCheck.SetChecked(kept.cppBuilder);
+    debugDcuCheck.SetChecked(kept.debugDcu);
     OptionsChanged();
     if (kept.suiteFolder.empty()) return;
     SuiteFolder candidate(kept.suiteFolder);
@@ -217,7 +233,7 @@ void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0
 std::vector<SelectedIde> MainWindow::SelectedIdes() {
     std::vector<SelectedIde> selected;
     for (int i = 0; i < versionList.Count() && i < (int)ides_.size(); ++i)
-        if (versionList.Checked(i)) selected.push_back({i, {tk::Trim(versionList.Item(i)), ides_[i].folder}});
+        if (versionList.Checked(i)) selected.push_back({i, ides_[i]});
     return selected;
 }
 
@@ -254,18 +270,34 @@ void MainWindow::OptionsChanged() {
     options_.stopOnError = stopOnErrorCheck.Checked();
     options_.deleteBeforeCompile = deleteOutputCheck.Checked();
     options_.win64 = win64Check.Checked();
+    options_.cppBuilder = cppBuilderCheck.Checked() && cppBuilderCheck.Enabled();
+    options_.debugDcu = debugDcuCheck.Checked();
+}
+
+void MainWindow::OfferCppBuilder() {
+    const bool any = std::any_of(ides_.begin(), ides_.end(), [](const InstalledIde& ide) { return ide.hasCppBuilder; });
+    // Not offered where no IDE could follow it.
+    cppBuilderCheck.SetEnabled(any);
+    if (!any) cppBuilderCheck.SetChecked(false);
+    OptionsChanged();
 }
 
 void MainWindow::OptionTicked() {
     OptionsChanged();
-    keptSettings_.WriteOptions(options_.stopOnError, options_.deleteBeforeCompile, options_.win64);
+    keptSettings_.WriteOptions({.stopOnError = options_.stopOnError,
+                                .deleteBeforeCompile = options_.deleteBeforeCompile,
+                                .win64 = options_.win64,
+                                // Not offered: the kept choice waits for an IDE with C++Builder.
+                                .cppBuilder = cppBuilderCheck.Enabled() ? options_.cppBuilder
+                                                                        : keptSettings_.Read().cppBuilder,
+                                .debugDcu = options_.debugDcu});
 }
 
 void MainWindow::LaunchSelectedIde() {
     int index = versionList.ItemIndex();
     // A double-click beside the items selects nothing: there is no IDE to start.
     if (index < 0 || index >= (int)ides_.size()) return;
-    DelphiVersion::RunBds(IdeExecutable({versionList.Item(index), ides_[index].folder}));
+    DelphiVersion::RunBds(IdeExecutable(ides_[index]));
 }
 
 void MainWindow::CheckSources() {

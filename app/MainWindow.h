@@ -43,6 +43,8 @@ public:
     tk::Button clearLogButton;
     tk::CheckBox deleteOutputCheck;
     tk::CheckBox win64Check;
+    tk::CheckBox cppBuilderCheck;
+    tk::CheckBox debugDcuCheck;
     tk::Button saveLogButton;
     tk::Button checkSourcesButton;
     tk::Panel operationsPanel;
@@ -78,6 +80,9 @@ private:
     // Away from a suite folder: the options kept last time, and the kept
     // folder while it is still a suite folder (one that is not is dropped).
     void OfferKeptSettings();
+    // The C++Builder option is for the IDEs that have C++Builder: not
+    // offered when none of the IDEs found has it.
+    void OfferCppBuilder();
     // True when the suite folder is valid; otherwise tells the user so, puts
     // the prompt back into the folder box and focuses the folder button.
     bool EnsureSuiteFolderValid();

@@ -35,6 +35,11 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
     return f(pidl, path);
 }
 
+HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path) {
+    static auto f = Proc<decltype(&::SHGetFolderPathW)>(L"shell32.dll", "SHGetFolderPathW");
+    return f(hwnd, csidl, token, flags, path);
+}
+
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
     static auto f = Proc<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
     return f(hwnd, verb, file, parameters, directory, show);

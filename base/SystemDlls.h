@@ -11,6 +11,7 @@ namespace tk::sys {
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi);
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path);
+HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path);
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 HRESULT OleInitialize();

@@ -19,7 +19,7 @@ const VerbRow kVerbs[] = {
     {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Jobs, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Cpp, DebugDcu, Jobs, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
 
 struct OptionRow {
     const wchar_t* name;
@@ -36,6 +36,8 @@ const OptionRow kOptions[] = {
     {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
     {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"cpp", Opt::Cpp, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"debug-dcu", Opt::DebugDcu, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"json", Opt::Json, false, {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
@@ -232,6 +234,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::StopOnError: out.stopOnError = true; break;
             case Opt::DeleteOutput: out.deleteOutput = true; break;
             case Opt::Win64: out.win64 = true; break;
+            case Opt::Cpp: out.cpp = true; break;
+            case Opt::DebugDcu: out.debugDcu = true; break;
             case Opt::Jobs: {
                 const std::wstring n = tk::Trim(t.value);
                 unsigned value = 0;

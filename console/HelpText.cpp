@@ -26,6 +26,9 @@ std::wstring HelpText() {
   --stop-on-error       出错时停止
   --delete-output       编译前删除旧的输出目录
   --win64               同时处理 Win64 平台（支持的 IDE）
+  --cpp                 同时生成C++Builder文件（.hpp、.bpi、.lib，带 C++Builder 的 IDE），
+                        安装时加入 C++ 的包含路径和库路径
+  --debug-dcu           同时编译调试版DCU（单独的目录），安装时加入“Debug DCU Path”
   --jobs N              最多同时运行 N 个编译器（默认：按处理器数和可用内存）
   --dry-run             安装、卸载、更新：只列出将要修改的注册表项，不作任何更改
   --json                结果以 JSON 输出到标准输出（输出信息改到标准错误）
@@ -70,6 +73,9 @@ Options:
   --stop-on-error       stop at the first error
   --delete-output       delete the old output tree before compiling
   --win64               the Win64 platform too (IDEs that have it)
+  --cpp                 the C++Builder files too (.hpp, .bpi, .lib; IDEs with C++Builder),
+                        their folders on the IDE's C++ include and library paths
+  --debug-dcu           the debug units too (a folder of their own), on "Debug DCU Path"
   --jobs N              at most N compilers at once (default: by processors and free memory)
   --dry-run             install, uninstall, update: list the registry changes, change nothing
   --json                the result as JSON on standard output (the log goes to standard error)
@@ -145,6 +151,8 @@ const OptionHelp kOptionHelp[] = {
     {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
     {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
+    {L"cpp", L"--cpp", L"同时生成C++Builder文件（带 C++Builder 的 IDE）", L"the C++Builder files too (IDEs with C++Builder)"},
+    {L"debug-dcu", L"--debug-dcu", L"同时编译调试版DCU", L"the debug units too"},
     {L"dry-run", L"--dry-run", L"只列出将要修改的注册表项，不作任何更改",
      L"list the registry changes, change nothing"},
     {L"json", L"--json", L"结果以 JSON 输出到标准输出（输出信息改到标准错误）",

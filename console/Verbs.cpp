@@ -306,6 +306,8 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     request.options.stopOnError = a.stopOnError;
     request.options.deleteBeforeCompile = a.deleteOutput;
     request.options.win64 = a.win64;
+    request.options.cppBuilder = a.cpp;
+    request.options.debugDcu = a.debugDcu;
     request.options.dryRun = a.dryRun;
     request.options.jobs = a.jobs;
     return IdeGuardPasses(a, output);

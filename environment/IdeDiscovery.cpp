@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-#include "environment/DelphiVersion.h"
-#include "platform/DirectoryEx.h"
-#include "registry/RegistryEx.h"
-#include "platform/Processes.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
+#include "platform/DirectoryEx.h"
+#include "platform/Processes.h"
+#include "registry/RegistryEx.h"
 
 namespace {
 
@@ -73,9 +74,17 @@ std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
     for (int i = null_; i <= Ver_D13; ++i) {
         const std::wstring name = DelphiVersion::GetVerName(static_cast<Enum_VersionName>(i));
         const std::wstring path = ReadIdePath(DelphiVersion::RegistryBaseKey(name), damaged);
-        if (!path.empty() && tk::FileExists(path)) found.push_back({name, tk::ExtractFilePath(path)});
+        if (path.empty() || !tk::FileExists(path)) continue;
+        InstalledIde ide{name, tk::ExtractFilePath(path)};
+        ide.has64BitIde = IdePlatforms::HasIde64(name, ide.folder);
+        ide.hasCppBuilder = IdePlatforms::HasCppBuilder(ide.folder);
+        found.push_back(ide);
     }
     return found;
+}
+
+std::wstring IdeListText(const InstalledIde& ide) {
+    return ide.version + (ide.has64BitIde ? L" (64位IDE)" : L"");
 }
 
 std::wstring IdeExecutable(const InstalledIde& ide) {

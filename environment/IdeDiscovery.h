@@ -5,10 +5,13 @@
 #include <vector>
 
 // One IDE found: its version name as the version list shows it and the
-// folder of its executable (ends in "\").
+// folder of its executable (ends in "\"), and what it has beside the 32-bit
+// Delphi IDE.
 struct InstalledIde {
     std::wstring version;
     std::wstring folder;
+    bool has64BitIde = false;   // a 64-bit IDE in bin64 (IdePlatforms)
+    bool hasCppBuilder = false;  // a C++ compiler in bin
 };
 
 // The installed IDEs in table order: a version counts when its "App" value
@@ -16,7 +19,10 @@ struct InstalledIde {
 // existing file. A value of the wrong type is described in `damaged` (one
 // line each) and counts as empty, so the other versions are still looked at.
 std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged);
-// The executable a double-click on the IDE starts.
+// The version list's text for the IDE: its version name, marked when it has
+// a 64-bit IDE.
+std::wstring IdeListText(const InstalledIde& ide);
+// The executable a double-click on the IDE starts (the 32-bit IDE).
 std::wstring IdeExecutable(const InstalledIde& ide);
 
 // A process named "bds.exe" or "delphi32.exe" runs.

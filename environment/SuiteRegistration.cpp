@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
 #include "registry/RegistryEx.h"
 
 namespace {
@@ -81,6 +82,22 @@ Watched WatchedFor(const std::wstring& version) {
         w.values.push_back({L"Library\\Win64", L"Search Path"});
         w.values.push_back({L"Library\\Win64", L"Browsing Path"});
     }
+    // The debug units and the C++Builder files, which only the scripts
+    // written from the release build.
+    if (!DelphiVersion::UsesTemplates(version)) {
+        w.values.push_back({library, DebugDcuPathValue});
+        if (DelphiVersion::HasWin64(version)) w.values.push_back({L"Library\\Win64", DebugDcuPathValue});
+        w.keys.push_back(L"C++");
+        w.keys.push_back(CppPathsKey);
+        for (const CppPathValues& v : CppPathValueRows) {
+            const std::wstring key = CppPathsKey + L"\\" + v.platform;
+            if (v.platform != PlatformName && !DelphiVersion::HasWin64(version)) continue;
+            if (std::find(w.keys.begin(), w.keys.end(), key) == w.keys.end()) w.keys.push_back(key);
+            w.values.push_back({key, v.includePath});
+            w.values.push_back({key, v.libraryPath});
+        }
+    }
+    if (IdePlatforms::CanHaveIde64(version)) w.keys.push_back(KnownPackages64Key);
     return w;
 }
 
@@ -184,7 +201,10 @@ std::wstring SuiteRegistration::RecordKey(const std::wstring& version) {
 
 std::vector<std::wstring> SuiteRegistration::TouchedKeys(const std::wstring& version) {
     const std::wstring base = Base(version);
-    return {base + L"Known Packages", base + kEnvironment, base + L"Library"};
+    std::vector<std::wstring> keys = {base + L"Known Packages", base + kEnvironment, base + L"Library"};
+    if (!DelphiVersion::UsesTemplates(version)) keys.push_back(base + CppPathsKey);
+    if (IdePlatforms::CanHaveIde64(version)) keys.push_back(base + KnownPackages64Key);
+    return keys;
 }
 
 bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error) {

@@ -83,7 +83,8 @@ public:
 };
 
 // The registry changes of a dry run: the list per version and key.
-void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes,
+                 const std::vector<std::wstring>& fileChanges) {
     if (changes.Empty()) {
         events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
     } else {
@@ -91,6 +92,7 @@ void ShowChanges(JobEvents& events, const std::wstring& version, const reg::Chan
                    reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
         for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
     }
+    for (const std::wstring& line : fileChanges) events.Log(L"Dev的" + version + L"版本" + line + L"。");
 }
 
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
@@ -419,7 +421,7 @@ void JobEngine::Plan(ActiveRun& run) {
             if (!goesOn(known)) break;
             if (known != PreCheck::GoOn) continue;
             if (run.dryRun) {
-                ShowChanges(events_, v, job->changes);
+                ShowChanges(events_, v, job->changes, job->fileChanges);
                 events_.VersionEnded(v, VersionState::Previewed, 0);
                 continue;
             }

@@ -80,6 +80,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
     BuildPlan plan;
     ScriptRequest request;
     if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, win32, win64, request)) return false;
+    ServeFurtherBuilds(job, OperationKind::Compile, release, request);
     const size_t first = job.steps.size();
     for (BuildStep& step : GenerateCompileSteps(release, plan, request)) {
         VersionStep s{nullptr, std::move(step.script), {}, std::move(step.commandLine), std::move(step.platform),
@@ -109,6 +110,11 @@ PreCheck PrepareCompile(VersionJob& job) {
     }
     const bool fromTemplate = DelphiVersion::UsesTemplates(v);
     job.win64 = CompileWin64(job);
+    if (fromTemplate && !job.win64) {
+        // Only to say what its template does not build.
+        ScriptRequest none;
+        ServeFurtherBuilds(job, OperationKind::Compile, SuiteRelease{}, none);
+    }
     // The template's compile maps the suite to w:; the generated one does not.
     if (fromTemplate) job.steps.push_back({OperationFor(OperationKind::Compile).resource, {}});
     if ((!fromTemplate || job.win64) && !GeneratedCompileSteps(job, !fromTemplate, job.win64)) return PreCheck::Skip;
@@ -205,7 +211,18 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         BuildPlan plan;
         ScriptRequest request;
         if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
+        ServeFurtherBuilds(job, kind, release, request);
         generate(release, plan, request);
+        job.fileChanges.clear();
+        // The files the 64-bit IDE's copies are made from are registered too.
+        const std::vector<FileCopy> copied = Ide64PackageCopies(release, plan, request);
+        for (const FileCopy& c : copied) packageFiles.push_back(c.from);
+        const size_t copies = copied.size();
+        if (copies)
+            job.fileChanges.push_back(
+                install ? L"将把" + std::to_wstring(copies) + L"个64位包文件复制到64位IDE的包目录" + request.ide64PackageFolder
+                        : L"将从64位IDE的包目录" + request.ide64PackageFolder + L"删除" + std::to_wstring(copies) +
+                              L"个包文件");
         additions = InstallPathAdditions(request);
         for (const KnownPackage& k : KnownPackages(release, plan, request)) packageFiles.push_back(k.bpl);
     }

@@ -23,6 +23,12 @@ struct JobOptions {
     bool win64 = false;
     // Compilers at most at once; 0: DefaultParallelism().
     unsigned jobs = 0;
+    // Build every package with its C++Builder files too (.hpp, .bpi, .lib),
+    // where the IDE has C++Builder, and put their folders on its C++ paths.
+    bool cppBuilder = false;
+    // Build the units a second time with debug information into a folder
+    // of their own, on the platform's "Debug DCU Path".
+    bool debugDcu = false;
     // Install and uninstall: work out and show the registry changes, write nothing.
     bool dryRun = false;
     // The install of an update, whose uninstall and compile come first: a
@@ -89,6 +95,9 @@ struct VersionJob {
     reg::ChangeList changes;
     std::shared_ptr<reg::RegistryPicture> expected;
     std::wstring backupFile;  // the backup made before the scripts
+    // What the scripts change beside the registry (the 64-bit IDE's package
+    // copies), one line each, shown with the registry changes.
+    std::vector<std::wstring> fileChanges;
 };
 
 // The captions and messages of every row are made alike from its verb.

@@ -3,7 +3,9 @@
 #include "jobs/ScriptJob.h"
 
 #include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
 #include "platform/DirectoryEx.h"
+#include "registry/ListValue.h"
 #include "registry/RegistryEx.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
@@ -72,6 +74,114 @@ bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& r
         }
     }
     return true;
+}
+
+namespace {
+
+// A Win64 design-time package of the release is in the output: the compile
+// built them for the 64-bit IDE.
+bool Ide64Built(const VersionJob& job, const SuiteRelease& release, const ScriptRequest& request) {
+    const OutputFolders f = OutputFoldersFor(job.suite.WithoutBackSlash(), request.suffix, Win64PlatformName);
+    for (const PackageFile& p : release.packages)
+        if (p.IsDesignTime() && tk::FileExists(f.bpl + L"\\" + p.BplFileName(request.packageVersion))) return true;
+    return false;
+}
+
+std::wstring Win32Folder(const VersionJob& job, const ScriptRequest& request, std::wstring OutputFolders::*folder) {
+    return OutputFoldersFor(job.suite.WithoutBackSlash(), request.suffix, PlatformName).*folder;
+}
+
+// A list value of the request's additions holds an item the install adds:
+// what an uninstall takes back, whether or not the output is still there.
+bool Registered(const ScriptRequest& request, const std::wstring& valueName) {
+    for (const PathAddition& a : InstallPathAdditions(request)) {
+        if (a.valueName != valueName) continue;
+        const std::vector<std::wstring> items = listvalue::SplitList(CurrentValue(a.key, a.valueName));
+        for (const auto& item : a.items)
+            for (const auto& now : items)
+                if (listvalue::SameItem(item, now)) return true;
+    }
+    return false;
+}
+
+// One of the release's design-time packages is in the 64-bit IDE's list
+// with the path the install gives it.
+bool Ide64Registered(const SuiteRelease& release, const ScriptRequest& request) {
+    std::vector<std::wstring> names;
+    try {
+        RegistryEx::GetRegValueNames(HKEY_CURRENT_USER_, request.ideKey + L"\\" + KnownPackages64Key, names);
+    } catch (const tk::Exception&) {
+        return false;  // a list that cannot be read names none of ours
+    }
+    for (const PackageFile& p : release.packages) {
+        if (!p.IsRegistered() || !p.IsDesignTime()) continue;
+        const std::wstring path = request.ide64PackageFolder + L"\\" + p.BplFileName(request.packageVersion);
+        for (const auto& name : names)
+            if (listvalue::SameItem(name, path)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease& release, ScriptRequest& request) {
+    const std::wstring& v = job.ide.version;
+    const JobOptions& o = job.options;
+    const bool compile = kind == OperationKind::Compile, install = kind == OperationKind::Install;
+    const std::wstring found = L"系统检测发现Dev的" + v + L"版本";
+    request.cpp = request.debugDcu = request.ide64 = false;
+    // The templates' versions build as their scripts say, nothing more.
+    if (DelphiVersion::UsesTemplates(v)) {
+        if (compile && o.cppBuilder) NoteVersion(job, L"Delphi " + v + L"由内置脚本编译，不生成C++Builder文件。");
+        if (compile && o.debugDcu) NoteVersion(job, L"Delphi " + v + L"由内置脚本编译，不编译调试版DCU。");
+        return;
+    }
+
+    if (compile) {
+        request.cpp = o.cppBuilder && job.ide.hasCppBuilder;
+        if (o.cppBuilder && !job.ide.hasCppBuilder)
+            NoteVersion(job, L"Delphi " + v + L"的bin目录中没有C++Builder的编译器（bcc32.exe、bcc32c.exe、bcc64.exe），"
+                                              L"不生成C++Builder文件。");
+        request.debugDcu = o.debugDcu;
+    } else if (install) {
+        const bool cppBuilt = tk::DirectoryExists(Win32Folder(job, request, &OutputFolders::hpp));
+        const bool debugBuilt = tk::DirectoryExists(Win32Folder(job, request, &OutputFolders::debugDcu));
+        request.cpp = cppBuilt && o.cppBuilder;
+        request.debugDcu = debugBuilt && o.debugDcu;
+        if (o.cppBuilder && !cppBuilt) NoteVersion(job, found + L"未生成C++Builder文件，不加入C++的包含路径和库路径。");
+        if (o.debugDcu && !debugBuilt) NoteVersion(job, found + L"未编译调试版DCU，不加入\"Debug DCU Path\"。");
+    } else {
+        // What the install added, as the IDE's lists hold it now.
+        ScriptRequest probe = request;
+        probe.cpp = probe.debugDcu = true;
+        request.cpp = Registered(probe, CppPathValueRows.front().includePath);
+        request.debugDcu = Registered(probe, DebugDcuPathValue);
+    }
+
+    // The 64-bit IDE comes with Win64 alone; an uninstall looks whether it
+    // has our packages whatever the IDE is now.
+    if (!request.win64) return;
+    if (compile || (install && !job.ide.has64BitIde)) {
+        request.ide64 = compile && job.ide.has64BitIde;
+        return;
+    }
+    if (install && !Ide64Built(job, release, request)) {
+        NoteVersion(job, found + L"未为64位IDE编译设计期包，不安装到64位IDE。");
+        return;
+    }
+    const std::wstring documents = IdePlatforms::PublicDocumentsFolder();
+    std::wstring folder;
+    if (documents.empty() ||
+        !ToScriptCodePage(IdePlatforms::StudioFolder(documents, v) + L"\\" + Ide64PackageFolder, CP_ACP, folder)) {
+        if (install)
+            NoteVersion(job, L"找不到Delphi " + v + L"的64位IDE的包目录（公用文档中的" + StudioPublicFolder +
+                                 L"），不安装到64位IDE。");
+        return;
+    }
+    request.ide64PackageFolder = folder;
+    // An uninstall takes back what the 64-bit IDE's list holds of ours, and
+    // only then the copies beside it.
+    request.ide64 = install || Ide64Registered(release, request);
 }
 
 PlatformSymbols ReleaseSymbols(const std::wstring& version) {

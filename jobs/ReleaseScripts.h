@@ -25,6 +25,13 @@ bool Win64Built(const VersionJob& job);
 // False (refused) when a path has no form that fits it.
 bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& request);
 
+// The further builds and registrations asked for (C++Builder files, debug
+// units, the 64-bit IDE) that the version can serve, set in `request`; each
+// one it cannot serve is named in the log with the reason and passed over
+// alone. A compile serves what the IDE has; an install what the compile
+// built; an uninstall takes back what the compile built, whatever is asked.
+void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease& release, ScriptRequest& request);
+
 // The symbols the version's compilers read its package files with.
 PlatformSymbols ReleaseSymbols(const std::wstring& version);
 

@@ -49,6 +49,8 @@ KeptSettings KeptSettingsStore::Read() const {
     s.stopOnError = ReadFlag(key.get(), kStopOnError, false);
     s.deleteBeforeCompile = ReadFlag(key.get(), kDeleteBeforeCompile, false);
     s.win64 = ReadFlag(key.get(), kWin64, false);
+    s.cppBuilder = ReadFlag(key.get(), kCppBuilder, false);
+    s.debugDcu = ReadFlag(key.get(), kDebugDcu, false);
     DWORD type = 0, jobs = 0, size = sizeof(jobs);
     if (::RegQueryValueExW(key.get(), kJobs, nullptr, &type, reinterpret_cast<BYTE*>(&jobs), &size) == ERROR_SUCCESS &&
         type == REG_DWORD && size == sizeof(jobs) && jobs >= 1 && jobs <= 64)
@@ -65,20 +67,21 @@ bool KeptSettingsStore::WriteSuiteFolder(const std::wstring& folder) const {
                             (DWORD)((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-bool KeptSettingsStore::WriteOptions(bool stopOnError, bool deleteBeforeCompile, bool win64) const {
+bool KeptSettingsStore::WriteOptions(const KeptSettings& o) const {
     tk::UniqueKey key;
     if (::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
         ERROR_SUCCESS)
         return false;
-    bool a = WriteFlag(key.get(), kStopOnError, stopOnError);
-    bool b = WriteFlag(key.get(), kDeleteBeforeCompile, deleteBeforeCompile);
-    bool c = WriteFlag(key.get(), kWin64, win64);
-    return a && b && c;
+    bool ok = true;
+    for (auto [name, value] : {std::pair{kStopOnError, o.stopOnError}, {kDeleteBeforeCompile, o.deleteBeforeCompile},
+                               {kWin64, o.win64}, {kCppBuilder, o.cppBuilder}, {kDebugDcu, o.debugDcu}})
+        ok = WriteFlag(key.get(), name, value) && ok;
+    return ok;
 }
 
 bool KeptSettingsStore::Write(const KeptSettings& s) const {
     bool folder = WriteSuiteFolder(s.suiteFolder);
-    bool options = WriteOptions(s.stopOnError, s.deleteBeforeCompile, s.win64);
+    bool options = WriteOptions(s);
     return folder && options;
 }
 

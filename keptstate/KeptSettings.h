@@ -14,6 +14,8 @@ struct KeptSettings {
     // Compilers at most at once; 0: as many as the machine allows. Set by
     // hand (no control shows it); 1 to 64 are taken, anything else is 0.
     unsigned jobs = 0;
+    bool cppBuilder = false;
+    bool debugDcu = false;
 };
 
 // The window's restored rectangle (screen pixels) and whether it was maximised.
@@ -33,7 +35,8 @@ public:
     // Keeps all of them; false when the key cannot be made or a value not written.
     bool Write(const KeptSettings& settings) const;
     bool WriteSuiteFolder(const std::wstring& folder) const;
-    bool WriteOptions(bool stopOnError, bool deleteBeforeCompile, bool win64) const;
+    // Every option of `options`, not its folder.
+    bool WriteOptions(const KeptSettings& options) const;
     KeptWindow ReadWindow() const;
     bool WriteWindow(const RECT& restored, bool maximized) const;
     // Drops the kept folder (one that is no longer valid); true when none is kept now.
@@ -44,6 +47,8 @@ public:
     static constexpr const wchar_t* kDeleteBeforeCompile = L"DeleteBeforeCompile";
     static constexpr const wchar_t* kWin64 = L"Win64";
     static constexpr const wchar_t* kJobs = L"Jobs";
+    static constexpr const wchar_t* kCppBuilder = L"CppBuilder";
+    static constexpr const wchar_t* kDebugDcu = L"DebugDcu";
     static constexpr const wchar_t* kWindowLeft = L"WindowLeft";
     static constexpr const wchar_t* kWindowTop = L"WindowTop";
     static constexpr const wchar_t* kWindowWidth = L"WindowWidth";

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "base/Text.h"
+#include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
 #include "regeditex/Operands.h"
 
 namespace {
@@ -36,15 +38,6 @@ std::wstring Quoted(const std::wstring& value) {
     return out + L"\"";
 }
 
-// A value as one argument of a program started directly: quoted, without
-// the quotes and control characters that would end or break it.
-std::wstring Argument(const std::wstring& value) {
-    std::wstring out = L"\"";
-    for (wchar_t c : value)
-        if (c != L'"' && c >= L' ') out += c;
-    return out + L"\"";
-}
-
 class Lines {
 public:
     void Add(const std::wstring& line) { text_ += line + L"\r\n"; }
@@ -74,21 +67,29 @@ struct Platform {
     std::wstring compiler;
 };
 
-void PlatformVariables(Lines& s, const Platform& p, const std::wstring& suffix, const std::wstring& suite) {
+// The script's variables of a platform's output folders and switches: the
+// release build's, and the debug build's when asked.
+void PlatformVariables(Lines& s, const Platform& p, const ScriptRequest& r) {
     const std::wstring t = p.tag;
-    const OutputFolders f = OutputFoldersFor(suite, suffix, p.name);
+    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
     s.Add(L"set " + Quoted(L"dcc" + std::wstring(p.tag[0] ? L"64" : L"32") + L"=" + p.compiler));
-    s.Add(L"set " + Quoted(L"SearchPath" + t + L"=" + f.dcu));
-    s.Add(L"set " + Quoted(L"LibOutPath" + t + L"=" + f.dcp));
-    s.Add(L"set " + Quoted(L"BplOutPath" + t + L"=" + f.bpl));
-    for (const wchar_t* v : {L"SearchPath", L"LibOutPath", L"BplOutPath"}) {
+    std::vector<std::pair<const wchar_t*, std::wstring>> folders = {
+        {L"SearchPath", f.dcu}, {L"LibOutPath", f.dcp}, {L"BplOutPath", f.bpl}};
+    if (r.cpp) {
+        folders.push_back({L"HppOutPath", f.hpp});
+        folders.push_back({L"CppLibOutPath", f.cppLib});
+    }
+    if (r.debugDcu) folders.push_back({L"DebugDcuPath", f.debugDcu});
+    for (const auto& [v, path] : folders) s.Add(L"set " + Quoted(v + t + L"=" + path));
+    for (const auto& [v, path] : folders) {
         const std::wstring ref = L"\"%" + std::wstring(v) + t + L"%\"";
         s.Add(L"if not exist " + ref + L" md " + ref);
     }
-    auto q = [&](const wchar_t* v) { return L"\"%" + std::wstring(v) + t + L"%\""; };
-    s.Add(L"set CompilerOptions" + t + L"=-$L+ -$D+ -$C+ -$Y+ -U" + q(L"SearchPath") + L" -R" + q(L"SearchPath") +
-          L" -N0" + q(L"LibOutPath") + L" -NH" + q(L"LibOutPath") + L" -NO" + q(L"LibOutPath") + L" -NB" +
-          q(L"LibOutPath") + L" -LE" + q(L"BplOutPath") + L" -LN" + q(L"LibOutPath") + L" " + kNamespaces);
+    auto ref = [&](const wchar_t* v) { return L"%" + std::wstring(v) + t + L"%"; };
+    const OutputFolders vars{ref(L"BplOutPath"),    ref(L"LibOutPath"),    ref(L"SearchPath"),
+                             ref(L"HppOutPath"), ref(L"CppLibOutPath"), ref(L"DebugDcuPath")};
+    s.Add(L"set CompilerOptions" + t + L"=" + CompilerSwitches({BuildKind::Release, r.cpp}, vars));
+    if (r.debugDcu) s.Add(L"set DebugOptions" + t + L"=" + CompilerSwitches({BuildKind::Debug}, vars));
 }
 
 void Banner(Lines& s, const std::wstring& title) {
@@ -108,6 +109,10 @@ void Copies(Lines& s, const std::wstring& suite, const Platform& p, int formsDon
     for (const wchar_t* folder : kCopyOrder)
         s.Add(L"xcopy /y /e " + Quoted(suite + L"\\" + folder + L"\\Sources\\*.res") + to);
     s.Position(resourcesDone);
+}
+
+std::wstring BplFile(const OutputFolders& f, const PackageFile& p, const ScriptRequest& r) {
+    return f.bpl + L"\\" + p.BplFileName(r.packageVersion);
 }
 
 std::vector<Platform> Platforms(const ScriptRequest& r) {
@@ -131,6 +136,8 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
         }
         return L"";
     };
+    // The 64-bit IDE loads the copies in its own package folder.
+    const std::vector<FileCopy> copies = Ide64PackageCopies(release, plan, r);
     Lines s;
     Header(s);
     s.Add(L"");
@@ -140,6 +147,24 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
             if (ch == L'"' || ch < L' ') return false;
         return tk::FitsCodePage(text, r.codePage);
     };
+    // The files go first on install (nothing is registered that is not
+    // there) and last on uninstall (nothing registered is gone).
+    auto fileLines = [&] {
+        if (copies.empty()) return;
+        if (!uninstall) {
+            const std::wstring folder = Quoted(r.ide64PackageFolder);
+            s.Add(L"if not exist " + folder + L" md " + folder);
+        }
+        for (const FileCopy& c : copies) {
+            if (uninstall)
+                s.Add(L"if exist " + Quoted(c.to) + L" del /f /q " + Quoted(c.to));
+            else {
+                s.Add(L"copy /y " + Quoted(c.from) + L" " + Quoted(c.to) + L" >nul");
+                s.Add(L"if errorlevel 1 echo 错误：无法复制 " + Quoted(c.from) + L" 到 " + Quoted(c.to));
+            }
+        }
+    };
+    if (!uninstall) fileLines();
     for (size_t i = 0; i < calls.size(); ++i) {
         const reg::RegistryCall& c = calls[i];
         if (carried(c.keyPath) && carried(c.name) && carried(c.data))
@@ -149,6 +174,7 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
                   regeditex::EscapeOperand(c.name) + L"\" \"" + regeditex::EscapeOperand(c.data) + L"\"");
         s.Position((int)((i + 1) * 9 / calls.size()) * 10);
     }
+    if (uninstall) fileLines();
     s.Position(100);
     s.Add(uninstall ? L"echo 卸载完毕！。" : L"echo 安装完毕，享受吧！。");
     return s.Text();
@@ -177,6 +203,8 @@ std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const 
             calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
         calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
     }
+    for (const KnownPackage& k : KnownPackages64(release, plan, r))
+        calls.push_back({valueForm, root + L"\\" + KnownPackages64Key, k.bpl, k.description});
     for (const auto& a : InstallPathAdditions(r))
         for (const auto& item : a.items) calls.push_back({itemForm, L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
     // The script hands each over whole: as a quoted argument, or escaped
@@ -187,7 +215,44 @@ std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const 
 OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
                                const std::wstring& platform) {
     const std::wstring root = suiteFolder + L"\\Library\\" + suffix + L"\\" + platform;
-    return {root + L"\\BPL", root + L"\\DCP", root + L"\\DCU"};
+    return {root + L"\\BPL", root + L"\\DCP", root + L"\\DCU", root + L"\\HPP", root + L"\\LIB", root + L"\\DebugDCU"};
+}
+
+std::wstring CompilerSwitches(const PackageBuild& build, const OutputFolders& f) {
+    auto q = [](const std::wstring& folder) { return L"\"" + folder + L"\""; };
+    if (build.kind == BuildKind::Debug)
+        // Everything of the debug build in its own folder; the packages it
+        // requires are found in the release build's DCP folder as well.
+        return DebugBuildSwitches + L" -U" + q(f.dcu + L";" + f.dcp) + L" -R" + q(f.dcu) + L" -N0" + q(f.debugDcu) +
+               L" -NH" + q(f.debugDcu) + L" -NO" + q(f.debugDcu) + L" -NB" + q(f.debugDcu) + L" -LE" + q(f.debugDcu) +
+               L" -LN" + q(f.debugDcu) + L" " + kNamespaces;
+    const bool cpp = build.cppFiles;
+    return std::wstring(L"-$L+ -$D+ -$C+ -$Y+") + (cpp ? L" " + CppBuildSwitch : L"") + L" -U" + q(f.dcu) + L" -R" +
+           q(f.dcu) + L" -N0" + q(f.dcp) + L" -NH" + q(cpp ? f.hpp : f.dcp) + L" -NO" + q(cpp ? f.cppLib : f.dcp) +
+           L" -NB" + q(cpp ? f.cppLib : f.dcp) + L" -LE" + q(f.bpl) + L" -LN" + q(f.dcp) + L" " + kNamespaces;
+}
+
+std::wstring PackageCompileLine(const std::wstring& compiler, const std::wstring& packageFile,
+                                const std::wstring& sources, const std::wstring& switches) {
+    return L"\"" + compiler + L"\" \"" + packageFile + L"\" -B -U\"" + sources + L"\" -R\"" + sources + L"\" " + switches;
+}
+
+bool BuildsOn(const BuildPlan& plan, size_t package, const std::wstring& platform, bool ide64) {
+    return platform != Win64PlatformName || ide64 || plan.win64[package];
+}
+
+bool BuildsDebugUnits(const PackageFile& package) { return !package.IsDesignTime(); }
+
+std::vector<FileCopy> Ide64PackageCopies(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    std::vector<FileCopy> copies;
+    if (!r.win64 || !r.ide64) return copies;
+    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, Win64PlatformName);
+    for (size_t i : plan.order) {
+        if (!BuildsOn(plan, i, Win64PlatformName, true)) continue;
+        const PackageFile& p = release.packages[i];
+        copies.push_back({BplFile(f, p, r), r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion)});
+    }
+    return copies;
 }
 
 std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
@@ -198,6 +263,19 @@ std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const Build
         const PackageFile& p = release.packages[i];
         if (!p.IsRegistered()) continue;
         out.push_back({f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+                       p.source.description.empty() ? p.name : p.source.description});
+    }
+    return out;
+}
+
+std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
+                                          const ScriptRequest& r) {
+    std::vector<KnownPackage> out;
+    if (!r.win64 || !r.ide64) return out;
+    for (size_t i : plan.order) {
+        const PackageFile& p = release.packages[i];
+        if (!p.IsRegistered()) continue;
+        out.push_back({r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion),
                        p.source.description.empty() ? p.name : p.source.description});
     }
     return out;
@@ -214,6 +292,14 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
         PathAddition browsing{library, L"Browsing Path", {}};
         for (const wchar_t* folder : kCopyOrder) browsing.items.push_back(BrowsingItem(folder));
         out.push_back(browsing);
+        if (r.debugDcu) out.push_back({library, DebugDcuPathValue, {f.debugDcu}});
+        if (r.cpp)
+            for (const CppPathValues& v : CppPathValueRows) {
+                if (p.name != std::wstring(v.platform)) continue;
+                const std::wstring key = r.ideKey + L"\\" + CppPathsKey + L"\\" + p.name;
+                out.push_back({key, v.includePath, {f.hpp}});
+                out.push_back({key, v.libraryPath, {f.cppLib}});
+            }
     }
     return out;
 }
@@ -225,15 +311,30 @@ std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach
 
 std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
     const std::vector<Platform> platforms = Platforms(r);
+    // The builds of a platform in order: the release build of every package,
+    // then the debug build of the runtime ones.
+    struct Build {
+        size_t package;
+        BuildKind kind;
+    };
+    auto buildsOf = [&](const Platform& p) {
+        std::vector<Build> builds;
+        for (size_t i : plan.order)
+            if (BuildsOn(plan, i, p.name, r.ide64)) builds.push_back({i, BuildKind::Release});
+        if (r.debugDcu)
+            for (size_t i : plan.order)
+                if (BuildsOn(plan, i, p.name, r.ide64) && BuildsDebugUnits(release.packages[i]))
+                    builds.push_back({i, BuildKind::Debug});
+        return builds;
+    };
     size_t total = 0;
-    for (const Platform& p : platforms)
-        for (size_t i : plan.order) total += p.tag[0] == 0 || plan.win64[i];
+    for (const Platform& p : platforms) total += buildsOf(p).size();
 
     Lines s;
     Header(s);
     s.Add(L"rem -$L+表示添加Local symbols，-$D+表示添加Debug information，这两项的目的是使Browsing path生效");
     s.Add(L"set " + Quoted(L"DevPath=" + r.suiteFolder));
-    for (const Platform& p : platforms) PlatformVariables(s, p, r.suffix, r.suiteFolder);
+    for (const Platform& p : platforms) PlatformVariables(s, p, r);
 
     // Compiling takes the bar to 80, the copies to 99.
     size_t done = 0;
@@ -241,17 +342,19 @@ std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan&
         const bool is64 = p.tag[0] != 0;
         const std::wstring t = p.tag;
         std::wstring folder;
-        for (size_t i : plan.order) {
-            if (is64 && !plan.win64[i]) continue;
-            const PackageFile& pkg = release.packages[i];
-            if (pkg.folder != folder) {
+        BuildKind kind = BuildKind::Release;
+        for (const Build& b : buildsOf(p)) {
+            const PackageFile& pkg = release.packages[b.package];
+            if (pkg.folder != folder || b.kind != kind) {
                 folder = pkg.folder;
+                kind = b.kind;
                 s.Add(L"");
-                Banner(s, folder + (is64 ? L" Win64" : L""));
+                Banner(s, folder + (is64 ? L" Win64" : L"") + (kind == BuildKind::Debug ? L" 调试版DCU" : L""));
             }
-            const std::wstring sources = L"\"%DevPath%\\" + folder + L"\\Sources\"";
-            s.Add(L"\"%dcc" + std::wstring(is64 ? L"64" : L"32") + L"%\" \"%DevPath%\\" + folder + L"\\Packages\\" +
-                  pkg.name + L".dpk\" -B -U" + sources + L" -R" + sources + L" %CompilerOptions" + t + L"%");
+            s.Add(PackageCompileLine(L"%dcc" + std::wstring(is64 ? L"64" : L"32") + L"%",
+                                     L"%DevPath%\\" + folder + L"\\Packages\\" + pkg.name + L".dpk",
+                                     L"%DevPath%\\" + folder + L"\\Sources",
+                                     (kind == BuildKind::Debug ? L"%DebugOptions" : L"%CompilerOptions") + t + L"%"));
             s.Position(3 + (int)(++done * 77 / total));
         }
     }
@@ -270,6 +373,8 @@ std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& r) {
     for (const Platform& p : Platforms(r)) {
         const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
         folders.insert(folders.end(), {f.bpl, f.dcp, f.dcu});
+        if (r.cpp) folders.insert(folders.end(), {f.hpp, f.cppLib});
+        if (r.debugDcu) folders.push_back(f.debugDcu);
     }
     return folders;
 }
@@ -278,13 +383,7 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
                                             const ScriptRequest& r) {
     std::vector<BuildStep> steps;
     for (const Platform& p : Platforms(r)) {
-        const bool is64 = p.tag[0] != 0;
         const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
-        // The same switches as the compile script's CompilerOptions.
-        const std::wstring options = L" -$L+ -$D+ -$C+ -$Y+ -U" + Argument(f.dcu) + L" -R" + Argument(f.dcu) +
-                                     L" -N0" + Argument(f.dcp) + L" -NH" + Argument(f.dcp) + L" -NO" +
-                                     Argument(f.dcp) + L" -NB" + Argument(f.dcp) + L" -LE" + Argument(f.bpl) +
-                                     L" -LN" + Argument(f.dcp) + L" " + kNamespaces;
         // The copies first: they need nothing and run beside the whole build.
         Lines s;
         Header(s);
@@ -293,21 +392,32 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         steps.push_back({p.name, kCopyStepName, {},
                          tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
-        std::vector<size_t> stepOf(release.packages.size(), SIZE_MAX);
+        // The builds the compile script makes, each a step of its own: every
+        // package's release build after those of the packages it requires,
+        // a runtime package's debug build after its release build.
+        auto line = [&](const PackageFile& pkg, const PackageBuild& build) {
+            const std::wstring folder = r.suiteFolder + L"\\" + ArgumentText(pkg.folder);
+            return PackageCompileLine(ArgumentText(p.compiler), folder + L"\\Packages\\" + pkg.name + L".dpk",
+                                      folder + L"\\Sources", CompilerSwitches(build, f));
+        };
+        std::vector<size_t> releaseOf(release.packages.size(), SIZE_MAX);
         for (size_t i : plan.order) {
-            if (is64 && !plan.win64[i]) continue;
+            if (!BuildsOn(plan, i, p.name, r.ide64)) continue;
             const PackageFile& pkg = release.packages[i];
-            const std::wstring folder = r.suiteFolder + L"\\" + pkg.folder;
-            const std::wstring sources = Argument(folder + L"\\Sources");
-            BuildStep step{p.name, pkg.name,
-                           Argument(p.compiler) + L" " + Argument(folder + L"\\Packages\\" + pkg.name + L".dpk") +
-                               L" -B -U" + sources + L" -R" + sources + options,
-                           {}, {}, {}};
-            step.outputs = {f.bpl + L"\\" + pkg.BplFileName(r.packageVersion), f.dcp + L"\\" + pkg.name + L".dcp",
-                            f.dcp + L"\\" + pkg.name + L".bpi"};
+            BuildStep step{p.name, pkg.name, line(pkg, {BuildKind::Release, r.cpp}), {}, {}, {}};
+            step.outputs = {BplFile(f, pkg, r), f.dcp + L"\\" + pkg.name + L".dcp",
+                            (r.cpp ? f.cppLib : f.dcp) + L"\\" + pkg.name + L".bpi"};
             for (size_t need : plan.needs[i])
-                if (stepOf[need] != SIZE_MAX) step.needs.push_back(stepOf[need]);
-            stepOf[i] = steps.size();
+                if (releaseOf[need] != SIZE_MAX) step.needs.push_back(releaseOf[need]);
+            releaseOf[i] = steps.size();
+            steps.push_back(std::move(step));
+        }
+        if (!r.debugDcu) continue;
+        for (size_t i : plan.order) {
+            if (releaseOf[i] == SIZE_MAX || !BuildsDebugUnits(release.packages[i])) continue;
+            const PackageFile& pkg = release.packages[i];
+            BuildStep step{p.name, pkg.name + L" " + kDebugStepSuffix, line(pkg, {BuildKind::Debug}), {}, {releaseOf[i]}, {}};
+            step.outputs = {f.debugDcu + L"\\" + pkg.name + L".dcp"};
             steps.push_back(std::move(step));
         }
     }

@@ -7,7 +7,8 @@
 // templates' own.
 //
 // Output below the suite folder: Library\<suffix>\<platform>\BPL, DCP and
-// DCU, as for XE2 to XE5. Every path is quoted; no drive is mapped.
+// DCU, as for XE2 to XE5; with the C++Builder files also HPP and LIB, with
+// the debug units DebugDCU. Every path is quoted; no drive is mapped.
 #include <windows.h>
 
 #include <string>
@@ -29,6 +30,16 @@ struct ScriptRequest {
     std::wstring dcc64;           // full path of the 64-bit compiler, for win64
     bool win32 = true;            // false: Win64 only, beside a version's template
     bool win64 = false;
+    // The further builds and registrations; the caller sets each only where
+    // the version's IDE can serve it.
+    bool cpp = false;       // every package with its C++Builder files; the C++ paths of each built platform
+    bool debugDcu = false;  // the runtime packages' units again with debug information; "Debug DCU Path"
+    // With win64, for the 64-bit IDE: the design-time packages built for
+    // Win64 too, every Win64 .bpl copied into its own package folder
+    // (IdePlatforms) and the design-time ones registered there in its
+    // "Known Packages x64".
+    bool ide64 = false;
+    std::wstring ide64PackageFolder;  // without a trailing backslash
     // The code page the script is written in: a registry line whose text it
     // cannot hold (or that holds a double quote) passes it escaped.
     UINT codePage = CP_ACP;
@@ -37,14 +48,46 @@ struct ScriptRequest {
 // The folders of one platform's output tree.
 struct OutputFolders {
     std::wstring bpl, dcp, dcu;
+    std::wstring hpp;       // the C++ headers, a .hpp per unit
+    std::wstring cppLib;    // the C++ .bpi and .lib per package
+    std::wstring debugDcu;  // the debug build: its units (and the .bpl and .dcp it leaves)
 };
 OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
                                const std::wstring& platform);
 
+// One build of one package: the release build (the one that is registered),
+// with or without the C++Builder files, or the second, debug build of its units.
+enum class BuildKind { Release, Debug };
+struct PackageBuild {
+    BuildKind kind = BuildKind::Release;
+    bool cppFiles = false;  // a release build with -JL
+};
+// The switches of a build, after the package and its Sources folder. The
+// folders are given as they stand inside the quotes of the line that carries
+// them: paths, or a script's variables.
+std::wstring CompilerSwitches(const PackageBuild& build, const OutputFolders& folders);
+// A compile line: compiler, package file and the package's Sources folder as
+// they stand inside quotes, then the switches.
+std::wstring PackageCompileLine(const std::wstring& compiler, const std::wstring& packageFile,
+                                const std::wstring& sources, const std::wstring& switches);
+// Whether the package is built for the platform: every package for Win32;
+// for Win64 those the plan builds there, and with the 64-bit IDE every one.
+bool BuildsOn(const BuildPlan& plan, size_t package, const std::wstring& platform, bool ide64);
+// Whether its units are built a second time for the debug units: the
+// runtime packages (design-time units serve the IDE, not a program).
+bool BuildsDebugUnits(const PackageFile& package);
+// The file copies an install makes for the 64-bit IDE, source and target, in
+// build order; none without ide64.
+struct FileCopy {
+    std::wstring from, to;
+};
+std::vector<FileCopy> Ide64PackageCopies(const SuiteRelease& release, const BuildPlan& plan,
+                                         const ScriptRequest& request);
+
 // One list value that install extends and uninstall shrinks by the same items.
 struct PathAddition {
     std::wstring key;        // below HKEY_CURRENT_USER
-    std::wstring valueName;  // "Path", "Search Path", "Browsing Path"
+    std::wstring valueName;  // "Path", "Search Path", "Browsing Path", "Debug DCU Path", the C++ paths
     std::vector<std::wstring> items;
 };
 // In the order the install script adds them.
@@ -58,6 +101,10 @@ struct KnownPackage {
 // In the order the install script adds them (none without `win32`).
 std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan,
                                         const ScriptRequest& request);
+// The 64-bit IDE's "Known Packages x64" entries: the copies of the
+// registered packages in its own package folder (none without ide64).
+std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
+                                          const ScriptRequest& request);
 
 // The IDE refuses list values from 32,000 characters on; install checks
 // every value before it writes anything.
@@ -100,8 +147,10 @@ struct BuildStep {
     unsigned weight = 1;
 };
 inline constexpr wchar_t kCopyStepName[] = L"复制文件";
-// Per platform of the request, its copies and then its packages in build
-// order. The plan must be Ok().
+// After the package's name, for its debug build.
+inline constexpr wchar_t kDebugStepSuffix[] = L"调试版DCU";
+// Per platform of the request, its copies, its packages in build order and
+// then, when asked, the runtime packages' debug builds. The plan must be Ok().
 std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
                                             const ScriptRequest& request);
 // The output folders of the request's platforms (BPL, DCP, DCU each).

@@ -34,8 +34,8 @@ TEST(CommandLine, HelpInChineseAndEnglish) {
     EXPECT_NE(text.find(L"用法：Kestrune 命令 [选项]"), std::wstring::npos);
     EXPECT_NE(text.find(L"Usage: Kestrune COMMAND [options]"), std::wstring::npos);
     for (const wchar_t* word : {L"list", L"check", L"compile", L"install", L"uninstall", L"restore", L"--ide",
-                                L"--suite", L"--stop-on-error", L"--delete-output", L"--win64", L"--log", L"--yes",
-                                L"--kill-ide", L"--utf8", L"/?"})
+                                L"--suite", L"--stop-on-error", L"--delete-output", L"--win64", L"--cpp", L"--debug-dcu",
+                                L"--log", L"--yes", L"--kill-ide", L"--utf8", L"/?"})
         EXPECT_NE(text.find(word), std::wstring::npos) << Narrow(word);
     EXPECT_EQ(text.find(L"\r\n\r\n\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"\r\n"), std::wstring::npos) << "CR LF line ends";

@@ -206,6 +206,97 @@ TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
     EXPECT_FALSE(JobFilesLeft());
 }
 
+TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack) {
+    // d13 with a 64-bit IDE and C++Builder; d12 with neither.
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    options.currentSuffixes = {L"RS29", L"RS37"};
+    for (const wchar_t* f : fx::ComponentFolders())
+        if (std::wstring(f) != L"ExpressCore Library" && std::wstring(f) != L"ExpressLibrary" &&
+            std::wstring(f) != L"ExpressGDI+ Library" && std::wstring(f) != L"XP Theme Manager" &&
+            std::wstring(f) != L"ExpressCommon Library")
+            options.omit.push_back(f);
+    fx::MakeSuiteTree(kSuite, options);
+    fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    fx::FakeIde d13 = fx::RegisterFakeIde(L"d13", {.ide64 = true, .cppBuilder = true});
+    PutUserLists(L"d13");
+    PutString(std::wstring(fx::Version(L"d13").baseKey) + L"\\C++\\Paths\\Win32", L"IncludePath", L"$(BDSINCLUDE)");
+    const auto before12 = Export(L"d12"), before13 = Export(L"d13");
+    size_t packages = 0, runtime = 0;
+    for (const auto& p : fx::CurrentPackages())
+        if (!p.folder.empty() && std::find(options.omit.begin(), options.omit.end(), p.folder) == options.omit.end()) {
+            ++packages;
+            runtime += !p.Design();
+        }
+    ASSERT_GT(runtime, 0u);
+
+    // d12 is passed over for the C++ files alone, with the reason; its
+    // design-time packages are not built for Win64 (no 64-bit IDE there).
+    ConsoleRun compile = RunKestrune(L"compile --ide d12,d13 --win64 --cpp --debug-dcu", kSuite, 300000);
+    EXPECT_EQ(compile.exitCode, 0u) << compile.err;
+    const std::wstring noCpp = L"Delphi d12的bin目录中没有C++Builder的编译器（bcc32.exe、bcc32c.exe、bcc64.exe），"
+                               L"不生成C++Builder文件。";
+    EXPECT_NE(std::find(compile.outLines.begin(), compile.outLines.end(), noCpp), compile.outLines.end())
+        << compile.out;
+    EXPECT_EQ(fx::ReadCompiler64Trace(d12).size(), 2 * runtime);
+    EXPECT_EQ(fx::ReadCompiler64Trace(d13).size(), packages + runtime);
+    EXPECT_FALSE(tk::DirectoryExists(kSuite + L"\\Library\\RS29\\Win32\\HPP"));
+    EXPECT_TRUE(tk::DirectoryExists(kSuite + L"\\Library\\RS29\\Win64\\DebugDCU"));
+    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+        const std::wstring out = kSuite + L"\\Library\\RS37\\" + platform + L"\\";
+        EXPECT_TRUE(tk::FileExists(out + L"BPL\\dcldxCoreRS37.bpl")) << Narrow(platform);
+        EXPECT_TRUE(tk::FileExists(out + L"HPP\\dxCore.hpp")) << Narrow(platform);
+        EXPECT_TRUE(tk::FileExists(out + L"LIB\\dxCoreRS37.lib")) << Narrow(platform);
+        EXPECT_TRUE(tk::FileExists(out + L"LIB\\dcldxCoreRS37.bpi")) << Narrow(platform);
+        EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\dxCore.dcu")) << Narrow(platform);
+    }
+
+    // The dry run names every one of these values, and the copies, and
+    // changes nothing.
+    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
+    ConsoleRun dry = RunKestrune(L"install --ide d13 --win64 --cpp --debug-dcu --dry-run", kSuite, 180000);
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    const std::wstring shown = fx::Lower(tk::ToWide(dry.out, 936));
+    for (const wchar_t* part : {L"\\known packages x64]", L"\\c++\\paths\\win32]", L"\\c++\\paths\\win64]",
+                                L"\"includepath_clang32\"", L"\"debug dcu path\"", L"个64位包文件复制到64位ide的包目录"})
+        EXPECT_NE(shown.find(part), std::wstring::npos) << Narrow(part) << "\n" << dry.out;
+    EXPECT_TRUE(Unchanged(before13, Export(L"d13")));
+    EXPECT_FALSE(tk::DirectoryExists(ide64));
+
+    // Install: the 64-bit IDE's list names its own copies; the 32-bit IDE's
+    // lists and paths hold nothing of Win64; the C++ paths and the debug folders.
+    ConsoleRun install = RunKestrune(L"install --ide d13 --win64 --cpp --debug-dcu --yes", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 0u) << install.err;
+    EXPECT_EQ(WithBackupsChecked(install.outLines), RunLines(L"安装", kInstalled, {L"d13"}, true));
+    const std::wstring base = fx::Version(L"d13").baseKey;
+    const auto x64 = fx::ReadRegStrings(fx::Hive::CurrentUser, base + L"\\Known Packages x64");
+    EXPECT_FALSE(x64.empty());
+    for (const auto& [name, description] : x64) {
+        EXPECT_EQ(fx::Lower(tk::ExtractFilePath(name)), fx::Lower(ide64)) << Narrow(name);
+        EXPECT_TRUE(tk::FileExists(name)) << Narrow(name);
+        EXPECT_FALSE(description.empty());
+    }
+    EXPECT_TRUE(tk::FileExists(ide64 + L"dxCoreRS37.bpl")) << "the runtime package the design-time ones need";
+    for (const wchar_t* key : {L"\\Known Packages", L"\\Environment Variables", L"\\Library\\Win32"})
+        for (const auto& [name, value] : fx::ReadRegStrings(fx::Hive::CurrentUser, base + key))
+            EXPECT_EQ((name + value).find(L"Win64"), std::wstring::npos) << Narrow(name + L" = " + value);
+    std::wstring include, debug;
+    fx::ReadRegString(fx::Hive::CurrentUser, base + L"\\C++\\Paths\\Win32", L"IncludePath", include);
+    fx::ReadRegString(fx::Hive::CurrentUser, base + L"\\Library\\Win64", L"Debug DCU Path", debug);
+    EXPECT_EQ(include, L"$(BDSINCLUDE);" + kSuite + L"\\Library\\RS37\\Win32\\HPP");
+    EXPECT_EQ(debug, kSuite + L"\\Library\\RS37\\Win64\\DebugDCU");
+
+    // The output deleted since: what the install registered still goes.
+    fx::RemoveTree(kSuite + L"\\Library\\RS37");
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d13 --yes", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    const auto after13 = Export(L"d13");
+    EXPECT_TRUE(Unchanged(before13, after13)) << Narrow(fx::RegistryChanges(before13, after13));
+    EXPECT_TRUE(Unchanged(before12, Export(L"d12")));
+    EXPECT_TRUE(fx::ListFiles(ide64).empty());
+    EXPECT_FALSE(JobFilesLeft());
+}
+
 TEST(CommandLineRun, UninstallTakesBackTheWin64FoldersTheInstallNoted) {
     // The user deletes the Win64 output after the install: what the install
     // registered still goes.

@@ -47,7 +47,7 @@ std::wstring Success(const std::wstring& v) { return fx::SuccessLine(kCompile, v
 
 // Controls whose enabled state follows the operation state.
 const int kStateControls[] = {IDC_VERSION_LIST, IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,
-                              IDC_CLEAR_LOG,     IDC_SAVE_LOG,     IDC_DELETE_OUTPUT, IDC_WIN64,
+                              IDC_CLEAR_LOG,     IDC_SAVE_LOG,     IDC_DELETE_OUTPUT, IDC_WIN64, IDC_DEBUG_DCU,
                               IDC_SUITE_FOLDER,   IDC_CHOOSE_FOLDER, IDC_CHECK_SOURCES,
                               IDC_COMPILE,   IDC_INSTALL, IDC_UNINSTALL,
                               IDC_LOG};

@@ -334,6 +334,23 @@ TEST(IdeLaunch, DoubleClickStartsTheVersionsIdeMaximised) {
     fx::EndProcesses(L"delphi32.exe");
 }
 
+TEST(IdeLaunch, AVersionWithA64BitIdeIsMarkedAndStartsIts32BitIde) {
+    // bin64\bds.exe counts only for a version that can have a 64-bit IDE.
+    fx::FakeIde d11 = fx::RegisterFakeIde(L"d11", {.ide64 = true});
+    fx::FakeIde d13 = fx::RegisterFakeIde(L"d13", {.ide64 = true});
+    fx::FakeIde d12 = RegisterIde(L"d12");
+    auto app = StartKestrune();
+    CheckList list = app->List(IDC_VERSION_LIST);
+    ASSERT_EQ(list.Items(), (Names{L"d11", L"d12", L"d13 (64位IDE)"}));
+
+    ASSERT_TRUE(list.DoubleClickItem(2));
+    ASSERT_TRUE(WaitUntil([&] { return fx::ReadIdeTrace(d13).size() == 1; })) << "the 32-bit IDE did not start";
+    EXPECT_NE(fx::Lower(fx::ReadIdeTrace(d13)[0].commandLine).find(fx::Lower(d13.binDir + L"bds.exe")),
+              std::wstring::npos);
+    EXPECT_TRUE(fx::ReadTrace(d13.ide64Exe + L".trace").empty()) << "the 64-bit IDE started";
+    fx::EndProcesses(L"bds.exe");
+}
+
 TEST(IdeLaunch, NothingStartsWithoutTheProgramOrWithoutASelection) {
     // d2010 starts delphi32.exe from the folder of its "App" value; this one
     // names another program there.

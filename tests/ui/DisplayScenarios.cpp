@@ -36,21 +36,23 @@ const Row kTable[] = {
     {IDC_VERSIONS_LABEL, 0, 439, 5, 60, 13},
     {IDC_LOG, 0, 8, 24, 417, 162},
     {IDC_VERSION_LIST, 0, 431, 24, 113, 162},
-    {IDC_OPTIONS_GROUP, 0, 8, 192, 417, 88},
+    {IDC_OPTIONS_GROUP, 0, 8, 192, 417, 109},
     {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, 11, 18, 164, 17},
     {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, 168, 18, 144, 17},
     {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, 313, 14, 46, 25},
     {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, 362, 14, 46, 25},
     {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, 11, 39, 296, 17},
     {IDC_WIN64, IDC_OPTIONS_GROUP, 311, 41, 97, 17},
-    {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, 9, 62, 321, 21},
-    {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, 335, 60, 25, 25},
-    {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, 363, 60, 45, 25},
-    {IDC_OPERATIONS_PANEL, 0, 423, 192, 129, 88},
+    {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, 11, 60, 164, 17},
+    {IDC_DEBUG_DCU, IDC_OPTIONS_GROUP, 168, 60, 144, 17},
+    {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, 9, 83, 321, 21},
+    {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, 335, 81, 25, 25},
+    {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, 363, 81, 45, 25},
+    {IDC_OPERATIONS_PANEL, 0, 423, 192, 129, 109},
     {IDC_COMPILE, IDC_OPERATIONS_PANEL, 8, 5, 113, 25},
     {IDC_INSTALL, IDC_OPERATIONS_PANEL, 8, 34, 113, 25},
     {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, 8, 63, 113, 25},
-    {IDC_STATUS_BAR, 0, 0, 285, 560, 19},
+    {IDC_STATUS_BAR, 0, 0, 306, 560, 19},
 };
 
 // A length at `dpi`, rounded as Windows' MulDiv rounds.
@@ -76,7 +78,7 @@ bool Overlap(const RECT& a, const RECT& b) {
 void ExpectLayoutAt(const App& app, int dpi) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
     Window form = app.Main();
-    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, Scaled(560, dpi), Scaled(304, dpi)}));
+    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, Scaled(560, dpi), Scaled(325, dpi)}));
     for (const Row& row : kTable) {
         SCOPED_TRACE("control " + std::to_string(row.id));
         Window c = form.Control(row.id);
@@ -209,20 +211,20 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
     auto app = StartKestrune();
     ExpectLayoutAt(*app, 96);
     const RECT first = app->Main().ScreenRect();
-    const int frameWidth = (first.right - first.left) - 560, frameHeight = (first.bottom - first.top) - 304;
+    const int frameWidth = (first.right - first.left) - 560, frameHeight = (first.bottom - first.top) - 325;
 
     // Larger by 200 x 150: the log grows both ways, the list grows down and
     // moves right, the rest keeps to the bottom and the right.
-    SizeWindow(*app, 40, 30, 560 + 200 + frameWidth, 304 + 150 + frameHeight);
+    SizeWindow(*app, 40, 30, 560 + 200 + frameWidth, 325 + 150 + frameHeight);
     Window form = app->Main();
-    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, 760, 454}));
+    EXPECT_EQ(Text(form.ClientRect()), Text(RECT{0, 0, 760, 475}));
     struct Moved {
         int id, l, t, w, h;
     };
     for (const Moved& m : {Moved{IDC_LOG, 8, 24, 417 + 200, 162 + 150}, Moved{IDC_VERSION_LIST, 431 + 200, 24, 113, 162 + 150},
                            Moved{IDC_VERSIONS_LABEL, 439 + 200, 5, 60, 13}, Moved{IDC_LOG_LABEL, 15, 5, 60, 13},
-                           Moved{IDC_OPTIONS_GROUP, 8, 192 + 150, 417, 88}, Moved{IDC_OPERATIONS_PANEL, 423 + 200, 192 + 150, 129, 88},
-                           Moved{IDC_STATUS_BAR, 0, 285 + 150, 560 + 200, 19}}) {
+                           Moved{IDC_OPTIONS_GROUP, 8, 192 + 150, 417, 109}, Moved{IDC_OPERATIONS_PANEL, 423 + 200, 192 + 150, 129, 109},
+                           Moved{IDC_STATUS_BAR, 0, 306 + 150, 560 + 200, 19}}) {
         SCOPED_TRACE("control " + std::to_string(m.id));
         EXPECT_EQ(Text(form.Control(m.id).Rect()), Text(RECT{m.l, m.t, m.l + m.w, m.t + m.h}));
     }
@@ -232,7 +234,7 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
 
     // Never smaller than its first size.
     SizeWindow(*app, 40, 30, 200, 100);
-    EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 304}));
+    EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 325}));
     ExpectLayoutAt(*app, 96);
 
     // Size and place come back at the next start.
@@ -241,7 +243,7 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
     CloseAndWait(app);
     app = StartKestrune();
     EXPECT_EQ(Text(app->Main().ScreenRect()), Text(left));
-    EXPECT_EQ(Text(app->Control(IDC_LOG).Rect()), Text(RECT{8, 24, 8 + 417 + 140, 24 + 162 + 96}));
+    EXPECT_EQ(Text(app->Control(IDC_LOG).Rect()), Text(RECT{8, 24, 8 + 417 + 140, 24 + 162 + 75}));
 
     // Maximised, it fills the screen and opens so again.
     ::ShowWindow(app->Main().Handle(), SW_MAXIMIZE);
@@ -265,7 +267,7 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
         ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         EXPECT_NEAR(r.left - work.left, work.right - r.right, 1);
         EXPECT_NEAR(r.top - work.top, work.bottom - r.bottom, 1);
-        EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 304}));
+        EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 325}));
         CloseAndWait(app);
     }
 }

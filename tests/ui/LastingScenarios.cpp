@@ -196,3 +196,31 @@ TEST_F(Lasting, TheChosenFolderAndOptionsComeBackAndAnInvalidFolderIsDropped) {
     EXPECT_TRUE(kept.deleteBeforeCompile);
     EXPECT_TRUE(kept.win64);
 }
+
+TEST_F(Lasting, TheCppBuilderOptionIsOfferedOnlyWithCppBuilderAndKeptWhileItIsNot) {
+    fx::FakeIde d12 = fx::RegisterFakeIde(L"d12", {.cppBuilder = true});
+    const std::wstring elsewhere = MakeFolder(L"C:\\kt\\elsewhere");
+    auto app = StartKestrune(elsewhere);
+    EXPECT_TRUE(app->Control(IDC_CPP_BUILDER).Enabled());
+    Tick(*app, IDC_CPP_BUILDER);
+    Tick(*app, IDC_DEBUG_DCU);
+    ASSERT_TRUE(app->Settle());
+    Close(app);
+    KeptSettings kept = KeptSettingsStore().Read();
+    EXPECT_TRUE(kept.cppBuilder);
+    EXPECT_TRUE(kept.debugDcu);
+
+    // No IDE with C++Builder: not offered, and another option's tick keeps the choice.
+    fx::UnregisterFakeIde(d12, true);
+    RegisterIde(L"xe2");
+    app = StartKestrune(elsewhere);
+    EXPECT_FALSE(app->Control(IDC_CPP_BUILDER).Enabled());
+    EXPECT_FALSE(app->Control(IDC_CPP_BUILDER).Checked());
+    EXPECT_TRUE(app->Control(IDC_DEBUG_DCU).Checked());
+    Tick(*app, IDC_STOP_ON_ERROR);
+    ASSERT_TRUE(app->Settle());
+    Close(app);
+    kept = KeptSettingsStore().Read();
+    EXPECT_TRUE(kept.cppBuilder);
+    EXPECT_TRUE(kept.stopOnError);
+}

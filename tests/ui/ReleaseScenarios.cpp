@@ -296,6 +296,45 @@ TEST(Release, Xe2FromItsTemplateAndD12GeneratedInOneRun) {
 
 // ---- Refusals ----------------------------------------------------------------------------
 
+TEST(Release, D13WithA64BitIdeAndCppBuilderFromTheWindow) {
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", SmallRelease({L"RS37"}));
+    fx::FakeIde d13 = fx::RegisterFakeIde(L"d13", {.ide64 = true, .cppBuilder = true});
+    PutUserSettings(L"d13", suite);
+    const RegExport before = Export(L"d13");
+    auto app = StartKestrune(suite);
+    ASSERT_EQ(app->List(IDC_VERSION_LIST).Items(), Lines{L"d13 (64位IDE)"});
+    ASSERT_TRUE(app->List(IDC_VERSION_LIST).Checked(0));
+    ASSERT_NO_FATAL_FAILURE(TickWin64(*app));
+    for (int id : {IDC_CPP_BUILDER, IDC_DEBUG_DCU}) {
+        Window box = app->Control(id);
+        ASSERT_TRUE(box.Click());
+        ASSERT_TRUE(WaitUntil([&] { return box.Checked(); })) << box.Describe();
+    }
+
+    // The version goes by its name; its 64-bit IDE gets its design-time packages.
+    size_t logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"d13"}));
+    const std::wstring lib = suite + L"Library\\RS37\\";
+    EXPECT_TRUE(tk::FileExists(lib + L"Win64\\BPL\\dcldxCoreRS37.bpl"));
+    EXPECT_TRUE(tk::FileExists(lib + L"Win64\\HPP\\dxCore.hpp"));
+    EXPECT_TRUE(tk::FileExists(lib + L"Win32\\DebugDCU\\dxCore.dcu"));
+
+    logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"安装", {L"d13"}));
+    EXPECT_FALSE(fx::ReadRegStrings(fx::Hive::CurrentUser, BaseKey(L"d13") + L"\\Known Packages x64").empty());
+    EXPECT_EQ(Items(Value(LibraryKey(L"d13", L"Win32"), L"Debug DCU Path")),
+              (Lines{L"$(BDS)\\lib\\debug", lib + L"Win32\\DebugDCU"}));
+    EXPECT_EQ(Value(BaseKey(L"d13") + L"\\C++\\Paths\\Win64", L"IncludePath"), lib + L"Win64\\HPP");
+
+    logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_UNINSTALL));
+    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"卸载", {L"d13"}));
+    EXPECT_TRUE(Unchanged(before, Export(L"d13")));
+    EXPECT_TRUE(fx::ListFiles(L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\").empty());
+}
+
 TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", SmallRelease({L"RS29"}));
     RegisterIde(L"d12");

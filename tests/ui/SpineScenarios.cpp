@@ -34,7 +34,7 @@ std::unique_ptr<App> Start(const std::wstring& workDir = L"") {
 // The window's controls whose enabled state the operation state decides.
 const int kStateControls[] = {IDC_VERSION_LIST,      IDC_OPTIONS_GROUP,   IDC_STOP_ON_ERROR,
                               IDC_ONLY_ERRORS, IDC_CLEAR_LOG,  IDC_SAVE_LOG,
-                              IDC_DELETE_OUTPUT, IDC_WIN64, IDC_SUITE_FOLDER, IDC_CHOOSE_FOLDER,
+                              IDC_DELETE_OUTPUT, IDC_WIN64, IDC_DEBUG_DCU, IDC_SUITE_FOLDER, IDC_CHOOSE_FOLDER,
                               IDC_CHECK_SOURCES,            IDC_COMPILE, IDC_INSTALL,
                               IDC_UNINSTALL,      IDC_LOG};
 
@@ -69,7 +69,7 @@ TEST(Window, FrameCaptionAndPlace) {
     EXPECT_EQ(form.Text(), L"Kestrune V1.6(专业版)");
     RECT client = form.ClientRect();
     EXPECT_EQ(client.right, 560);
-    EXPECT_EQ(client.bottom, 304);
+    EXPECT_EQ(client.bottom, 325);
 
     // A sizing border, system menu, maximise and close buttons; no minimise.
     LONG style = form.Style();
@@ -101,7 +101,7 @@ TEST(Window, ControlTable) {
         {IDC_VERSIONS_LABEL, 0, Label, 439, 5, 60, 13, L"选择版本："},
         {IDC_LOG, 0, Memo, 8, 24, 417, 162, nullptr},
         {IDC_VERSION_LIST, 0, List, 431, 24, 113, 162, nullptr},
-        {IDC_OPTIONS_GROUP, 0, Group, 8, 192, 417, 88, L"选项"},
+        {IDC_OPTIONS_GROUP, 0, Group, 8, 192, 417, 109, L"选项"},
         {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, Check, 11, 18, 164, 17, L"当出现错误时自动终止。"},
         {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, Check, 168, 18, 144, 17, L"仅显示错误提示信息。"},
         {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, Push, 313, 14, 46, 25, L"清空"},
@@ -109,14 +109,16 @@ TEST(Window, ControlTable) {
         {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, Check, 11, 39, 296, 17,
          L"强制先删除原编译输出再重新编译。（慎重选择！）"},
         {IDC_WIN64, IDC_OPTIONS_GROUP, Check, 311, 41, 97, 17, L"同时编译64位"},
-        {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, Edit, 9, 62, 321, 21, kDevPathPrompt},
-        {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, Push, 335, 60, 25, 25, L"..."},
-        {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, Push, 363, 60, 45, 25, L"检查"},
-        {IDC_OPERATIONS_PANEL, 0, Panel, 423, 192, 129, 88, nullptr},
+        {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, Check, 11, 60, 164, 17, L"同时生成C++Builder文件"},
+        {IDC_DEBUG_DCU, IDC_OPTIONS_GROUP, Check, 168, 60, 144, 17, L"同时编译调试版DCU"},
+        {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, Edit, 9, 83, 321, 21, kDevPathPrompt},
+        {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, Push, 335, 81, 25, 25, L"..."},
+        {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, Push, 363, 81, 45, 25, L"检查"},
+        {IDC_OPERATIONS_PANEL, 0, Panel, 423, 192, 129, 109, nullptr},
         {IDC_COMPILE, IDC_OPERATIONS_PANEL, Push, 8, 5, 113, 25, L"编译"},
         {IDC_INSTALL, IDC_OPERATIONS_PANEL, Push, 8, 34, 113, 25, L"安装"},
         {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, Push, 8, 63, 113, 25, L"卸载"},
-        {IDC_STATUS_BAR, 0, Status, 0, 285, 560, 19, nullptr},
+        {IDC_STATUS_BAR, 0, Status, 0, 306, 560, 19, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("control " + std::to_string(row.id));
@@ -209,6 +211,8 @@ TEST(Window, Hints) {
         {IDC_SAVE_LOG, L"保存输出信息到文件。"},
         {IDC_CHECK_SOURCES, L"检查Dev源代码组件的完整性。"},
         {IDC_WIN64, L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"},
+        {IDC_CPP_BUILDER, L"带C++Builder的IDE：每个包同时生成.hpp、.bpi和.lib文件，安装时加入C++的包含路径和库路径。"},
+        {IDC_DEBUG_DCU, L"另编译一份带调试信息的DCU到单独的目录，安装时加入\"Debug DCU Path\"。"},
     };
     EXPECT_EQ(hints, expected);
 }
@@ -262,14 +266,16 @@ TEST(Window, TabOrder) {
     EXPECT_TRUE(order(form, {IDC_VERSION_LIST, IDC_LOG, IDC_OPTIONS_GROUP, IDC_OPERATIONS_PANEL}));
     EXPECT_TRUE(order(form.Control(IDC_OPTIONS_GROUP),
                       {IDC_CHOOSE_FOLDER, IDC_STOP_ON_ERROR, IDC_SUITE_FOLDER, IDC_ONLY_ERRORS,
-                       IDC_CLEAR_LOG, IDC_DELETE_OUTPUT, IDC_WIN64, IDC_SAVE_LOG, IDC_CHECK_SOURCES}));
+                       IDC_CLEAR_LOG, IDC_DELETE_OUTPUT, IDC_WIN64, IDC_CPP_BUILDER, IDC_DEBUG_DCU, IDC_SAVE_LOG,
+                       IDC_CHECK_SOURCES}));
     EXPECT_TRUE(order(form.Control(IDC_OPERATIONS_PANEL), {IDC_COMPILE, IDC_INSTALL, IDC_UNINSTALL}));
 
     // The Tab key walks it, passing over the log (no tab stop) and the
-    // disabled option; it starts at the version list.
+    // disabled options (the C++Builder one: this IDE has none); it starts at
+    // the version list.
     const int walk[] = {IDC_VERSION_LIST, IDC_CHOOSE_FOLDER,         IDC_STOP_ON_ERROR,
                         IDC_SUITE_FOLDER,   IDC_CLEAR_LOG,             IDC_DELETE_OUTPUT,
-                        IDC_WIN64,          IDC_SAVE_LOG,       IDC_CHECK_SOURCES,               IDC_COMPILE,
+                        IDC_WIN64,          IDC_DEBUG_DCU,      IDC_SAVE_LOG,       IDC_CHECK_SOURCES,               IDC_COMPILE,
                         IDC_INSTALL,   IDC_UNINSTALL,         IDC_VERSION_LIST};
     ASSERT_TRUE(WaitUntil([&] { return app->Focused().Id() == walk[0]; })) << app->Focused().Describe();
     for (size_t i = 1; i < std::size(walk); ++i) {

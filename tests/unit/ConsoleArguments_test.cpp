@@ -19,8 +19,8 @@ struct Good {
     std::wstring suite;
     std::wstring log;
     std::wstring backup;
-    // stop-on-error, delete-output, win64, yes, kill-ide
-    bool flags[5];
+    // stop-on-error, delete-output, win64, yes, kill-ide, cpp, debug-dcu
+    bool flags[7];
 };
 
 TEST(ConsoleArguments, AcceptedForms) {
@@ -37,6 +37,10 @@ TEST(ConsoleArguments, AcceptedForms) {
         {{L"compile", L"--ide", L"xe", L"--stop-on-error", L"--delete-output", L"--win64", L"--kill-ide",
           L"--stop-on-error"},
          Verb::Compile, {L"xe"}, false, L"", L"", L"", {true, true, true, false, true}},
+        {{L"install", L"--ide", L"d12", L"--CPP", L"/debug-dcu"}, Verb::Install, {L"d12"}, false, L"", L"", L"",
+         {false, false, false, false, false, true, true}},
+        {{L"uninstall", L"--ide", L"d12", L"--debug-dcu"}, Verb::Uninstall, {L"d12"}, false, L"", L"", L"",
+         {false, false, false, false, false, false, true}},
         {{L"compile", L"--suite", L"C:\\DevExpress VCL", L"--ide", L"d7"}, Verb::Compile, {L"d7"}, false,
          L"C:\\DevExpress VCL", L"", L"", {}},
         // A folder value keeps its colon in the "/opt:value" form.
@@ -62,8 +66,8 @@ TEST(ConsoleArguments, AcceptedForms) {
         EXPECT_EQ(a.suite, c.suite);
         EXPECT_EQ(a.logFile, c.log);
         EXPECT_EQ(a.backupFile, c.backup);
-        const bool got[5] = {a.stopOnError, a.deleteOutput, a.win64, a.yes, a.killIde};
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(got[i], c.flags[i]) << "flag " << i;
+        const bool got[7] = {a.stopOnError, a.deleteOutput, a.win64, a.yes, a.killIde, a.cpp, a.debugDcu};
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], c.flags[i]) << "flag " << i;
     }
 }
 
@@ -134,6 +138,8 @@ TEST(ConsoleArguments, RefusedWithOneLine) {
         {{L"list", L"--suite", L"C:\\x"}, L"option \"--suite\" does not apply to \"list\""},
         {{L"install", L"--ide", L"d7", L"--delete-output"}, L"option \"--delete-output\" does not apply to \"install\""},
         {{L"restore", L"x.reg", L"/win64"}, L"option \"/win64\" does not apply to \"restore\""},
+        {{L"check", L"--cpp"}, L"option \"--cpp\" does not apply to \"check\""},
+        {{L"compile", L"--ide", L"d12", L"--debug-dcu=1"}, L"option \"--debug-dcu\" takes no value"},
         {{L"restore"}, L"restore needs a backup file"},
         {{L"restore", L"a.reg", L"b.reg"}, L"unexpected argument \"b.reg\""},
         {{L"list", L"compile"}, L"unexpected argument \"compile\""},

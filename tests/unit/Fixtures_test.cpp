@@ -290,6 +290,46 @@ TEST(FakeCompiler, StrictWhereTheRealOneIs) {
     fx::RemoveTree(work);
 }
 
+TEST(FakeCompiler, CppFilesAndThe64BitIdesDesignide) {
+    const std::wstring work = fx::NewTempFolder(L"cpp");
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d13", {.installDir = work + L"ide", .ide64 = true});
+    ASSERT_TRUE(tk::FileExists(ide.ide64Exe));
+    const std::wstring pkg = work + L"pkg\\", out = work + L"out\\";
+    fx::CreateFolders(pkg);
+    fx::WriteFile936(pkg + L"dclTopRS37.dpk", L"package dclTopRS37;\r\n{$DESIGNONLY}\r\nrequires\r\n  designide;\r\n"
+                                              L"contains\r\n  dxTopReg in '..\\Sources\\dxTopReg.pas',\r\n"
+                                              L"  dxTopEditors in 'dxTopEditors.pas', dxTopInfo;\r\nend.\r\n");
+    auto build = [&](const std::wstring& exe, const std::wstring& platform, const std::wstring& extra) {
+        const std::wstring o = out + platform + L"\\";
+        return fx::Run(L"\"" + exe + L"\" \"" + pkg + L"dclTopRS37.dpk\" -B -LE\"" + o + L"bpl\" -LN\"" + o + L"dcp\" -N0\"" +
+                           o + L"dcp\" " + extra,
+                       30000);
+    };
+    // With the 64-bit IDE beside bin, dcc64 has designide; -JL writes every C++ file.
+    const std::wstring w64 = out + L"Win64\\";
+    fx::RunResult r = build(ide.dcc64Exe, L"Win64",
+                            L"-JL -NH\"" + w64 + L"hpp\" -NB\"" + w64 + L"bpi\" -NO\"" + w64 + L"lib\"");
+    EXPECT_EQ(r.exitCode, 0u) << r.text;
+    EXPECT_FALSE(AnyErrorWord(r.text)) << r.text;
+    for (const wchar_t* f : {L"bpl\\dclTopRS37.bpl", L"dcp\\dclTopRS37.dcp", L"bpi\\dclTopRS37.bpi",
+                                  L"lib\\dclTopRS37.lib", L"hpp\\dxTopReg.hpp", L"hpp\\dxTopEditors.hpp",
+                                  L"hpp\\dxTopInfo.hpp"})
+        EXPECT_TRUE(tk::FileExists(w64 + f)) << tk::FromWide(f, CP_UTF8);
+    EXPECT_FALSE(tk::FileExists(w64 + L"hpp\\Sources.hpp"));
+    // Without -JL: no header and no .lib.
+    r = build(ide.dccExe, L"Win32", L"-NH\"" + out + L"Win32\\hpp\" -NO\"" + out + L"Win32\\lib\"");
+    EXPECT_EQ(r.exitCode, 0u) << r.text;
+    EXPECT_FALSE(tk::DirectoryExists(out + L"Win32\\hpp"));
+    EXPECT_FALSE(tk::DirectoryExists(out + L"Win32\\lib"));
+    // Where the 64-bit IDE is gone, so is dcc64's designide.
+    ASSERT_TRUE(::DeleteFileW(ide.ide64Exe.c_str()));
+    r = build(ide.dcc64Exe, L"Win64", L"");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.lines.back(), pkg + L"dclTopRS37.dpk(4) Fatal: E2202 Required package 'designide' not found");
+    fx::UnregisterFakeIde(ide, true);
+    fx::RemoveTree(work);
+}
+
 TEST(FakeCompiler, DelayAndHangControls) {
     const std::wstring work = fx::NewTempFolder(L"controls");
     fx::SuiteOptions o;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "environment/IdeDiscovery.h"
+#include "environment/IdePlatforms.h"
 #include "fixtures/lib/Fixtures.h"
 #include "platform/Processes.h"
 #include "base/Text.h"
@@ -56,6 +57,47 @@ TEST(IsSuiteInstalled, LooksForSuitePackagesInTheFileNamePart) {
     EXPECT_FALSE(IsSuiteInstalled(L"xe2"));  // no key at all
     PutValueName(L"Software\\Embarcadero\\BDS\\9.0\\Known Packages\\dclcxSub", L"x");  // a sub-key counts for nothing
     EXPECT_FALSE(IsSuiteInstalled(L"xe2"));
+    ClearIdeKeys();
+}
+
+// What an IDE has beside its 32-bit Delphi: the files in its install folder decide.
+TEST(FindInstalledIdes, TellsA64BitIdeAndCppBuilderByTheirFiles) {
+    struct Case {
+        const wchar_t* version;
+        const wchar_t* extraFile;  // relative to the install folder; empty: none
+        bool has64BitIde, hasCppBuilder;
+    };
+    const Case cases[] = {
+        {L"d13", L"", false, false},
+        {L"d13", L"bin64\\bds.exe", true, false},
+        {L"d12", L"bin64\\bds.exe", true, false},
+        {L"d11", L"bin64\\bds.exe", false, false},  // no version before 12 has one
+        {L"d13", L"bin64\\dcc64.exe", false, false},  // a compiler is no IDE
+        {L"d13", L"bin\\bcc32.exe", false, true},
+        {L"d12", L"bin\\bcc32c.exe", false, true},
+        {L"xe2", L"bin\\bcc64.exe", false, true},
+        {L"d13", L"bin\\bcc32.dll", false, false},
+        {L"d13", L"bin64\\bcc64.exe", false, false},  // only bin counts
+    };
+    for (const auto& c : cases) {
+        ClearIdeKeys();
+        const std::wstring root = fx::NewTempFolder(L"kst_ide");
+        fx::FakeIde ide = fx::RegisterFakeIde(c.version, {.installDir = root});
+        if (*c.extraFile) {
+            const std::wstring file = root + c.extraFile;
+            fx::CreateFolders(tk::ExtractFilePath(file));
+            tk::WriteFileBytes(file, "exe");
+        }
+        std::wstring damaged;
+        const std::vector<InstalledIde> found = FindInstalledIdes(damaged);
+        ASSERT_EQ(found.size(), 1u);
+        const std::string what = tk::FromWide(std::wstring(c.version) + L" " + c.extraFile, CP_UTF8);
+        EXPECT_EQ(found[0].has64BitIde, c.has64BitIde) << what;
+        EXPECT_EQ(found[0].hasCppBuilder, c.hasCppBuilder) << what;
+        EXPECT_EQ(IdeListText(found[0]), std::wstring(c.version) + (c.has64BitIde ? L" (64位IDE)" : L"")) << what;
+        // A double-click starts the 32-bit IDE, whatever else is there.
+        EXPECT_EQ(tk::LowerAscii(IdeExecutable(found[0])), tk::LowerAscii(ide.binDir + L"bds.exe")) << what;
+    }
     ClearIdeKeys();
 }
 

@@ -1,8 +1,9 @@
 // What is remembered under HKEY_CURRENT_USER\Software\Kestrune.
 #include <gtest/gtest.h>
 
-#include "keptstate/KeptSettings.h"
+#include "base/Text.h"
 #include "base/UniqueHandle.h"
+#include "keptstate/KeptSettings.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ TEST(KeptSettings, NothingKeptReadsAsDefaults) {
     EXPECT_FALSE(s.stopOnError);
     EXPECT_FALSE(s.deleteBeforeCompile);
     EXPECT_FALSE(s.win64);
+    EXPECT_FALSE(s.cppBuilder);
+    EXPECT_FALSE(s.debugDcu);
     EXPECT_TRUE(KeptSettingsStore().ForgetSuiteFolder());
 }
 
@@ -47,13 +50,21 @@ TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
     EXPECT_EQ(type, (DWORD)REG_SZ);
 
     // Each part alone leaves the other.
-    ASSERT_TRUE(store.WriteOptions(false, true, true));
+    ASSERT_TRUE(store.WriteOptions({.deleteBeforeCompile = true, .win64 = true, .debugDcu = true}));
     ASSERT_TRUE(store.WriteSuiteFolder(L"C:\\dx\\"));
     s = store.Read();
     EXPECT_EQ(s.suiteFolder, L"C:\\dx\\");
     EXPECT_FALSE(s.stopOnError);
     EXPECT_TRUE(s.deleteBeforeCompile);
     EXPECT_TRUE(s.win64);
+    EXPECT_FALSE(s.cppBuilder);
+    EXPECT_TRUE(s.debugDcu);
+    for (const wchar_t* name : {L"Win64", L"CppBuilder", L"DebugDcu"}) {
+        size = sizeof(value);
+        EXPECT_EQ(::RegQueryValueExW(key.get(), name, nullptr, &type, (BYTE*)&value, &size), ERROR_SUCCESS)
+            << tk::FromWide(name, CP_UTF8);
+        EXPECT_EQ(type, (DWORD)REG_DWORD);
+    }
 
     ASSERT_TRUE(store.ForgetSuiteFolder());
     s = store.Read();

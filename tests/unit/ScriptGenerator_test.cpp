@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fixtures/lib/Fixtures.h"
+#include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
 #include "regeditex/RegeditExCore.h"
 #include "scripts/ScriptGenerator.h"
@@ -46,7 +47,8 @@ void ExpectProtocol(const Lines& scriptLines, const std::wstring& closing) {
     EXPECT_EQ(m.back(), 100);
     EXPECT_EQ(scriptLines.back(), closing);
     for (const auto& l : scriptLines) {
-        EXPECT_FALSE(IsErrorLine(l)) << U8(l);
+        // What a command prints when it fails is the one error word allowed.
+        EXPECT_FALSE(IsErrorLine(StartsWith(l, L"if errorlevel 1 echo ") ? L"" : l)) << U8(l);
         // Nothing depends on a mapped drive.
         EXPECT_FALSE(Has(tk::LowerAscii(l), L"subst") || Has(tk::LowerAscii(l), L"w:\\")) << U8(l);
     }
@@ -421,6 +423,139 @@ TEST(GeneratedScripts, PathAdditionsAndTheLengthLimit) {
               L"超出了32000个字符的限制，此版本未安装！！");
 }
 
+TEST(GeneratedScripts, OutputFoldersAndSwitchesOfEachBuild) {
+    const OutputFolders f = OutputFoldersFor(L"C:\\Suite", L"RS37", L"Win64");
+    const std::wstring root = L"C:\\Suite\\Library\\RS37\\Win64\\";
+    EXPECT_EQ((Lines{f.bpl, f.dcp, f.dcu, f.hpp, f.cppLib, f.debugDcu}),
+              (Lines{root + L"BPL", root + L"DCP", root + L"DCU", root + L"HPP", root + L"LIB", root + L"DebugDCU"}));
+    const OutputFolders v{L"B", L"P", L"U", L"H", L"L", L"G"};
+    const std::wstring ns = L" -NSWinApi;System;System.Win;Vcl;Vcl.Imaging;Data;Data.Win;Bde;Xml;Vcl.Shell;VclTee";
+    struct Case {
+        PackageBuild build;
+        const wchar_t* switches;
+    };
+    const Case cases[] = {
+        {{BuildKind::Release, false},
+         L"-$L+ -$D+ -$C+ -$Y+ -U\"U\" -R\"U\" -N0\"P\" -NH\"P\" -NO\"P\" -NB\"P\" -LE\"B\" -LN\"P\""},
+        {{BuildKind::Release, true},
+         L"-$L+ -$D+ -$C+ -$Y+ -JL -U\"U\" -R\"U\" -N0\"P\" -NH\"H\" -NO\"L\" -NB\"L\" -LE\"B\" -LN\"P\""},
+        {{BuildKind::Debug, false},
+         L"-$D+ -$L+ -$Y+ -$O- -U\"U;P\" -R\"U\" -N0\"G\" -NH\"G\" -NO\"G\" -NB\"G\" -LE\"G\" -LN\"G\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompilerSwitches(c.build, v), c.switches + ns);
+    EXPECT_EQ(PackageCompileLine(L"C:\\IDE\\bin\\dcc64.exe", L"C:\\S\\X\\Packages\\dxCoreRS37.dpk", L"C:\\S\\X\\Sources",
+                                 L"-Q"),
+              L"\"C:\\IDE\\bin\\dcc64.exe\" \"C:\\S\\X\\Packages\\dxCoreRS37.dpk\" -B -U\"C:\\S\\X\\Sources\" "
+              L"-R\"C:\\S\\X\\Sources\" -Q");
+}
+
+TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
+    const Release r = MakeRelease(L"Suite", {.suffixes = {}, .currentSuffixes = {L"RS37"}}, L"RS37");
+    ASSERT_TRUE(r.plan.Ok());
+    ScriptRequest q = RequestFor(fx::Version(L"d13"), r.root, nullptr, true);
+    const std::wstring suite = NoSlash(r.root), base = L"Software\\Embarcadero\\BDS\\37.0";
+    const auto plain = InstallPathAdditions(q);
+    q.cpp = q.debugDcu = q.ide64 = true;
+    q.ide64PackageFolder = L"C:\\Public\\Embarcadero\\Studio\\37.0\\Bpl\\Win64";
+
+    // The list values: the plain ones first, then per platform its debug
+    // folder and its C++ paths; the 32-bit IDE's Path has nothing of Win64.
+    std::vector<std::tuple<std::wstring, std::wstring, Lines>> rows;
+    for (const auto& a : InstallPathAdditions(q)) rows.emplace_back(a.key, a.valueName, a.items);
+    auto out = [&](const wchar_t* platform, const wchar_t* folder) {
+        return suite + L"\\Library\\RS37\\" + platform + L"\\" + folder;
+    };
+    using Row = std::tuple<std::wstring, std::wstring, Lines>;
+    const std::vector<Row> added = {
+        {base + L"\\Library\\Win32", L"Debug DCU Path", {out(L"Win32", L"DebugDCU")}},
+        {base + L"\\C++\\Paths\\Win32", L"IncludePath", {out(L"Win32", L"HPP")}},
+        {base + L"\\C++\\Paths\\Win32", L"LibraryPath", {out(L"Win32", L"LIB")}},
+        {base + L"\\C++\\Paths\\Win32", L"IncludePath_Clang32", {out(L"Win32", L"HPP")}},
+        {base + L"\\C++\\Paths\\Win32", L"LibraryPath_Clang32", {out(L"Win32", L"LIB")}},
+        {base + L"\\Library\\Win64", L"Debug DCU Path", {out(L"Win64", L"DebugDCU")}},
+        {base + L"\\C++\\Paths\\Win64", L"IncludePath", {out(L"Win64", L"HPP")}},
+        {base + L"\\C++\\Paths\\Win64", L"LibraryPath", {out(L"Win64", L"LIB")}},
+    };
+    std::vector<Row> expected;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        expected.emplace_back(plain[i].key, plain[i].valueName, plain[i].items);
+        if (i == 2) expected.insert(expected.end(), added.begin(), added.begin() + 5);
+    }
+    expected.insert(expected.end(), added.begin() + 5, added.end());
+    EXPECT_EQ(rows, expected);
+    for (const auto& [key, name, items] : rows)
+        if (name == L"Path") {
+            for (const auto& item : items) EXPECT_FALSE(Has(item, L"Win64")) << U8(item);
+        }
+
+    // Compile: with the 64-bit IDE every package for Win64 too, the release
+    // builds with -JL, then the runtime packages' debug builds.
+    const Lines compile = tk::SplitLines(GenerateCompileScript(r.release, r.plan, q));
+    ExpectProtocol(compile, L"echo 编译完成！感谢使用！--Kestrune");
+    std::map<std::wstring, Lines> built;  // by compiler and options variable
+    for (const auto& l : compile)
+        if (StartsWith(l, L"\"%dcc")) {
+            const size_t start = l.find(L"\\Packages\\") + 10, end = l.find(L".dpk\"");
+            built[l.substr(0, 9) + l.substr(l.rfind(L' '))].push_back(l.substr(start, end - start));
+        }
+    Lines all, runtime;
+    for (size_t i : r.plan.order) {
+        all.push_back(r.release.packages[i].name);
+        if (!r.release.packages[i].IsDesignTime()) runtime.push_back(r.release.packages[i].name);
+    }
+    EXPECT_EQ(built, (std::map<std::wstring, Lines>{{L"\"%dcc32%\" %CompilerOptions%", all},
+                                                     {L"\"%dcc64%\" %CompilerOptions64%", all},
+                                                     {L"\"%dcc32%\" %DebugOptions%", runtime},
+                                                     {L"\"%dcc64%\" %DebugOptions64%", runtime}}));
+    for (const wchar_t* t : {L"", L"64"}) {
+        const std::wstring options = L"set CompilerOptions" + std::wstring(t) + L"=";
+        auto it = std::find_if(compile.begin(), compile.end(), [&](auto& l) { return StartsWith(l, options); });
+        ASSERT_NE(it, compile.end());
+        EXPECT_TRUE(Has(*it, L" -JL -U")) << U8(*it);
+        EXPECT_TRUE(Has(*it, L"-NH\"%HppOutPath" + std::wstring(t) + L"%\"")) << U8(*it);
+        for (const wchar_t* v : {L"HppOutPath", L"CppLibOutPath", L"DebugDcuPath"})
+            EXPECT_NE(std::find(compile.begin(), compile.end(),
+                                L"if not exist \"%" + std::wstring(v) + t + L"%\" md \"%" + std::wstring(v) + t + L"%\""),
+                      compile.end())
+                << U8(v);
+    }
+
+    // Install: every Win64 .bpl copied into the 64-bit IDE's folder first, the
+    // design-time ones registered there; uninstall takes the files last.
+    const Lines install = tk::SplitLines(GenerateInstallScript(r.release, r.plan, q));
+    const Lines uninstall = tk::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
+    ExpectProtocol(install, L"echo 安装完毕，享受吧！。");
+    ExpectProtocol(uninstall, L"echo 卸载完毕！。");
+    const std::vector<FileCopy> copies = Ide64PackageCopies(r.release, r.plan, q);
+    ASSERT_EQ(copies.size(), all.size());
+    EXPECT_EQ(copies[0].from, out(L"Win64", L"BPL\\") + r.release.packages[r.plan.order[0]].BplFileName(L"370"));
+    EXPECT_EQ(copies[0].to, q.ide64PackageFolder + L"\\" + r.release.packages[r.plan.order[0]].BplFileName(L"370"));
+    size_t copyLines = 0, x64 = 0, firstRegistry = install.size(), lastCopy = 0;
+    for (size_t i = 0; i < install.size(); ++i) {
+        if (StartsWith(install[i], L"copy /y ")) ++copyLines, lastCopy = i;
+        if (StartsWith(install[i], L"RegeditEx ")) firstRegistry = std::min(firstRegistry, i);
+        if (Has(install[i], L"\\Known Packages x64\" \"" + q.ide64PackageFolder + L"\\dcl")) ++x64;
+    }
+    EXPECT_EQ(copyLines, copies.size());
+    EXPECT_LT(lastCopy, firstRegistry);
+    size_t registered = 0;
+    for (const auto& p : r.release.packages) registered += p.IsRegistered() && p.IsDesignTime();
+    EXPECT_EQ(x64, registered);
+    EXPECT_EQ(std::count_if(uninstall.begin(), uninstall.end(), [](auto& l) { return StartsWith(l, L"if exist "); }),
+              (long)copies.size());
+    for (const auto& l : install)
+        if (StartsWith(l, L"RegeditEx ") && Has(l, L"\\Known Packages\"")) {
+            EXPECT_FALSE(Has(l, L"Win64")) << U8(l);
+        }
+
+    // Without the 64-bit IDE: no copies and no x64 list.
+    q.ide64 = false;
+    EXPECT_TRUE(Ide64PackageCopies(r.release, r.plan, q).empty());
+    const std::wstring text = GenerateInstallScript(r.release, r.plan, q);
+    EXPECT_FALSE(Has(text, L"Known Packages x64") || Has(text, L"copy /y"));
+    fx::RemoveTree(r.root);
+}
+
 // ---- The scripts run ----------------------------------------------------------------
 
 TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
@@ -484,6 +619,94 @@ TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
     EXPECT_EQ(Dump(base), before);
     fx::UnregisterFakeIde(ide, true);
     fx::RemoveTree(r.root);
+}
+
+TEST_F(ScriptRun, D13With64BitIdeCppFilesAndDebugUnits) {
+    const fx::IdeVersion& v = fx::Version(L"d13");
+    const fx::FakeIde ide = fx::RegisterFakeIde(L"d13", {.ide64 = true, .cppBuilder = true});
+    const Release r = MakeRelease(L"Suite 13", SmallOptions({L"RS37"}, {}), L"RS37");
+    ASSERT_TRUE(r.plan.Ok());
+    ScriptRequest q = RequestFor(v, r.root, &ide, true);
+    q.cpp = q.debugDcu = q.ide64 = true;
+    q.ide64PackageFolder = work + L"Studio\\37.0\\Bpl\\Win64";
+
+    // Compile: every package for both platforms (design-time ones with dcc64
+    // too, the strict compiler refusing nothing), the C++ files of each, and
+    // the runtime packages' debug units.
+    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q), 600000);
+    EXPECT_EQ(ErrorLines(compile), Lines{});
+    size_t runtime = 0;
+    for (const auto& p : r.release.packages) runtime += !p.IsDesignTime();
+    ASSERT_GT(runtime, 0u);
+    ASSERT_LT(runtime, r.release.packages.size());
+    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), r.release.packages.size() + runtime);
+    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), r.release.packages.size() + runtime);
+    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
+        SCOPED_TRACE(U8(platform));
+        const std::wstring out = r.root + L"Library\\RS37\\" + platform + L"\\";
+        for (const auto& p : r.release.packages) {
+            const std::wstring unit = fx::UnitOfFolder(p.folder);
+            for (const std::wstring& f : {L"BPL\\" + p.BplFileName(L"370"), L"LIB\\" + p.name + L".bpi",
+                                          L"LIB\\" + p.name + L".lib", L"HPP\\" + unit + L".hpp"})
+                EXPECT_TRUE(tk::FileExists(out + f)) << U8(f);
+            EXPECT_EQ(tk::FileExists(out + L"DebugDCU\\" + p.BplFileName(L"370")), !p.IsDesignTime()) << U8(p.name);
+            if (!p.IsDesignTime()) {
+                EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\" + unit + L".dcu")) << U8(unit);
+            }
+            EXPECT_FALSE(tk::FileExists(out + L"DCP\\" + p.name + L".bpi")) << "the .bpi belongs to LIB";
+        }
+    }
+
+    // Install: the 32-bit IDE's lists and paths hold nothing of Win64; the
+    // 64-bit IDE's list names its own copies; the C++ paths and the debug
+    // folders follow the user's own entries.
+    const std::wstring base = v.baseKey;
+    SeedIdeSettings(base);
+    PutValue(base + L"\\C++\\Paths\\Win32", L"IncludePath", L"$(BDSINCLUDE);C:\\Mine\\inc");
+    PutValue(base + L"\\C++\\Paths\\Win64", L"LibraryPath", L"C:\\Mine\\lib64");
+    const RegDump before = Dump(base);
+    // As the install runs it: the note of what was there first, the script, OrnDEV.
+    std::wstring error;
+    ASSERT_TRUE(SuiteRegistration::Record(L"d13", error)) << U8(error);
+    const fx::RunResult install = RunScript(GenerateInstallScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(install), Lines{});
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(L"d13", q.suiteFolder, true, error)) << U8(error);
+    const RegDump installed = Dump(base);
+    for (const auto& [name, data] : installed)
+        if (StartsWith(name, L"\\Known Packages|") || StartsWith(name, L"\\Environment Variables|")) {
+            EXPECT_FALSE(Has(name + data, L"Win64")) << U8(name + L" = " + data);
+        }
+    size_t x64 = 0;
+    for (const auto& [name, data] : installed)
+        if (StartsWith(name, L"\\Known Packages x64|") && name.size() > 20) {
+            ++x64;
+            EXPECT_TRUE(StartsWith(name.substr(20), q.ide64PackageFolder + L"\\dcl")) << U8(name);
+        }
+    size_t design = 0;
+    for (const auto& p : r.release.packages) {
+        if (p.IsRegistered() && p.IsDesignTime()) {
+            ++design;
+            EXPECT_EQ(installed.at(L"\\Known Packages x64|" + q.ide64PackageFolder + L"\\" + p.BplFileName(L"370")),
+                      p.source.description.empty() ? p.name : p.source.description);
+        }
+        EXPECT_TRUE(tk::FileExists(q.ide64PackageFolder + L"\\" + p.BplFileName(L"370"))) << U8(p.name);
+    }
+    EXPECT_EQ(x64, design);
+    const std::wstring out32 = r.root + L"Library\\RS37\\Win32\\", out64 = r.root + L"Library\\RS37\\Win64\\";
+    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win32|IncludePath"), L"$(BDSINCLUDE);C:\\Mine\\inc;" + out32 + L"HPP");
+    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win32|LibraryPath_Clang32"), out32 + L"LIB");
+    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win64|LibraryPath"), L"C:\\Mine\\lib64;" + out64 + L"LIB");
+    EXPECT_EQ(installed.at(L"\\Library\\Win64|Debug DCU Path"), L"$(BDSLIB)\\$(Platform)\\debug;" + out64 + L"DebugDCU");
+
+    // Uninstall: every key as it was (what the install made taken away by
+    // its note), the copies gone.
+    const fx::RunResult uninstall = RunScript(GenerateUnInstallScript(r.release, r.plan, q));
+    EXPECT_EQ(ErrorLines(uninstall), Lines{});
+    SuiteRegistration::Given given;
+    ASSERT_TRUE(SuiteRegistration::AfterUninstall(L"d13", q.suiteFolder, given, error)) << U8(error);
+    EXPECT_EQ(given, SuiteRegistration::Given::Back);
+    EXPECT_EQ(Dump(base), before);
+    EXPECT_TRUE(fx::ListFiles(q.ide64PackageFolder + L"\\").empty());
 }
 
 // A package whose requires clause names packages under conditions that do

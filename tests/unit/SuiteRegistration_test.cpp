@@ -330,6 +330,15 @@ TEST(SuiteRegistration, TheKeysABackupCovers) {
                                          L"Software\\Embarcadero\\BDS\\9.0\\Environment Variables",
                                          L"Software\\Embarcadero\\BDS\\9.0\\Library"}));
     EXPECT_EQ(SuiteRegistration::TouchedKeys(L"d7")[2], L"SOFTWARE\\Borland\\Delphi\\7.0\\Library");
+    // The C++ paths where the release's scripts build the C++ files, and the
+    // 64-bit IDE's list where a version can have one.
+    EXPECT_EQ(SuiteRegistration::TouchedKeys(L"d11").back(), L"Software\\Embarcadero\\BDS\\22.0\\C++\\Paths");
+    EXPECT_EQ(SuiteRegistration::TouchedKeys(L"d13"),
+              (std::vector<std::wstring>{L"Software\\Embarcadero\\BDS\\37.0\\Known Packages",
+                                         L"Software\\Embarcadero\\BDS\\37.0\\Environment Variables",
+                                         L"Software\\Embarcadero\\BDS\\37.0\\Library",
+                                         L"Software\\Embarcadero\\BDS\\37.0\\C++\\Paths",
+                                         L"Software\\Embarcadero\\BDS\\37.0\\Known Packages x64"}));
     // The note comes back with the keys.
     EXPECT_EQ(SuiteRegistration::BackedUpKeys(L"xe2").back(), L"Software\\Kestrune\\Installed\\xe2");
 }
