@@ -6,6 +6,7 @@
 #include "environment/DelphiVersion.h"
 #include "platform/DirectoryEx.h"
 #include "platform/Processes.h"
+#include "keptstate/RunningNote.h"
 #include "jobs/ProgramFacts.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
@@ -151,6 +152,10 @@ void MainWindow::CreateControls() {
 }
 
 bool MainWindow::LookAtMachine() {
+    // An operation of an earlier start that never ended (Kestrune killed):
+    // what it was and how to set it right. Its processes ended with it.
+    const RunningNote cutShort = RunningNote::Take();
+    if (!cutShort.operation.empty()) tk::Application::MessageBox(cutShort.Message(), L"警告", MB_OK | MB_ICONWARNING);
     if (IsDelphiRunning()) {
         int answer = tk::Application::MessageBox(kRunningPrompt, L"警告", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
         if (answer == IDYES)
@@ -304,9 +309,8 @@ void MainWindow::CheckSources() {
 }
 
 void MainWindow::ChooseSuiteFolder() {
-    // Owned by this window, so that the window waits for the choice: an
-    // operation started meanwhile would have its job files cleared and its
-    // compiler ended by the choice that follows.
+    // Owned by this window, so that the window waits for the choice: no
+    // operation starts meanwhile with another folder than the one chosen.
     std::wstring chosen = tk::BrowseFolder(Handle(), L"请选择要Dev的安装目录", Processes::GetSelfPath());
     if (chosen.empty()) return;
     suite_.Set(chosen);
@@ -333,10 +337,12 @@ void MainWindow::OperationClicked(OperationKind kind) {
         return;
     }
     if (!IdeGuardPasses(operation)) return;
+    // Set by hand in the kept settings: read at each click.
+    request.options.jobs = keptSettings_.Read().jobs;
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     loggedEvents_.SetHeader(facts::RunHeader(operation.idleCaption, request, now));
-    engine_.Run(operation, request);
+    engine_.Start(operation, request);
 }
 
 // A running IDE holds the packages an operation writes and writes its

@@ -38,6 +38,12 @@ void WindowEvents::ProgressMoved(int position) {
     if (progressBar_) progressBar_->SetPosition(position);
 }
 
+// What runs: the version and platform of the step that ended last, and how
+// far they are. A version that is one template step keeps its header.
+void WindowEvents::StepsProgressed(const StepProgress& progress) {
+    if (progress.versionPlanned > 1) Status(progress.Text());
+}
+
 void WindowEvents::ProgressEnded() { progressBar_.reset(); }
 
 void WindowEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT flags) {

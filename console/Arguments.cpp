@@ -19,7 +19,7 @@ const VerbRow kVerbs[] = {
     {L"restore", Verb::Restore},
 };
 
-enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Cpp, DebugDcu, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
+enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Cpp, DebugDcu, Jobs, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
 
 struct OptionRow {
     const wchar_t* name;
@@ -38,6 +38,7 @@ const OptionRow kOptions[] = {
     {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"cpp", Opt::Cpp, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"debug-dcu", Opt::DebugDcu, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"json", Opt::Json, false, {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"log", Opt::Log, true, {}},
@@ -235,6 +236,21 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::Win64: out.win64 = true; break;
             case Opt::Cpp: out.cpp = true; break;
             case Opt::DebugDcu: out.debugDcu = true; break;
+            case Opt::Jobs: {
+                const std::wstring n = tk::Trim(t.value);
+                unsigned value = 0;
+                bool digits = !n.empty() && n.size() <= 3;
+                for (wchar_t c : n) {
+                    digits = digits && c >= L'0' && c <= L'9';
+                    if (digits) value = value * 10 + (c - L'0');
+                }
+                if (!digits || value < 1 || value > 64)
+                    return Fail(L"错误：选项" + Quoted(shown) + L"的值" + Quoted(t.value) +
+                                L"不是1到64之间的整数。error: option " + English(shown) + L" takes a whole number from 1 to 64, not " +
+                                English(t.value) + L".");
+                out.jobs = value;
+                break;
+            }
             case Opt::DryRun: out.dryRun = true; break;
             case Opt::Json: out.json = true; break;
             case Opt::Yes: out.yes = true; break;

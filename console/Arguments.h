@@ -5,8 +5,8 @@
 //   Kestrune VERB [options]      Kestrune help [VERB]      Kestrune --version
 //   verbs:   list | check | compile | install | uninstall | update | restore BACKUP.reg
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
-//            --win64  --cpp  --debug-dcu  --dry-run  --json  --log FILE  --yes
-//            --kill-ide  --utf8  -q/--quiet  -v/--verbose  --help (-h, /?)
+//            --win64  --cpp  --debug-dcu  --jobs N  --dry-run  --json  --log FILE
+//            --yes  --kill-ide  --utf8  -q/--quiet  -v/--verbose  --help (-h, /?)
 //
 // Verbs and option names ignore letter case. A value follows its option
 // ("--ide d7") or is joined to it ("--ide=d7"); the Windows forms "/ide d7",
@@ -35,6 +35,7 @@ struct Arguments {
     bool win64 = false;
     bool cpp = false;       // the C++Builder files too
     bool debugDcu = false;  // the debug units too
+    unsigned jobs = 0;        // --jobs: compilers at most at once; 0: as the machine allows
     bool dryRun = false;  // install, uninstall, update: show the registry changes only
     bool json = false;    // the result as one JSON document on standard output
     bool yes = false;

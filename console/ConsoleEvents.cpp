@@ -74,6 +74,10 @@ void ConsoleEvents::ProgressMoved(int position) {
     ShowProgress();
 }
 
+void ConsoleEvents::StepsProgressed(const StepProgress& progress) {
+    if (progress.versionPlanned > 1) Status(progress.Text());
+}
+
 void ConsoleEvents::ProgressEnded() {
     progress_ = -1;
     output_.EndProgress();

@@ -27,6 +27,9 @@ public:
     void ProgressStarted() override;
     void ProgressMoved(int position) override;
     void ProgressEnded() override;
+    void StepStarted(const StepIdentity&) override {}
+    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepsProgressed(const StepProgress& progress) override;
     void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     void OperationStarted(const Operation& operation) override;

@@ -30,6 +30,7 @@ std::wstring HelpText() {
   --cpp                 同时生成C++Builder文件（.hpp、.bpi、.lib，带 C++Builder 的 IDE），
                         安装时加入 C++ 的包含路径和库路径
   --debug-dcu           同时编译调试版DCU（单独的目录），安装时加入“Debug DCU Path”
+  --jobs N              最多同时运行 N 个编译器（默认：按处理器数和可用内存）
   --dry-run             安装、卸载、更新：只列出将要修改的注册表项，不作任何更改
   --json                结果以 JSON 输出到标准输出（输出信息改到标准错误）
   --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
@@ -76,6 +77,7 @@ Options:
   --cpp                 the C++Builder files too (.hpp, .bpi, .lib; IDEs with C++Builder),
                         their folders on the IDE's C++ include and library paths
   --debug-dcu           the debug units too (a folder of their own), on "Debug DCU Path"
+  --jobs N              at most N compilers at once (default: by processors and free memory)
   --dry-run             install, uninstall, update: list the registry changes, change nothing
   --json                the result as JSON on standard output (the log goes to standard error)
   --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)

@@ -16,6 +16,7 @@
 #include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
 #include "keptstate/SessionLock.h"
+#include "keptstate/RunningNote.h"
 #include "jobs/OperationLogEvents.h"
 #include "jobs/ProgramFacts.h"
 #include "keptstate/OperationLog.h"
@@ -308,7 +309,16 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     request.options.cppBuilder = a.cpp;
     request.options.debugDcu = a.debugDcu;
     request.options.dryRun = a.dryRun;
+    request.options.jobs = a.jobs;
     return IdeGuardPasses(a, output);
+}
+
+// An earlier run that never ended (killed): what it was and how to set it
+// right. Once the session's lock is ours: the note is no other run's.
+void TellOfARunCutShort(ConsoleOutput& output) {
+    const RunningNote cutShort = RunningNote::Take();
+    if (!cutShort.operation.empty())
+        for (const auto& line : tk::SplitLines(cutShort.Message())) output.Error(L"警告：" + line);
 }
 
 ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output, JsonReport* report) {
@@ -316,6 +326,7 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+    TellOfARunCutShort(output);
     OperationRuns runs(a, output, report);
     return runs.Run(kind, request);
 }
@@ -328,6 +339,7 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
+    TellOfARunCutShort(output);
     OperationRuns runs(a, output, report);
     request.options.update = true;
     if (a.dryRun) return runs.Run(OperationKind::Install, request);

@@ -52,7 +52,6 @@ std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides) {
 }
 
 void KillDelphiProcesses() {
-    Processes::KillProcess(DccExeName);
     Processes::KillProcess(L"bds.exe");
     Processes::KillProcess(L"delphi32.exe");
 }

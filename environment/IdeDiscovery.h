@@ -31,7 +31,8 @@ bool IsDelphiRunning();
 // it is and its path ("Delphi xe2（C:\...\bds.exe）"), or its path alone
 // ("Delphi（C:\...\bds.exe）").
 std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides);
-// Ends every "DCC32.exe", "bds.exe" and "delphi32.exe".
+// Ends every "bds.exe" and "delphi32.exe": the IDEs the user agreed to end
+// (a compiler of the user's own is none of ours).
 void KillDelphiProcesses();
 // The suite's design-time packages ("dclcx*", "dcldx*" file names) are
 // registered in that IDE for the current user; any letter case of the name.

@@ -1,13 +1,16 @@
 #pragma once
-// The frame every operation runs in: the ticked versions one after the
-// other, each one's script job, stopping, and the job files.
-#include <array>
+// The frame every operation runs in: the ticked versions' pre-checks, the
+// plan of their steps, the steps run side by side, stopping, and the job
+// files.
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "doscommand/DosCommand.h"
 #include "jobs/JobEvents.h"
 #include "jobs/Operations.h"
+#include "jobs/StepRunner.h"
 
 // A ticked version: where it stands in the version list, and its IDE.
 struct SelectedIde {
@@ -22,80 +25,84 @@ struct JobRequest {
     JobOptions options;
 };
 
-enum class JobOutcome { Done, StoppedBeforeRun, StoppedDuringRun };
-
 class JobEngine {
 public:
-    // `tempFolder` (ending in "\") holds the job files and is the scripts'
-    // working folder.
-    JobEngine(JobEvents& events, std::wstring tempFolder);
+    // `tempFolder` (ending in "\") holds the job files and is the steps'
+    // working folder. Without a runner, the steps run in hidden consoles.
+    JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner = nullptr);
+    ~JobEngine();
     JobEngine(const JobEngine&) = delete;
     JobEngine& operator=(const JobEngine&) = delete;
 
-    // Runs the operation over the request's versions, in order, and returns
-    // when it has ended. Messages are dispatched all the while, so that a
-    // stop can arrive.
+    // Begins the operation over the request's versions: the questions, the
+    // pre-checks and the plan happen now; the steps run from here on as
+    // their results come in (the application's message loop delivers them).
+    // Nothing happens while another operation runs.
+    void Start(const Operation& operation, const JobRequest& request);
+    // Start, and the application's message pump until the operation has
+    // ended.
     void Run(const Operation& operation, const JobRequest& request);
     // The running operation's stop, as its button's second click asks it.
     void StopByUser();
-    // The running operation, null when none runs. A stopped operation no
-    // longer counts: it only winds down (it may still be finishing its pause
-    // when the next one starts, nested in it).
-    const Operation* Running() const { return active_ ? active_->operation : nullptr; }
+    // The running operation, null when none runs.
+    const Operation* Running() const;
     // The ticked versions the last run passed over or never reached (no
     // compiler, nothing to build, not compiled, a No, ...): its end line
     // names them; a front end's exit code needs to know.
     const std::vector<std::wstring>& NotDone() const { return notDone_; }
 
-    // Deletes the job files that exist and ends every running compiler.
+    // The wait before a version's first step (the user sees which version
+    // comes); the window and the command line keep the two seconds.
+    void SetPause(DWORD ms) { pauseMs_ = ms; }
+
+    // Deletes the job files that exist; nothing while an operation runs.
     void ClearJobFiles();
     const std::wstring& TempFolder() const { return tempFolder_; }
 
-    // One line of the running script's output (the console component's
-    // handler; public for tests that feed lines).
-    void HandleLine(const std::wstring& line);
-
 private:
-    // One call of Run: its operation and whether it was stopped.
-    struct ActiveRun {
-        const Operation* operation;
-        bool stopped = false;
-        int versionsWithErrors = 0;
-    };
+    struct ActiveRun;
 
+    void Dispatch(std::function<void()> work);
+    void Settle();
+    void BeginVersion(size_t version);
+    void OpenVersion(size_t version);
+    void StartStep(size_t step);
+    void HandleLine(size_t step, const std::wstring& line);
+    void StepEnded(size_t step, DWORD exitCode, bool started);
+    void FinishVersion(size_t version);
+    void MoveProgress();
+    void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);
+    void EndRun();
+    void Plan(ActiveRun& run);
     // `suite`: the suite folder in its script form, for the templates.
-    JobOutcome RunScripts(ActiveRun& run, const SelectedIde& selected, const VersionJob& job,
-                          const std::wstring& suite);
-    std::wstring ScriptText(const Operation& op, const VersionScript& script, const VersionJob& job,
+    std::wstring ScriptText(const Operation& op, const VersionStep& step, const VersionJob& job,
                             const std::wstring& suite) const;
-    bool RunVersion(ActiveRun& run, const SelectedIde& selected, VersionJob& job, const std::wstring& suite);
-    // The step before the scripts: the version's registry changes worked
-    // out on a picture of its keys. False (told) when they cannot be.
+    // Before the version's steps: its registry changes worked out on a
+    // picture of its keys. False (told) when they cannot be.
     bool WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite);
     // Every ticked version's changes, worked out quietly for the operation's
     // question before anything is written.
     std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
-    // The step after them: the keys read back and compared with the picture.
-    void ReadBackChanges(const VersionJob& job);
+    // After them: the keys read back and compared with the picture; the
+    // differences, each logged as an error line.
+    int ReadBackChanges(const Operation& op, const VersionJob& job);
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);
     void DeleteJobFile(const std::wstring& file);
-    void Stop(const std::wstring& message);
 
     JobEvents& events_;
     std::wstring tempFolder_;
-    TDosCommand console_;
-    ActiveRun* active_ = nullptr;  // the run that is neither stopped nor over
-    // Whose script output arrives: the operation started last, and its options.
-    const Operation* lineOperation_ = nullptr;
-    JobOptions lineOptions_;
-    std::wstring lineBuildDrive_;  // the folder the running script maps to w:, or empty
-    int progress_ = -1;      // -1: no progress shown
-    int versionErrors_ = 0;  // error lines of the running version
+    std::unique_ptr<StepRunner> runner_;
+    DWORD pauseMs_ = 2000;
+    std::unique_ptr<ActiveRun> run_;  // the operation under way, stopped or not
+    unsigned runSerial_ = 0;
     std::vector<std::wstring> notDone_;
-    // One script slot per operation, and the registry edit tool.
-    std::array<std::wstring, 3> scriptFiles_;
+    // Work that came while other work was under way (a message box of a
+    // step shows, messages are delivered meanwhile): done after it, in order.
+    std::vector<std::function<void()>> queued_;
+    bool dispatching_ = false;
+    StepRunner::RunId unmapRun_ = 0;  // the unmapping of w: after a stop, while it runs
     std::wstring registryTool_;
-    // Job files that were still in use when they were to go.
-    std::vector<std::wstring> undeleted_;
+    // Job files written and not yet deleted, those in use among them.
+    std::vector<std::wstring> jobFiles_;
 };

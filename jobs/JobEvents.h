@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/StepPlan.h"
 #include "registry/ChangeList.h"
 
 struct Operation;
@@ -27,6 +28,18 @@ enum class VersionState {
     Stopped,         // the operation stopped or was refused at it
 };
 
+// Where a run stands: steps ended of steps planned, for the run and for the
+// version and platform of the step that ended last.
+struct StepProgress {
+    StepIdentity step;
+    size_t done = 0, planned = 0;
+    size_t versionDone = 0, versionPlanned = 0;
+    // "d12 32位 57/250".
+    std::wstring Text() const;
+    // The run's part done, 0 to 100.
+    int Percent() const { return planned ? (int)(done * 100 / planned) : 0; }
+};
+
 class JobEvents {
 public:
     virtual ~JobEvents() = default;
@@ -44,6 +57,13 @@ public:
     virtual void ProgressStarted() = 0;
     virtual void ProgressMoved(int position) = 0;
     virtual void ProgressEnded() = 0;
+
+    // A step of the plan has started; it has ended, built or not, with the
+    // lines it gave the log (already logged, all together, when this comes).
+    virtual void StepStarted(const StepIdentity& step) = 0;
+    virtual void StepEnded(const StepIdentity& step, StepResult result, const std::vector<std::wstring>& output) = 0;
+    // After each step's end.
+    virtual void StepsProgressed(const StepProgress& progress) = 0;
 
     // A message to be acknowledged: a message box's text, caption and
     // MB_ICON* flags, with OK as its only button.

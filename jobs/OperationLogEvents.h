@@ -6,8 +6,6 @@
 // events, so that the file holds exactly the lines it shows. A run that
 // logged no line leaves neither a file nor that line.
 //
-// A run may start nested in a stopped one's pause: its lines go into its own
-// file, and the stopped run's last lines into the stopped run's file.
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +40,11 @@ public:
     void ProgressStarted() override { shown_.ProgressStarted(); }
     void ProgressMoved(int position) override { shown_.ProgressMoved(position); }
     void ProgressEnded() override { shown_.ProgressEnded(); }
+    void StepStarted(const StepIdentity& step) override { shown_.StepStarted(step); }
+    void StepEnded(const StepIdentity& step, StepResult result, const std::vector<std::wstring>& output) override {
+        shown_.StepEnded(step, result, output);
+    }
+    void StepsProgressed(const StepProgress& progress) override { shown_.StepsProgressed(progress); }
     void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override {
         shown_.Tell(text, caption, flags);
     }

@@ -9,6 +9,7 @@
 #include "platform/DirectoryEx.h"
 #include "keptstate/BackupFolder.h"
 #include "base/Text.h"
+#include "keptstate/RunningNote.h"
 
 namespace {
 
@@ -71,15 +72,27 @@ bool DeleteOutput(VersionJob& job, const std::wstring& output) {
     return false;
 }
 
-// The scripts written from the release: all of a version the templates do
-// not serve, or the Win64 one beside a template.
-bool GeneratedCompileScript(VersionJob& job, bool win32, bool win64) {
+// The steps written from the release: all of a version the templates do
+// not serve, or the Win64 ones beside a template. Each package is one
+// step after the packages it requires.
+bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
     SuiteRelease release;
     BuildPlan plan;
     ScriptRequest request;
     if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, win32, win64, request)) return false;
     ServeFurtherBuilds(job, OperationKind::Compile, release, request);
-    job.scripts.push_back({nullptr, GenerateCompileScript(release, plan, request)});
+    const size_t first = job.steps.size();
+    for (BuildStep& step : GenerateCompileSteps(release, plan, request)) {
+        VersionStep s{nullptr, std::move(step.script), {}, std::move(step.commandLine), std::move(step.platform),
+                      std::move(step.name)};
+        s.inOrder = false;
+        for (size_t need : step.needs) s.needs.push_back(first + need);
+        s.exitCodeCounts = !s.commandLine.empty();
+        s.outputs = std::move(step.outputs);
+        s.weight = step.weight;
+        job.steps.push_back(std::move(s));
+    }
+    for (auto& folder : CompileOutputFolders(request)) job.outputFolders.push_back(std::move(folder));
     return true;
 }
 
@@ -103,8 +116,8 @@ PreCheck PrepareCompile(VersionJob& job) {
         ServeFurtherBuilds(job, OperationKind::Compile, SuiteRelease{}, none);
     }
     // The template's compile maps the suite to w:; the generated one does not.
-    if (fromTemplate) job.scripts.push_back({OperationFor(OperationKind::Compile).resource, {}});
-    if ((!fromTemplate || job.win64) && !GeneratedCompileScript(job, !fromTemplate, job.win64)) return PreCheck::Skip;
+    if (fromTemplate) job.steps.push_back({OperationFor(OperationKind::Compile).resource, {}});
+    if ((!fromTemplate || job.win64) && !GeneratedCompileSteps(job, !fromTemplate, job.win64)) return PreCheck::Skip;
     if (!fromTemplate) return PreCheck::GoOn;
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
@@ -123,12 +136,19 @@ PreCheck PrepareCompile(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
-// The old output goes only when the compile is sure to follow.
-PreCheck DeleteOutputBeforeCompile(VersionJob& job) {
-    if (!job.options.deleteBeforeCompile) return PreCheck::GoOn;
-    const std::wstring output = OutputRoot(job.suite, job.ide.version);
-    if (!DeleteOutput(job, output)) return PreCheck::Refuse;
-    if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName)) return PreCheck::Refuse;
+// The old output goes only when the compile is sure to follow; then the
+// folders the compilers of the generated steps write into are made.
+PreCheck BeforeCompile(VersionJob& job) {
+    if (job.options.deleteBeforeCompile) {
+        const std::wstring output = OutputRoot(job.suite, job.ide.version);
+        if (!DeleteOutput(job, output)) return PreCheck::Refuse;
+        if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName)) return PreCheck::Refuse;
+    }
+    for (const std::wstring& folder : job.outputFolders)
+        if (!DirectoryEx::MakeFolders(folder)) {
+            job.events.Tell(L"创建目录" + folder + L"失败!！", L"信息", MB_ICONINFORMATION);
+            return PreCheck::Refuse;
+        }
     return PreCheck::GoOn;
 }
 
@@ -162,16 +182,21 @@ PreCheck WarnOrAsk(VersionJob& job, const std::wstring& firstLine, const std::ws
 PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
     const bool install = kind == OperationKind::Install;
     auto generate = [&](const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request) {
-        job.scripts.push_back({nullptr,
-                               install ? GenerateInstallScript(release, plan, request)
-                                       : GenerateUnInstallScript(release, plan, request),
-                               RegistryCalls(release, plan, request, !install)});
+        // The registry work of the version, one step: the script, written
+        // from the list of its calls.
+        VersionStep step{nullptr,
+                         install ? GenerateInstallScript(release, plan, request)
+                                 : GenerateUnInstallScript(release, plan, request),
+                         RegistryCalls(release, plan, request, !install)};
+        step.platform = request.win32 ? L"" : Win64PlatformName;
+        step.name = L"注册表";
+        job.steps.push_back(std::move(step));
     };
     std::vector<PathAddition> additions;
     std::vector<std::wstring> packageFiles;  // the .bpl files entered in "Known Packages"
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
-        job.scripts.push_back({OperationFor(kind).resource, {}});
+        job.steps.push_back({OperationFor(kind).resource, {}});
         additions = TemplatePathAdditions(job);
         packageFiles = TemplateKnownPackageFiles(job, OutputRoot(job.suite, job.ide.version) + L"\\BPL");
         if (win64) {
@@ -228,8 +253,8 @@ PreCheck PrepareInstall(VersionJob& job) {
         // What installing again changes: the uninstall undone, then the install.
         if (RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job)) != PreCheck::GoOn)
             return PreCheck::Skip;
-        job.undoScripts = std::move(job.scripts);
-        job.scripts.clear();
+        job.undoScripts = std::move(job.steps);
+        job.steps.clear();
         job.undoAfterScripts = AfterUninstall;
     }
     bool win64 = job.options.win64 && DelphiVersion::HasWin64(v);
@@ -260,6 +285,7 @@ PreCheck BackUpSettings(VersionJob& job) {
                                    L"，此版本未作任何更改！");
     job.backupFile = file;
     job.events.Log(L"已将Dev的" + v + L"版本的注册表设置备份到：" + file);
+    RunningNote::AddBackup(file);
     return PreCheck::GoOn;
 }
 
@@ -362,7 +388,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
-                  .prepare = PrepareCompile, .beforeScripts = DeleteOutputBeforeCompile}),
+                  .prepare = PrepareCompile, .beforeScripts = BeforeCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,
                   .resource = L"rc_Install",

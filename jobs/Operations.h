@@ -21,6 +21,8 @@ struct JobOptions {
     // Build, install and uninstall the runtime packages for Win64 too,
     // where the version and its IDE have a 64-bit compiler.
     bool win64 = false;
+    // Compilers at most at once; 0: DefaultParallelism().
+    unsigned jobs = 0;
     // Build every package with its C++Builder files too (.hpp, .bpi, .lib),
     // where the IDE has C++Builder, and put their folders on its C++ paths.
     bool cppBuilder = false;
@@ -44,15 +46,29 @@ enum class PreCheck {
     Done,     // nothing to change: the version is as the operation would leave it (it counts as done)
 };
 
-// One script a version runs: an embedded template, filled with the suite
-// folder and the job's placeholders and rewrites, or a text written for
-// this version from the suite release, run as it is.
-struct VersionScript {
-    const wchar_t* resource = nullptr;  // null: `text`
+// One step of a version: an embedded template, filled with the suite folder
+// and the job's placeholders and rewrites; a script written for this version
+// from the suite release, run as it is; or a program run directly.
+struct VersionStep {
+    const wchar_t* resource = nullptr;  // null: `text`, or `commandLine` when no text
     std::wstring text;
     // A written script's registry edit tool calls, the data its lines were
     // written from; a template's are read from its filled text.
     std::vector<reg::RegistryCall> calls;
+    std::wstring commandLine;
+    std::wstring platform;  // "Win32", "Win64"; empty: the version as a whole
+    std::wstring name;      // the package or what the step does
+    // In order: the step waits for the version's step before it. Otherwise
+    // it waits for `needs` (indices among the version's steps) alone.
+    bool inOrder = true;
+    std::vector<size_t> needs;
+    // A program run directly tells by its exit code whether it failed.
+    bool exitCodeCounts = false;
+    // How long it takes, in compiles of one package.
+    unsigned weight = 1;
+    // What it writes: deleted when it is stopped, so that nothing of it
+    // passes for built.
+    std::vector<std::wstring> outputs;
 };
 
 // What a version's pre-check sees, and the values it fills in.
@@ -64,13 +80,15 @@ struct VersionJob {
     JobEvents& events;
     ReplaceList placeholders;
     ReplaceList rewrites;
-    // What the version runs, in order; empty: the operation's template.
-    std::vector<VersionScript> scripts;
+    // What the version runs; empty: the operation's template.
+    std::vector<VersionStep> steps;
+    // Folders made before the steps run, once the old output is gone.
+    std::vector<std::wstring> outputFolders;
     bool win64 = false;  // a compile that builds Win64 too
     // An install of a version that is installed: the uninstall's scripts and
     // its step after them, played on the picture before the install's (what
     // installing again changes), never run.
-    std::vector<VersionScript> undoScripts;
+    std::vector<VersionStep> undoScripts;
     bool (*undoAfterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
     // The registry changes worked out before anything is written, and the
     // keys as the run is to leave them (compared once the scripts ran).

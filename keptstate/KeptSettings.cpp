@@ -51,6 +51,10 @@ KeptSettings KeptSettingsStore::Read() const {
     s.win64 = ReadFlag(key.get(), kWin64, false);
     s.cppBuilder = ReadFlag(key.get(), kCppBuilder, false);
     s.debugDcu = ReadFlag(key.get(), kDebugDcu, false);
+    DWORD type = 0, jobs = 0, size = sizeof(jobs);
+    if (::RegQueryValueExW(key.get(), kJobs, nullptr, &type, reinterpret_cast<BYTE*>(&jobs), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && size == sizeof(jobs) && jobs >= 1 && jobs <= 64)
+        s.jobs = jobs;
     return s;
 }
 

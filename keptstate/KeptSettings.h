@@ -11,6 +11,9 @@ struct KeptSettings {
     bool stopOnError = false;
     bool deleteBeforeCompile = false;
     bool win64 = false;
+    // Compilers at most at once; 0: as many as the machine allows. Set by
+    // hand (no control shows it); 1 to 64 are taken, anything else is 0.
+    unsigned jobs = 0;
     bool cppBuilder = false;
     bool debugDcu = false;
 };
@@ -43,6 +46,7 @@ public:
     static constexpr const wchar_t* kStopOnError = L"StopOnError";
     static constexpr const wchar_t* kDeleteBeforeCompile = L"DeleteBeforeCompile";
     static constexpr const wchar_t* kWin64 = L"Win64";
+    static constexpr const wchar_t* kJobs = L"Jobs";
     static constexpr const wchar_t* kCppBuilder = L"CppBuilder";
     static constexpr const wchar_t* kDebugDcu = L"DebugDcu";
     static constexpr const wchar_t* kWindowLeft = L"WindowLeft";

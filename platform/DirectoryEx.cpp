@@ -132,3 +132,13 @@ std::wstring DirectoryEx::TempFolder() {
     BackSlash(path);
     return path;
 }
+
+bool DirectoryEx::MakeFolders(const std::wstring& path) {
+    std::wstring folder = path;
+    NoBackSlash(folder);
+    if (folder.empty() || tk::DirectoryExists(folder)) return !folder.empty();
+    const size_t slash = folder.find_last_of(L"\\/");
+    // A drive root or a share's name ends the walk up.
+    if (slash != std::wstring::npos && slash > 2) MakeFolders(folder.substr(0, slash));
+    return ::CreateDirectoryW(folder.c_str(), nullptr) || tk::DirectoryExists(folder);
+}

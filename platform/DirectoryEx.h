@@ -23,6 +23,9 @@ public:
     // cloud file's placeholder folder, say) hold their own entries and are
     // emptied and removed like any folder or file.
     static bool DeletePath(const std::wstring& mDirName);
+    // Makes the folder and the folders above it that are missing; true when
+    // it exists afterwards.
+    static bool MakeFolders(const std::wstring& path);
     // The user's temporary folder in its long form, ending in "\".
     static std::wstring TempFolder();
     // Whether an entry with these attributes and this reparse tag is a link

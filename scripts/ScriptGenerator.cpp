@@ -1,5 +1,7 @@
 #include "scripts/ScriptGenerator.h"
 
+#include <cstdint>
+
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
@@ -364,6 +366,62 @@ std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan&
     s.Position(100);
     s.Add(L"echo 编译完成！感谢使用！--Kestrune");
     return s.Text();
+}
+
+std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& r) {
+    std::vector<std::wstring> folders;
+    for (const Platform& p : Platforms(r)) {
+        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
+        folders.insert(folders.end(), {f.bpl, f.dcp, f.dcu});
+        if (r.cpp) folders.insert(folders.end(), {f.hpp, f.cppLib});
+        if (r.debugDcu) folders.push_back(f.debugDcu);
+    }
+    return folders;
+}
+
+std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
+                                            const ScriptRequest& r) {
+    std::vector<BuildStep> steps;
+    for (const Platform& p : Platforms(r)) {
+        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
+        // The copies first: they need nothing and run beside the whole build.
+        Lines s;
+        Header(s);
+        Copies(s, r.suiteFolder, p, 0, 0);
+        // The copies name their target through the platform's variable.
+        steps.push_back({p.name, kCopyStepName, {},
+                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
+                         10});
+        // The builds the compile script makes, each a step of its own: every
+        // package's release build after those of the packages it requires,
+        // a runtime package's debug build after its release build.
+        auto line = [&](const PackageFile& pkg, const PackageBuild& build) {
+            const std::wstring folder = r.suiteFolder + L"\\" + ArgumentText(pkg.folder);
+            return PackageCompileLine(ArgumentText(p.compiler), folder + L"\\Packages\\" + pkg.name + L".dpk",
+                                      folder + L"\\Sources", CompilerSwitches(build, f));
+        };
+        std::vector<size_t> releaseOf(release.packages.size(), SIZE_MAX);
+        for (size_t i : plan.order) {
+            if (!BuildsOn(plan, i, p.name, r.ide64)) continue;
+            const PackageFile& pkg = release.packages[i];
+            BuildStep step{p.name, pkg.name, line(pkg, {BuildKind::Release, r.cpp}), {}, {}, {}};
+            step.outputs = {BplFile(f, pkg, r), f.dcp + L"\\" + pkg.name + L".dcp",
+                            (r.cpp ? f.cppLib : f.dcp) + L"\\" + pkg.name + L".bpi"};
+            for (size_t need : plan.needs[i])
+                if (releaseOf[need] != SIZE_MAX) step.needs.push_back(releaseOf[need]);
+            releaseOf[i] = steps.size();
+            steps.push_back(std::move(step));
+        }
+        if (!r.debugDcu) continue;
+        for (size_t i : plan.order) {
+            if (releaseOf[i] == SIZE_MAX || !BuildsDebugUnits(release.packages[i])) continue;
+            const PackageFile& pkg = release.packages[i];
+            BuildStep step{p.name, pkg.name + L" " + kDebugStepSuffix, line(pkg, {BuildKind::Debug}), {}, {releaseOf[i]}, {}};
+            step.outputs = {f.debugDcu + L"\\" + pkg.name + L".dcp"};
+            steps.push_back(std::move(step));
+        }
+    }
+    return steps;
 }
 
 std::wstring GenerateInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {

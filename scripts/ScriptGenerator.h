@@ -131,6 +131,30 @@ bool FindPathLimitBreach(const std::vector<PathAddition>& additions, ReadValue&&
 // The message for a refused version, naming the value.
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& breach);
 
+// One step of a compile built from the release: a package compiled by the
+// platform's compiler, run directly, or the script that copies the include,
+// form and resource files into the platform's unit folder. The output
+// folders must exist before any of them runs.
+struct BuildStep {
+    std::wstring platform;     // "Win32", "Win64"
+    std::wstring name;         // the package; kCopyStepName for the copies
+    std::wstring commandLine;  // a compiler's; empty for the copy script
+    std::wstring script;       // the copy script's text, lines ended by CR LF
+    std::vector<size_t> needs;  // indices of the steps built first
+    std::vector<std::wstring> outputs;  // the package's files: .bpl, .dcp, .bpi
+    // How long it takes, in compiles of one package: the copies are some
+    // sixty short programs.
+    unsigned weight = 1;
+};
+inline constexpr wchar_t kCopyStepName[] = L"复制文件";
+// After the package's name, for its debug build.
+inline constexpr wchar_t kDebugStepSuffix[] = L"调试版DCU";
+// Per platform of the request, its copies, its packages in build order and
+// then, when asked, the runtime packages' debug builds. The plan must be Ok().
+std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
+                                            const ScriptRequest& request);
+// The output folders of the request's platforms (BPL, DCP, DCU each).
+std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& request);
 // The registry edit tool's calls of the install (or uninstall) script, in
 // its order, each argument as the script hands it over: whole (a line
 // whose text a quoted argument or the code page cannot carry passes it

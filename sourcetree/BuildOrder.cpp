@@ -118,6 +118,7 @@ BuildPlan PlanBuild(const SuiteRelease& release) {
         for (const auto& cycle : NameCycles(release, deps, placed))
             plan.problems.push_back({Kind::Cycle, cycle.substr(0, cycle.find(L' ')), cycle});
 
+    plan.needs = deps;
     plan.win64.assign(n, false);
     for (size_t i : plan.order) {
         const PackageFile& p = packages[i];

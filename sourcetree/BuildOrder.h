@@ -35,6 +35,8 @@ struct BuildPlan {
     // Not for design-time packages, nor for any package that needs one or
     // needs designide, which exists for Win32 only.
     std::vector<bool> win64;
+    // Per package: the suite packages it requires (indices), each once.
+    std::vector<std::vector<size_t>> needs;
     std::vector<ReleaseProblem> problems;  // empty when the release can be built
 
     bool Ok() const { return problems.empty(); }

@@ -731,3 +731,95 @@ void StopACompileWith(DWORD event) {
 TEST(CommandLineRun, CtrlCDuringACompileStopsItWithNothingLeft) { StopACompileWith(CTRL_C_EVENT); }
 
 TEST(CommandLineRun, CtrlBreakDuringACompileStopsItWithNothingLeft) { StopACompileWith(CTRL_BREAK_EVENT); }
+
+TEST(CommandLineRun, AKilledRunLeavesNoCompilerAndTheNextRunSaysWhatWasCutShort) {
+    fx::MakeSuiteTree(kSuite);
+    fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    fx::SetCompilerControls(d7.binDir, {.hang = true});
+    // A compiler of the user's own, which no end of Kestrune's touches.
+    const std::wstring usersDcc = fx::NewTempFolder(L"users") + L"DCC32.exe";
+    ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"bds.exe").c_str(), usersDcc.c_str(), FALSE));
+    tk::UniqueHandle users(fx::Start(L"\"" + usersDcc + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 1; }, 20000));
+
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + fx::FixtureBinDir() + L"Kestrune.com\" compile --ide d7";
+    ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 kSuite.c_str(), &si, &pi));
+    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 2; }, 60000));
+    ::TerminateProcess(process.get(), 9);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    // Its script and compiler went with it; the user's compiler runs on.
+    EXPECT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 1; }, 10000))
+        << fx::FindProcesses(L"DCC32.exe").size() << " compilers run";
+    EXPECT_EQ(::WaitForSingleObject(users.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
+    ::TerminateProcess(users.get(), 0);
+    fx::Run(L"cmd.exe /c subst w: /d");
+
+    // The next run says what was cut short, once.
+    fx::SetCompilerControls(d7.binDir, {});
+    ConsoleRun next = RunKestrune(L"uninstall --ide d7 --yes", kSuite);
+    EXPECT_NE(std::find(next.errLines.begin(), next.errLines.end(),
+                        L"警告：上次Kestrune的编译工作（Dev的d7版本）没有正常结束，已被中断。请重新编译。"),
+              next.errLines.end())
+        << next.err;
+    ConsoleRun after = RunKestrune(L"uninstall --ide d7 --yes", kSuite);
+    EXPECT_EQ(after.err.find("\xbe\xaf\xb8\xe6"), std::string::npos) << after.err;  // no "警告" any more
+}
+
+TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAre) {
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    options.currentSuffixes = {L"RS29"};
+    fx::MakeSuiteTree(kSuite, options);
+    fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    fx::SetCompilerControls(d12.binDir, {.fail = L"dxThemeRS29"});
+    // Every package that needs dxTheme, however far down.
+    std::set<std::wstring> dependents;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& p : fx::CurrentPackages())
+            for (const auto& n : p.needs)
+                if ((n == L"dxTheme" || dependents.count(n + L"RS29")) && dependents.insert(p.base + L"RS29").second)
+                    grew = true;
+    }
+    ASSERT_FALSE(dependents.empty());
+    ASSERT_LT(dependents.size(), fx::CurrentPackages().size());
+
+    const std::wstring logFile = fx::NewTempFolder(L"log") + L"build.log";
+    ConsoleRun run = RunKestrune(L"compile --ide d12 --log \"" + logFile + L"\"", kSuite, 300000);
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    const std::wstring failed = L"【编译错误】：[d12 Win32 dxThemeRS29] ";
+    size_t errors = 0, notBuilt = 0;
+    for (const auto& line : run.outLines) {
+        if (line.rfind(L"【编译错误】：", 0) == 0) {
+            ++errors;
+            EXPECT_EQ(line.rfind(failed, 0), 0u) << Narrow(line);
+            EXPECT_NE(tk::LowerAscii(line).find(L"e2029"), std::wstring::npos) << Narrow(line);
+        }
+        const size_t end = line.find(L"] 未编译：它需要的dxThemeRS29没有编译成功。");
+        if (line.rfind(L"[d12 Win32 ", 0) == 0 && end != std::wstring::npos) {
+            ++notBuilt;
+            EXPECT_TRUE(dependents.count(line.substr(11, end - 11))) << Narrow(line);
+        }
+    }
+    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(notBuilt, dependents.size());
+    EXPECT_NE(std::find(run.outLines.begin(), run.outLines.end(), L"Dev 的d12版本编译结束，但有1处错误！！"),
+              run.outLines.end());
+    // Every package but the failed one and those that need it was built.
+    EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size() - dependents.size());
+    const std::wstring dcp = kSuite + L"\\Library\\RS29\\Win32\\DCP\\";
+    EXPECT_TRUE(tk::FileExists(dcp + L"dxCoreRS29.dcp"));
+    EXPECT_FALSE(tk::FileExists(dcp + L"dxThemeRS29.dcp"));
+    for (const auto& d : dependents) EXPECT_FALSE(tk::FileExists(dcp + d + L".dcp")) << Narrow(d);
+    // The log file holds the same lines.
+    std::string bytes;
+    ASSERT_TRUE(tk::ReadFileBytes(logFile, bytes));
+    const std::wstring logged = tk::ToWide(bytes, CP_UTF8);
+    EXPECT_NE(logged.find(failed), std::wstring::npos);
+    EXPECT_NE(logged.find(L"未编译：它需要的dxThemeRS29没有编译成功。"), std::wstring::npos);
+    EXPECT_FALSE(JobFilesLeft());
+}

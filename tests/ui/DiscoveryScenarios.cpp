@@ -197,7 +197,7 @@ TEST(Discovery, DamagedOnlyRegistrationStillEndsTheProgram) {
 
 // ---- A running IDE -------------------------------------------------------------------
 
-TEST(RunningIde, YesEndsIdesAndCompilersAndGoesOn) {
+TEST(RunningIde, YesEndsTheIdesAndGoesOn) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
     fx::FakeIde d7 = RegisterIde(L"d7");
     tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
@@ -209,12 +209,14 @@ TEST(RunningIde, YesEndsIdesAndCompilersAndGoesOn) {
     App app(InWorkFolder());
     AnswerRunningPrompt(app, IDYES);
     ASSERT_TRUE(app.WaitMainWindow());
-    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe") && !Runs(L"delphi32.exe") && !Runs(L"DCC32.exe"); }))
-        << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe") << ", DCC32.exe "
-        << Runs(L"DCC32.exe");
+    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe") && !Runs(L"delphi32.exe"); }))
+        << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe");
+    // The user agreed to end the IDEs; a compiler is not one.
+    EXPECT_TRUE(Runs(L"DCC32.exe"));
     EXPECT_TRUE(Runs(L"dcc64.exe"));
     EXPECT_EQ(app.List(IDC_VERSION_LIST).Items(), (Names{L"d7", L"xe2"}));
     fx::EndProcesses(L"dcc64.exe");
+    fx::EndProcesses(L"DCC32.exe");
 }
 
 TEST(RunningIde, EveryOperationAsksFirstNamingTheIde) {
@@ -375,4 +377,23 @@ TEST(IdeLaunch, NothingStartsWithoutTheProgramOrWithoutASelection) {
     EXPECT_FALSE(Runs(L"studio.exe"));
     EXPECT_TRUE(fx::ReadIdeTrace(xe2).empty());
     EXPECT_TRUE(app->Running());
+}
+
+// ---- A run cut short -----------------------------------------------------------------
+
+TEST(StartUp, ARunCutShortIsToldOnceWithTheBackupToRestore) {
+    RegisterIde(L"xe2");
+    // What a killed install left behind: its note.
+    ASSERT_TRUE(fx::PutRegText(L"Software\\Kestrune", L"Running", L"安装\nxe2\nC:\\kt\\Backups\\xe2.reg"));
+    App app(InWorkFolder());
+    auto box = app.WaitMessageBox(kStartTimeout);
+    ASSERT_TRUE(box) << "no word of the run cut short";
+    EXPECT_EQ(box->Caption(), L"警告");
+    EXPECT_EQ(box->Text(), L"上次Kestrune的安装工作（Dev的xe2版本）没有正常结束，已被中断。IDE的注册表设置可能只改了一部分，"
+                           L"请先用安装前的备份恢复，再重新安装：\nKestrune restore \"C:\\kt\\Backups\\xe2.reg\"");
+    EXPECT_EQ(box->Icon(), BoxIcon::Warning) << IconName(box->Icon());
+    ASSERT_TRUE(box->Answer(IDOK));
+    ASSERT_TRUE(app.WaitMainWindow());
+    std::wstring left;
+    EXPECT_FALSE(fx::ReadRegString(fx::Hive::CurrentUser, L"Software\\Kestrune", L"Running", left)) << "told once";
 }

@@ -632,8 +632,8 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kUnInstall, {L"xe2"}));
     EXPECT_EQ(fx::KnownPackages(L"xe2"), Lines{});
     EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
-    // Starting the operation ended every compiler, ours or not.
-    EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_OBJECT_0);
+    // A compiler Kestrune did not start is none of its business.
+    EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
 }
 
 // Before anything is written the question says how many values of which
@@ -842,10 +842,10 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
         120000, 10));
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
 
-    // The waiting version still writes its script and logs its header, but
-    // runs nothing.
-    const Lines expected = {BackupLine(L"xe2"),      Header(kInstall, L"xe2"), Success(kInstall, L"xe2"),
-                            BackupLine(L"xe3"),      kInstallStopped,          Header(kInstall, L"xe3")};
+    // The waiting version writes no script and runs nothing: its header,
+    // logged when its wait is over, never comes.
+    const Lines expected = {BackupLine(L"xe2"), Header(kInstall, L"xe2"), Success(kInstall, L"xe2"),
+                            BackupLine(L"xe3"), kInstallStopped};
     ASSERT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == expected; }, 10000))
         << testing::PrintToString(LogSince(*app, logStart));
     ASSERT_TRUE(WaitIdle(*app, 10000));

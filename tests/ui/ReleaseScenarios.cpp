@@ -40,6 +40,28 @@ Lines RunLines(const wchar_t* op, const Lines& versions) {
     return lines;
 }
 
+// Versions run side by side: the log holds each one's lines in their order,
+// the versions' lines mixed as they came.
+testing::AssertionResult Merged(const Lines& log, const std::vector<Lines>& each) {
+    std::vector<size_t> next(each.size(), 0);
+    for (const auto& line : log) {
+        bool placed = false;
+        for (size_t v = 0; v < each.size() && !placed; ++v)
+            if (next[v] < each[v].size() && each[v][next[v]] == line) {
+                ++next[v];
+                placed = true;
+            }
+        if (!placed) return testing::AssertionFailure() << "out of place: " << Narrow(line);
+    }
+    for (size_t v = 0; v < each.size(); ++v)
+        if (next[v] < each[v].size()) return testing::AssertionFailure() << "missing: " << Narrow(each[v][next[v]]);
+    return testing::AssertionSuccess();
+}
+testing::AssertionResult RanSideBySide(const Lines& log, const wchar_t* op, const Lines& versions) {
+    std::vector<Lines> each;
+    for (const auto& v : versions) each.push_back(RunLines(op, {v}));
+    return Merged(log, each);
+}
 
 void Tick(const App& app, const Lines& versions) {
     CheckList list = app.List(IDC_VERSION_LIST);
@@ -209,7 +231,7 @@ TEST(Release, D12AndD103WithWin64CompiledInstalledAndGivenBack) {
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
     EXPECT_EQ(StatusText(*app), kCompileDone);
-    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", versions));
+    EXPECT_TRUE(RanSideBySide(LogSince(*app, logStart), L"编译", versions));
     for (const auto& v : versions) {
         SCOPED_TRACE(Narrow(v));
         const std::wstring suffix = fx::Version(v).suffix;
@@ -222,7 +244,7 @@ TEST(Release, D12AndD103WithWin64CompiledInstalledAndGivenBack) {
     logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
     EXPECT_EQ(StatusText(*app), kInstallDone);
-    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"安装", versions));
+    EXPECT_TRUE(RanSideBySide(LogSince(*app, logStart), L"安装", versions));
     for (const auto& v : versions) {
         SCOPED_TRACE(Narrow(v));
         const std::wstring lib = suite + L"Library\\" + fx::Version(v).suffix;
@@ -245,7 +267,7 @@ TEST(Release, D12AndD103WithWin64CompiledInstalledAndGivenBack) {
     logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_UNINSTALL));
     EXPECT_EQ(StatusText(*app), kUnInstallDone);
-    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"卸载", versions));
+    EXPECT_TRUE(RanSideBySide(LogSince(*app, logStart), L"卸载", versions));
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
 }
 
@@ -262,7 +284,7 @@ TEST(Release, Xe2FromItsTemplateAndD12GeneratedInOneRun) {
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE, 230000));
     EXPECT_EQ(StatusText(*app), kCompileDone);
     // No error line: every package of both found what it requires.
-    EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"xe2", L"d12"}));
+    EXPECT_TRUE(RanSideBySide(LogSince(*app, logStart), L"编译", {L"xe2", L"d12"}));
     EXPECT_EQ(FilesBelow(suite + L"Library\\RS29\\"), Lower(fx::ExpectedGeneratedFiles(suite, L"RS29", options, true, false)));
     EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS29\\Win64"));
     EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size());
@@ -325,7 +347,8 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
     const std::wstring refusal =
         L"Dev源代码目录中没有d13版本的包文件（*RS37.dpk），此Dev版本不支持Delphi d13，已跳过此版本！";
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{Header(L"编译", L"d12"), Success(L"编译", L"d12"), refusal}));
+    // Every version's pre-check comes before anything runs.
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));
     EXPECT_EQ(StatusText(*app), L"编译工作已结束，但以下版本未编译：d13，请查看日志！");
     EXPECT_TRUE(fx::ReadCompilerTrace(d13).empty());
     EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS37"));
@@ -334,7 +357,7 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     logStart = Log(*app).size();
     MakeFolder(suite + L"Library\\RS37\\Win32");
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12"), refusal}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d13")));
 }
 
@@ -376,7 +399,7 @@ TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
     const size_t added = 3 * (suite.size() + std::wstring(L"Library\\RS29\\Win32\\BPL").size()) + 3;
     const std::wstring message = L"Dev的d12版本安装后，Software\\Embarcadero\\BDS\\23.0\\Library\\Win32中的\"Search Path\"将有" +
                                  std::to_wstring(longItem.size() + added) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"), Success(L"安装", L"d10.3"), message}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{message, fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"), Success(L"安装", L"d10.3")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d12")));
     EXPECT_NE(Value(LibraryKey(L"d10.3", L"Win32"), L"Search Path"), L"<missing>");
 }

@@ -355,13 +355,14 @@ TEST_F(SourceTree, FolderDialogOpensAtTheProgramsFolder) {
     })) << "selected: " << Dump(dialog.SelectedItemPath());
 
     // Taken as it is: the program's folder becomes the suite folder, with
-    // its trailing backslash, and the job files are cleared.
+    // its trailing backslash, and the job files are cleared; a compiler of
+    // the user's runs on.
     dialog.Ok();
     ASSERT_TRUE(dialog.WaitClosed());
     ASSERT_TRUE(app_->Settle());
     EXPECT_EQ(fx::Lower(FolderBox()), fx::Lower(exeDir));
     EXPECT_EQ(FolderBox().back(), L'\\');
-    EXPECT_TRUE(compiler.WaitEnded()) << "the job files were not cleared";
+    EXPECT_TRUE(compiler.Running()) << "the user's DCC32.exe was ended";
     EXPECT_TRUE(NewLines().empty()) << "choosing a folder tests nothing";
 
     // The program's folder is no suite folder: the check says so and puts

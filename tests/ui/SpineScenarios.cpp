@@ -364,7 +364,7 @@ TEST(State, AStartWhileAnotherKestruneWorksWithoutAWindowSaysSoAndEnds) {
     EXPECT_TRUE(Start());
 }
 
-TEST(State, ClosingEndsEveryCompilerAndDeletesNoFile) {
+TEST(State, ClosingEndsNoCompilerOfTheUsersAndDeletesNoFile) {
     // A compiler of somebody's, running before the program starts.
     std::wstring dcc = fx::NewTempFolder(L"dcc") + L"DCC32.exe";
     ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"bds.exe").c_str(), dcc.c_str(), FALSE));
@@ -374,9 +374,10 @@ TEST(State, ClosingEndsEveryCompilerAndDeletesNoFile) {
     ASSERT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT);
     app->Close();
     ASSERT_TRUE(app->WaitExit()) << "the window did not close";
-    // The window's destruction clears the job files and ends every DCC32.exe;
-    // no operation ran, so there was no file to delete.
-    EXPECT_EQ(::WaitForSingleObject(compiler.get(), ui::kTimeout), (DWORD)WAIT_OBJECT_0);
+    // The window's destruction clears the job files; a compiler it did not
+    // start runs on. No operation ran, so there was no file to delete.
+    EXPECT_EQ(::WaitForSingleObject(compiler.get(), 1000), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
+    ::TerminateProcess(compiler.get(), 0);
     EXPECT_TRUE(tk::FileExists(dcc));
     EXPECT_EQ(fx::ListFiles(fx::NewTempFolder(L"probe") + L"..", false), tempBefore);
 }

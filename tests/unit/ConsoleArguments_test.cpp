@@ -148,6 +148,11 @@ TEST(ConsoleArguments, RefusedWithOneLine) {
         {{L"restore"}, L"restore needs a backup file"},
         {{L"restore", L"a.reg", L"b.reg"}, L"unexpected argument \"b.reg\""},
         {{L"list", L"compile"}, L"unexpected argument \"compile\""},
+        {{L"compile", L"--ide", L"d7", L"--jobs", L"0"}, L"option \"--jobs\" takes a whole number from 1 to 64"},
+        {{L"compile", L"--ide", L"d7", L"--jobs=65"}, L"from 1 to 64, not \"65\""},
+        {{L"compile", L"--ide", L"d7", L"--jobs", L"four"}, L"from 1 to 64, not \"four\""},
+        {{L"compile", L"--ide", L"d7", L"--jobs=2.5"}, L"from 1 to 64"},
+        {{L"list", L"--jobs", L"2"}, L"option \"--jobs\" does not apply to \"list\""},
         {{L"help", L"build"}, L"unknown command \"build\""},
         {{L"compile", L"--ide", L"d7", L"-q", L"--verbose"}, L"cannot be used together"},
         {{L"check", L"-v"}, L"option \"-v\" does not apply to \"check\""},
@@ -162,6 +167,23 @@ TEST(ConsoleArguments, RefusedWithOneLine) {
         EXPECT_NE(r.error.find(c.says), std::wstring::npos) << std::string(r.error.begin(), r.error.end());
         EXPECT_EQ(r.error.find_first_of(L"\r\n"), std::wstring::npos) << "one line";
         EXPECT_EQ(r.error.rfind(L"错误：", 0), 0u) << "Chinese first";
+    }
+}
+
+TEST(ConsoleArguments, JobsTakesTheNumberOfCompilers) {
+    const struct {
+        std::vector<std::wstring> args;
+        unsigned jobs;
+    } cases[] = {
+        {{L"compile", L"--ide", L"d12"}, 0},  // none given: as the machine allows
+        {{L"compile", L"--ide", L"d12", L"--jobs", L"4"}, 4},
+        {{L"install", L"/jobs:1", L"--ide=d12"}, 1},
+        {{L"uninstall", L"--ide", L"d12", L"--JOBS=64"}, 64},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseArguments(c.args);
+        ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+        EXPECT_EQ(r.args.jobs, c.jobs);
     }
 }
 

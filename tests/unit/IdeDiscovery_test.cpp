@@ -108,7 +108,7 @@ public:
         : fx::FakeProcess(fx::NewTempFolder(L"kst_ide"), exeName) {}
 };
 
-TEST(IdeProcessGuard, FindsAndEndsIdesAndCompilers) {
+TEST(IdeProcessGuard, FindsAndEndsIdesAndNoCompiler) {
     EXPECT_FALSE(IsDelphiRunning());
     {
         FakeProcess delphi(L"Delphi32.EXE");
@@ -121,7 +121,8 @@ TEST(IdeProcessGuard, FindsAndEndsIdesAndCompilers) {
     KillDelphiProcesses();
     EXPECT_TRUE(bds.EndsWithin(5000));
     EXPECT_TRUE(d7.EndsWithin(5000));
-    EXPECT_TRUE(dcc.EndsWithin(5000));
+    // A compiler is not an IDE: one of the user's own runs on.
+    EXPECT_FALSE(dcc.EndsWithin(200));
     EXPECT_FALSE(other.EndsWithin(200));
     bds.Release();
     d7.Release();

@@ -6,11 +6,13 @@
 #include <chrono>
 
 #include "jobs/JobEngine.h"
+#include "tests/unit/FakeStepRunner.h"
 #include "platform/DirectoryEx.h"
 #include "keptstate/JobFileLedger.h"
 #include "platform/Processes.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -91,6 +93,9 @@ struct Recorder : JobEvents {
     void ProgressStarted() override { ++progressShown; }
     void ProgressMoved(int) override {}
     void ProgressEnded() override { --progressShown; }
+    void StepStarted(const StepIdentity&) override {}
+    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepsProgressed(const StepProgress&) override {}
     void Tell(const std::wstring&, const std::wstring&, UINT) override {}
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
     void OperationStarted(const Operation&) override { started = true; }
@@ -194,25 +199,34 @@ TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
     EXPECT_EQ(engine->Running(), nullptr);
 }
 
-TEST_F(JobFrameTest, AStopDuringTheWaitWritesButNeverRunsTheScript) {
+TEST_F(JobFrameTest, AStopDuringThePauseNeverWritesNorRunsTheScript) {
     ClickLater(500);
     Run();
-    auto log = Log();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[0], L"编译工作已被用户确认终止!!");
-    EXPECT_EQ(log[1], L"正在编译Dev的xe2版本,请稍候...");
-    EXPECT_EQ(log.size(), 2u);  // no success line
+    // The version's header comes when its pause is over: never.
+    EXPECT_EQ(Log(), (std::vector<std::wstring>{L"编译工作已被用户确认终止!!"}));
     EXPECT_FALSE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
     EXPECT_TRUE(events.stopped && events.ended && !events.completed);
 }
 
-TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
+TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndTheCompilerItStartedOnly) {
     // The script's long step is a "DCC32.exe": a stop ends the script's own
-    // process and, by name, every compiler, which a script's child is not.
+    // process and everything it started. A "DCC32.exe" of the user's own,
+    // started beside it, goes on.
     std::wstring dcc = TempDir + L"DCC32.exe";
     ASSERT_TRUE(::CopyFileW((SelfDir() + L"jobsleep.exe").c_str(), dcc.c_str(), FALSE));
+    const std::wstring usersFolder = TempDir + L"kt user\\";
+    ::CreateDirectoryW(usersFolder.c_str(), nullptr);
+    const std::wstring usersDcc = usersFolder + L"DCC32.exe";
+    ASSERT_TRUE(::CopyFileW((SelfDir() + L"jobsleep.exe").c_str(), usersDcc.c_str(), FALSE));
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring usersLine = L"\"" + usersDcc + L"\" 30000";
+    ASSERT_TRUE(::CreateProcessW(nullptr, usersLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &si, &pi));
+    tk::UniqueHandle users(pi.hProcess), usersThread(pi.hThread);
+    tk::ScopeExit endUsers([&] { ::TerminateProcess(users.get(), 0); });
     g_command = L"\"" + dcc + L"\" 20000";
     ClickLater(3500);
     auto started = std::chrono::steady_clock::now();
@@ -229,6 +243,11 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndEveryCompiler) {
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
     tk::Application::Delay(500);
+    EXPECT_EQ(::WaitForSingleObject(users.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's compiler was ended";
+    // Ours is gone: the one DCC32.exe left is the user's.
+    EXPECT_TRUE(Processes::CheckProcess(L"DCC32.exe"));
+    ::TerminateProcess(users.get(), 0);
+    ::WaitForSingleObject(users.get(), 5000);
     EXPECT_FALSE(Processes::CheckProcess(L"DCC32.exe"));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
 }
@@ -428,8 +447,8 @@ namespace {
 // A version that runs the template and then a script written for it.
 PreCheck PrepareTwoScripts(VersionJob& job) {
     PrepareTest(job);
-    job.scripts = {{L"rc_TestJob", {}},
-                   {nullptr, L"@echo off\r\necho Error: generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
+    job.steps = {{L"rc_TestJob", {}},
+                 {nullptr, L"@echo off\r\necho Error: generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
     return PreCheck::GoOn;
 }
 
@@ -452,8 +471,9 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
     EXPECT_EQ(log[1], L"【编译错误】：Error: version d7 dev " + suite.substr(0, suite.size() - 1));
-    // The written script runs as it stands: no rewrite of the version's touches it.
-    EXPECT_EQ(log[3], L"【编译错误】：Error: generated C:\\kt\\Win32\\DCU 100%");
+    // The written script runs as it stands: no rewrite of the version's
+    // touches it. As a step of the plan, its lines say whose they are.
+    EXPECT_EQ(log[3], L"【编译错误】：[d7] Error: generated C:\\kt\\Win32\\DCU 100%");
     EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
     EXPECT_TRUE(tk::FileExists(g_ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
@@ -461,6 +481,48 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     EXPECT_EQ(events.progressShown, 0);
     EXPECT_TRUE(events.completed);
 }
+
+// ---- The plan, with a runner of the test's own ----------------------------------
+
+namespace {
+
+// xe2 (and d7) by the test's template; d12 as three package steps, b and c
+// after a, run as programs.
+PreCheck PrepareMixed(VersionJob& job) {
+    PrepareTest(job);
+    if (job.ide.version != L"d12") return PreCheck::GoOn;
+    for (const wchar_t* name : {L"a", L"b", L"c"}) {
+        VersionStep step{nullptr, {}, {}, std::wstring(L"kt-compile ") + name, L"Win32", name};
+        step.inOrder = false;
+        if (name[0] != L'a') step.needs = {0};
+        step.exitCodeCounts = true;
+        job.steps.push_back(std::move(step));
+    }
+    return PreCheck::GoOn;
+}
+
+const Operation& MixedOperation() {
+    static const Operation operation = [] {
+        Operation o = TestOperation();
+        o.prepare = PrepareMixed;
+        return o;
+    }();
+    return operation;
+}
+
+// The test's template for an operation that maps nothing: its scripts run
+// as an install's do.
+const Operation& InstallLikeOperation() {
+    static const Operation operation = [] {
+        Operation o = TestOperation();
+        o.kind = OperationKind::Install;
+        o.templateMapsBuildDrive = false;
+        return o;
+    }();
+    return operation;
+}
+
+}  // namespace
 
 namespace {
 
@@ -484,7 +546,7 @@ const Operation& OperationThatMissesItsChange() {
         Operation o = TestRow();
         o.changesRegistry = true;
         o.prepare = [](VersionJob& job) {
-            job.scripts = {{nullptr, L"@echo off\r\necho Position:100\r\n",
+            job.steps = {{nullptr, L"@echo off\r\necho Position:100\r\n",
                             {{reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + kWatchedKey, L"Planned", L"C:\\a"}}}};
             return PreCheck::GoOn;
         };
@@ -498,6 +560,82 @@ const Operation& OperationThatMissesItsChange() {
 }
 
 }  // namespace
+
+class JobFramePlanTest : public JobFrameTest {
+protected:
+    void SetUp() override {
+        JobFrameTest::SetUp();
+        auto owned = std::make_unique<FakeStepRunner>();
+        runner = owned.get();
+        engine = std::make_unique<JobEngine>(events, TempDir, std::move(owned));
+        engine->SetPause(0);
+        g_engine = engine.get();
+    }
+    // The running step whose command holds `text`; 0 when none.
+    FakeStepRunner::RunId RunningWith(const std::wstring& text) const {
+        for (const auto& [id, s] : runner->running)
+            if (s.commandLine.find(text) != std::wstring::npos || s.script.find(text) != std::wstring::npos) return id;
+        return 0;
+    }
+    FakeStepRunner* runner = nullptr;
+};
+
+TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion) {
+    ides.push_back({2, {L"d12", SelfDir()}});
+    JobRequest request{SuiteFolder(suite), {ides[0], ides[1], ides[2]}, {.jobs = 4}};
+    engine->Start(MixedOperation(), request);
+    // d7's template and d12's first package; xe2's template waits for d7's.
+    const auto d7 = RunningWith(L"version d7");
+    ASSERT_TRUE(d7);
+    EXPECT_TRUE(RunningWith(L"kt-compile a"));
+    EXPECT_FALSE(RunningWith(L"version xe2"));
+    EXPECT_EQ(runner->running.size(), 2u);
+    runner->Finish(RunningWith(L"kt-compile a"));
+    EXPECT_TRUE(RunningWith(L"kt-compile b") && RunningWith(L"kt-compile c"));
+    runner->Finish(d7, {L"Error: version d7 dev x"});
+    const auto xe2 = RunningWith(L"version xe2");
+    ASSERT_TRUE(xe2);
+    runner->Finish(xe2);
+    runner->Finish(RunningWith(L"kt-compile b"));
+    runner->Finish(RunningWith(L"kt-compile c"));
+    EXPECT_TRUE(events.completed);
+    // The template versions' lines as ever, each version's after the other's.
+    const auto& log = events.log;
+    auto at = [&](const std::wstring& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    EXPECT_LT(at(L"正在编译Dev的d7版本,请稍候..."), at(L"【编译错误】：Error: version d7 dev x"));
+    EXPECT_LT(at(L"【编译错误】：Error: version d7 dev x"), at(L"Dev 的d7版本已成功编译！！"));
+    EXPECT_LT(at(L"Dev 的d7版本已成功编译！！"), at(L"正在编译Dev的xe2版本,请稍候..."));
+    EXPECT_LT(at(L"正在编译Dev的xe2版本,请稍候..."), at(L"Dev 的xe2版本已成功编译！！"));
+    EXPECT_LT(at(L"Dev 的d12版本已成功编译！！"), (long)log.size());
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
+}
+
+TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
+    const struct {
+        const char* what;
+        const Operation* operation;
+        bool templateRunning;  // stopped while the template runs, not in its pause
+        int unmaps;
+    } cases[] = {
+        {"a compile's template running", &TestOperation(), true, 1},
+        {"a compile stopped in its pause", &TestOperation(), false, 0},
+        {"an install's template running", &InstallLikeOperation(), true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        runner->unmaps = 0;
+        events = {};
+        engine->SetPause(c.templateRunning ? 0 : 2000);
+        JobRequest request{SuiteFolder(suite), {ides[1]}, {}};
+        engine->Start(*c.operation, request);
+        EXPECT_EQ(runner->running.size(), c.templateRunning ? 1u : 0u);
+        engine->StopByUser();
+        EXPECT_EQ(runner->unmaps, c.unmaps);
+        EXPECT_TRUE(events.stopped && events.ended);
+        EXPECT_EQ(engine->Running(), nullptr);
+        EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    }
+}
 
 TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
     // The template's error lines count for xe2 whenever it runs.

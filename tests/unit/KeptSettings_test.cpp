@@ -92,6 +92,28 @@ TEST(KeptSettings, ValuesOfAnotherTypeOrShapeReadAsDefaults) {
     EXPECT_EQ(KeptSettingsStore().Read().suiteFolder, L"");
 }
 
+TEST(KeptSettings, TheNumberOfCompilersIsSetByHandAndOnlyASensibleOneCounts) {
+    const struct {
+        DWORD type;
+        DWORD value;
+        unsigned want;
+    } cases[] = {
+        {REG_DWORD, 6, 6}, {REG_DWORD, 1, 1}, {REG_DWORD, 64, 64},
+        {REG_DWORD, 0, 0}, {REG_DWORD, 65, 0}, {REG_SZ, 6, 0},  // out of range, or text
+    };
+    for (const auto& c : cases) {
+        Wipe();
+        tk::UniqueKey key = OpenKey();
+        if (c.type == REG_DWORD)
+            ::RegSetValueExW(key.get(), L"Jobs", 0, REG_DWORD, (const BYTE*)&c.value, sizeof(c.value));
+        else
+            ::RegSetValueExW(key.get(), L"Jobs", 0, REG_SZ, (const BYTE*)L"6", 4);
+        EXPECT_EQ(KeptSettingsStore().Read().jobs, c.want) << c.type << " " << c.value;
+    }
+    Wipe();
+    EXPECT_EQ(KeptSettingsStore().Read().jobs, 0u);
+}
+
 TEST(KeptSettings, AnotherKeyForAnotherStore) {
     Wipe();
     KeptSettingsStore other(HKEY_CURRENT_USER, L"Software\\KestruneTest");

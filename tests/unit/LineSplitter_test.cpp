@@ -4,21 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "doscommand/DosCommand.h"
+#include "runs/ConsoleRuns.h"
 #include "base/Text.h"
 
-using Piece = TLineSplitter::Piece;
+using Piece = LineSplitter::Piece;
 using Pieces = std::vector<Piece>;
 
 void PrintTo(const Piece& p, std::ostream* os) {
-    *os << (p.type == otEntireLine ? "E\"" : "B\"") << tk::FromWide(p.text, CP_UTF8) << "\"";
+    *os << (p.type == LinePart::Whole ? "E\"" : "B\"") << tk::FromWide(p.text, CP_UTF8) << "\"";
 }
 
 namespace {
 
 std::string Gbk(const std::wstring& s) { return tk::FromWide(s, 936); }
-Piece E(const std::wstring& s) { return {s, otEntireLine}; }
-Piece B(const std::wstring& s) { return {s, otBeginningOfLine}; }
+Piece E(const std::wstring& s) { return {s, LinePart::Whole}; }
+Piece B(const std::wstring& s) { return {s, LinePart::Beginning}; }
 
 struct Case {
     const char* name;
@@ -59,7 +59,7 @@ class LineSplitterCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LineSplitterCases, Splits) {
     const Case& c = GetParam();
-    TLineSplitter s(936);
+    LineSplitter s(936);
     Pieces out;
     for (const auto& chunk : c.chunks) s.FeedBytes(chunk, out);
     s.Finish(out);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LineSplitterCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineSplitter, DecodedChunks) {
-    TLineSplitter s;
+    LineSplitter s;
     Pieces out;
     s.Feed(L"a\r", out);
     s.Feed(L"\nb", out);
@@ -80,7 +80,7 @@ TEST(LineSplitter, DecodedChunks) {
 }
 
 TEST(LineSplitter, HeldBackBeginningGoesOutOnRequest) {
-    TLineSplitter s(936);
+    LineSplitter s(936);
     Pieces out;
     s.FeedBytes("x\r\nab", out, false);
     s.FeedBytes("c", out, false);
@@ -92,19 +92,19 @@ TEST(LineSplitter, HeldBackBeginningGoesOutOnRequest) {
 }
 
 TEST(LineSplitter, LoneLeadByteAtTheEndIsDecodedAsItStands) {
-    TLineSplitter s(936);
+    LineSplitter s(936);
     Pieces out;
     s.FeedBytes("ab" + kCuo.substr(0, 1), out);
     ASSERT_EQ(out, (Pieces{B(L"ab")}));
     s.Finish(out);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[1].type, otBeginningOfLine);
+    EXPECT_EQ(out[1].type, LinePart::Beginning);
     EXPECT_EQ(out[1].text, tk::ToWide("ab" + kCuo.substr(0, 1), 936));
     EXPECT_GT(out[1].text.size(), 2u);
 }
 
 TEST(LineSplitter, Utf8CharacterSplitBetweenReads) {
-    TLineSplitter s(CP_UTF8);
+    LineSplitter s(CP_UTF8);
     Pieces out;
     std::string zh = tk::FromWide(L"错误", CP_UTF8);  // three bytes each
     s.FeedBytes(zh.substr(0, 4), out);
@@ -113,7 +113,7 @@ TEST(LineSplitter, Utf8CharacterSplitBetweenReads) {
 }
 
 TEST(LineSplitter, ReusableAfterFinish) {
-    TLineSplitter s(936);
+    LineSplitter s(936);
     Pieces out;
     s.FeedBytes("a\r", out);
     s.Finish(out);

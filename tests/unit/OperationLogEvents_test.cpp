@@ -25,6 +25,11 @@ public:
     void ProgressStarted() override { calls.push_back(L"progress"); }
     void ProgressMoved(int p) override { calls.push_back(L"moved:" + std::to_wstring(p)); }
     void ProgressEnded() override { calls.push_back(L"progress ended"); }
+    void StepStarted(const StepIdentity& step) override { calls.push_back(L"step:" + step.Label()); }
+    void StepEnded(const StepIdentity& step, StepResult, const std::vector<std::wstring>& output) override {
+        calls.push_back(L"step ended:" + step.Label() + L" " + std::to_wstring(output.size()));
+    }
+    void StepsProgressed(const StepProgress& p) override { calls.push_back(L"steps:" + p.Text()); }
     void Tell(const std::wstring& text, const std::wstring&, UINT) override { calls.push_back(L"tell:" + text); }
     int Ask(const std::wstring& text, const std::wstring&, UINT) override {
         calls.push_back(L"ask:" + text);
@@ -78,7 +83,11 @@ TEST(OperationLogEvents, TheRunsLinesGoIntoItsFileAndTheLastLineSaysWhere) {
     events.Log(L"正在编译Dev的xe2版本,请稍候...");
     events.ProgressStarted();
     events.ProgressMoved(40);
+    const StepIdentity step{L"xe2", L"Win32", L"dxCoreRS16"};
+    events.StepStarted(step);
     events.Log(L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü");
+    events.StepEnded(step, StepResult::Failed, {L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü"});
+    events.StepsProgressed({step, 1, 2, 1, 2});
     events.ProgressEnded();
     events.Log(L"");
     events.Log(L"Dev 的xe2版本已成功编译！！");
@@ -96,7 +105,8 @@ TEST(OperationLogEvents, TheRunsLinesGoIntoItsFileAndTheLastLineSaysWhere) {
     // with where the file is, before the run's end is shown.
     EXPECT_EQ(shown.calls, (Lines{L"before the run: the window's only", L"started:编译", L"status:正在编译", L"version:2",
                                   L"正在编译Dev的xe2版本,请稍候...", L"progress", L"moved:40",
-                                  L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü", L"progress ended", L"",
+                                  L"step:[xe2 Win32 dxCoreRS16]", L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü",
+                                  L"step ended:[xe2 Win32 dxCoreRS16] 1", L"steps:xe2 32位 1/2", L"progress ended", L"",
                                   L"Dev 的xe2版本已成功编译！！", L"status:编译工作全部完成谢谢合作！",
                                   OperationLogEvents::WrittenLine(file), L"ended:编译"}));
 }

@@ -22,6 +22,9 @@ public:
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}
+    void StepStarted(const StepIdentity&) override {}
+    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepsProgressed(const StepProgress&) override {}
     void Tell(const std::wstring&, const std::wstring&, UINT) override {}
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDCANCEL; }
     void OperationStarted(const Operation&) override {}

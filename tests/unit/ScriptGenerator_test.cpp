@@ -264,6 +264,66 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
     fx::RemoveTree(r.root);
 }
 
+TEST(GeneratedSteps, EachPackageAStepWithTheScriptsCommandAfterWhatItRequires) {
+    const Release r = MakeRelease(L"Dev Suite", {.suffixes = {}, .currentSuffixes = {L"RS29"}}, L"RS29");
+    ASSERT_TRUE(r.plan.Ok());
+    const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, nullptr, true);
+    // The compile script's compiler lines with its variables put in: the
+    // steps compile each package exactly as the script does.
+    std::map<std::wstring, std::wstring> vars;
+    Lines scriptCommands;
+    for (const auto& l : tk::SplitLines(GenerateCompileScript(r.release, r.plan, q))) {
+        if (StartsWith(l, L"set \"") || StartsWith(l, L"set CompilerOptions")) {
+            const std::wstring body = l[4] == L'"' ? l.substr(5, l.size() - 6) : l.substr(4);
+            vars[body.substr(0, body.find(L'='))] = body.substr(body.find(L'=') + 1);
+        }
+        if (!StartsWith(l, L"\"%dcc")) continue;
+        std::wstring expanded = l;
+        for (int pass = 0; pass < 3; ++pass)
+            for (const auto& [name, value] : vars) expanded = tk::ReplaceAll(expanded, L"%" + name + L"%", value);
+        scriptCommands.push_back(expanded);
+    }
+    const std::vector<BuildStep> steps = GenerateCompileSteps(r.release, r.plan, q);
+    Lines stepCommands;
+    std::map<std::wstring, size_t> at;  // "Win32 dxCoreRS29" -> step
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const BuildStep& s = steps[i];
+        if (s.name == kCopyStepName) {
+            // First of its platform: nothing waits for it, it waits for nothing.
+            EXPECT_TRUE(i == 0 || steps[i - 1].platform != s.platform) << U8(s.platform);
+            EXPECT_TRUE(s.needs.empty() && s.commandLine.empty());
+            const OutputFolders f = OutputFoldersFor(NoSlash(r.root), L"RS29", s.platform);
+            const Lines copies = tk::SplitLines(s.script);
+            EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [&](auto& l) {
+                          return StartsWith(l, L"xcopy /y /e ") && l.ends_with(L" \"" + f.dcu + L"\"");
+                      }),
+                      1 + 26 + 28);
+            continue;
+        }
+        stepCommands.push_back(s.commandLine);
+        at[s.platform + L" " + s.name] = i;
+        const size_t package = std::find_if(r.release.packages.begin(), r.release.packages.end(),
+                                            [&](auto& p) { return p.name == s.name; }) -
+                               r.release.packages.begin();
+        ASSERT_LT(package, r.release.packages.size());
+        Lines needs, want;
+        for (size_t n : s.needs) {
+            EXPECT_LT(n, i) << "a step waits for one after it";
+            needs.push_back(steps[n].name);
+        }
+        for (size_t n : r.plan.needs[package]) want.push_back(r.release.packages[n].name);
+        std::sort(needs.begin(), needs.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(needs, want) << U8(s.platform + L" " + s.name);
+        const OutputFolders f = OutputFoldersFor(NoSlash(r.root), L"RS29", s.platform);
+        EXPECT_EQ(s.outputs[1], f.dcp + L"\\" + s.name + L".dcp");
+    }
+    EXPECT_EQ(stepCommands, scriptCommands);
+    EXPECT_TRUE(at.count(L"Win64 dxCoreRS29"));
+    EXPECT_FALSE(at.count(L"Win64 dcldxCoreRS29")) << "a design package for Win64";
+    fx::RemoveTree(r.root);
+}
+
 // A description reaches the registry exactly as the package file gives it:
 // a double quote and characters the script's code page cannot hold go in
 // escaped, so the script stays in its code page; others as they are.

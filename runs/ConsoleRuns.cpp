@@ -1,6 +1,7 @@
-#include "doscommand/DosCommand.h"
+#include "runs/ConsoleRuns.h"
 
 #include <atomic>
+#include <map>
 #include <exception>
 #include <thread>
 
@@ -12,10 +13,12 @@
 // How it works: every run owns its process, the read end of its output
 // pipe and a reader thread. The reader splits the output into lines and
 // hands each batch to the UI thread with SendMessage to a message-only
-// window, so it waits until OnNewLine has dealt with them. The UI side
-// knows only the current run; a line or an end message of any other run
-// is dropped. Stop just lets go of the run: the reader sees that, ends the
-// process, and the last owner of the run closes its handles.
+// window, so it waits until OnLine has dealt with them. The UI side knows
+// the runs in progress; a line or an end message of any other run is
+// dropped. Stop just lets go of the run: the reader sees that, ends the
+// process, and the last owner of the run closes its handles. Each run's job
+// object ends its processes when its last handle closes: when the run is
+// over, and when the program is (however it ends).
 
 namespace {
 
@@ -24,14 +27,14 @@ constexpr DWORD kPipeSize = 64 * 1024;
 constexpr DWORD kPartialGrace = 50;
 // Lines per hand-over at most, so that the window stays responsive.
 constexpr size_t kMaxBatch = 1000;
-constexpr wchar_t kSinkClass[] = L"KestruneDosCommandSink";
+constexpr wchar_t kSinkClass[] = L"KestruneConsoleRunsSink";
 
 UINT LinesMessage() {
-    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.DosCommand.Lines");
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.Lines");
     return m;
 }
 UINT EndedMessage() {
-    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.DosCommand.Ended");
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.Ended");
     return m;
 }
 
@@ -52,7 +55,7 @@ std::wstring ProcessCommandLine(const std::wstring& commandLine) {
 
 }  // namespace
 
-namespace doscommand {
+namespace runs {
 
 struct Run {
     DWORD serial = 0;
@@ -71,7 +74,7 @@ struct Run {
 
     void Read();
     void EndAll();
-    void Deliver(std::vector<TLineSplitter::Piece>& pieces);
+    void Deliver(std::vector<LineSplitter::Piece>& pieces);
     void End();
 };
 
@@ -82,7 +85,7 @@ void Run::EndAll() {
 }
 
 // Hands a batch to the UI thread and waits until it has been handled.
-void Run::Deliver(std::vector<TLineSplitter::Piece>& pieces) {
+void Run::Deliver(std::vector<LineSplitter::Piece>& pieces) {
     if (!pieces.empty() && !detached) ::SendMessageW(sink, LinesMessage(), serial, (LPARAM)&pieces);
     pieces.clear();
 }
@@ -91,8 +94,8 @@ void Run::Read() {
     std::string buffer(kPipeSize, '\0');
     OVERLAPPED ov{};
     ov.hEvent = readEvent.get();
-    TLineSplitter splitter;
-    std::vector<TLineSplitter::Piece> pieces;
+    LineSplitter splitter;
+    std::vector<LineSplitter::Piece> pieces;
     bool pending = false;
     bool processEnded = false;
     // The buffer must outlive a read under way: whichever way this ends,
@@ -177,7 +180,7 @@ void Run::End() {
     }
     DWORD code = 0;
     ::GetExitCodeProcess(process.get(), &code);
-    // The end must arrive, or a waiting Execute2 would wait for ever.
+    // The end must arrive, or the run would count as running for ever.
     while (!detached && !::PostMessageW(sink, EndedMessage(), serial, (LPARAM)code) && ::IsWindow(sink))
         ::Sleep(10);
 }
@@ -196,39 +199,43 @@ void ReaderMain(std::shared_ptr<Run> run) noexcept {
     // The last owner closes the process and pipe handles.
 }
 
-}  // namespace doscommand
+}  // namespace runs
 
-using doscommand::Run;
+using runs::Run;
 
-struct TDosCommand::Impl {
-    TDosCommand* owner = nullptr;
+struct ConsoleRuns::Impl {
+    ConsoleRuns* owner = nullptr;
     HWND sink = nullptr;
-    std::shared_ptr<Run> current;
-    DWORD nextSerial = 0;
+    std::map<RunId, std::shared_ptr<Run>> current;
+    RunId nextSerial = 0;
     DWORD lastExitCode = 0;
 
     void EnsureSink();
-    void OnLines(DWORD serial, std::vector<TLineSplitter::Piece>& pieces);
-    void OnEnded(DWORD serial, DWORD code);
+    std::shared_ptr<Run> Find(RunId serial) const {
+        auto it = current.find(serial);
+        return it == current.end() ? nullptr : it->second;
+    }
+    void OnLines(RunId serial, std::vector<LineSplitter::Piece>& pieces);
+    void OnEnded(RunId serial, DWORD code);
     static LRESULT CALLBACK SinkProc(HWND, UINT, WPARAM, LPARAM);
 };
 
-void (*TDosCommand::ShowStartError)(const std::wstring& message) = &tk::Application::ShowError;
+void (*ConsoleRuns::ShowStartError)(const std::wstring& message) = &tk::Application::ShowError;
 
-LRESULT CALLBACK TDosCommand::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ConsoleRuns::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<Impl*>(::GetWindowLongPtrW(hwnd, 0));
     if (self && msg == LinesMessage()) {
-        self->OnLines((DWORD)wp, *reinterpret_cast<std::vector<TLineSplitter::Piece>*>(lp));
+        self->OnLines((RunId)wp, *reinterpret_cast<std::vector<LineSplitter::Piece>*>(lp));
         return 0;
     }
     if (self && msg == EndedMessage()) {
-        self->OnEnded((DWORD)wp, (DWORD)lp);
+        self->OnEnded((RunId)wp, (DWORD)lp);
         return 0;
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void TDosCommand::Impl::EnsureSink() {
+void ConsoleRuns::Impl::EnsureSink() {
     if (sink) return;
     static bool registered = false;
     if (!registered) {
@@ -248,42 +255,48 @@ void TDosCommand::Impl::EnsureSink() {
     ::SetWindowLongPtrW(sink, 0, reinterpret_cast<LONG_PTR>(this));
 }
 
-void TDosCommand::Impl::OnLines(DWORD serial, std::vector<TLineSplitter::Piece>& pieces) {
+void ConsoleRuns::Impl::OnLines(RunId serial, std::vector<LineSplitter::Piece>& pieces) {
     // The handler may be replaced while it runs; this copy stays alive.
-    TNewLineEvent handler = owner->OnNewLine;
+    LineHandler handler = owner->OnLine;
     for (const auto& piece : pieces) {
-        // A stop or a new run from inside the handler drops the rest.
-        if (!current || current->serial != serial) return;
+        // A stop from inside the handler drops the rest.
+        if (!Find(serial)) return;
         if (!handler) continue;
         // A window procedure is an exception barrier: the handler's error
         // goes to the application's report, and the run goes on.
         try {
-            handler(owner, piece.text, piece.type);
+            handler(serial, piece.text, piece.type);
         } catch (...) {
             tk::Application::HandleException();
         }
     }
 }
 
-void TDosCommand::Impl::OnEnded(DWORD serial, DWORD code) {
-    if (!current || current->serial != serial) return;
+void ConsoleRuns::Impl::OnEnded(RunId serial, DWORD code) {
+    if (!Find(serial)) return;
     lastExitCode = code;
-    current.reset();
+    current.erase(serial);
+    EndHandler handler = owner->OnEnded;
+    if (!handler) return;
+    try {
+        handler(serial, code);
+    } catch (...) {
+        tk::Application::HandleException();
+    }
 }
 
-TDosCommand::TDosCommand() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+ConsoleRuns::ConsoleRuns() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
-TDosCommand::~TDosCommand() {
-    Stop();
+ConsoleRuns::~ConsoleRuns() {
+    StopAll();
     if (impl_->sink) {
         ::SetWindowLongPtrW(impl_->sink, 0, 0);
         ::DestroyWindow(impl_->sink);
     }
 }
 
-void TDosCommand::Execute() {
-    if (CommandLine.empty()) return;
-    Stop();
+ConsoleRuns::RunId ConsoleRuns::Start(const std::wstring& commandLineGiven, const std::wstring& folder) {
+    if (commandLineGiven.empty()) return 0;
     impl_->EnsureSink();
 
     auto run = std::make_shared<Run>();
@@ -296,7 +309,7 @@ void TDosCommand::Execute() {
     // lets a stop end a read that waits for a silent program. One instance,
     // local clients only; our end is not inherited.
     static std::atomic<unsigned> pipeCounter{0};
-    std::wstring pipeName = L"\\\\.\\pipe\\Kestrune.DosCommand." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+    std::wstring pipeName = L"\\\\.\\pipe\\Kestrune.ConsoleRuns." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                             std::to_wstring(++pipeCounter) + L"." + std::to_wstring(::GetTickCount());
     run->output.reset(::CreateNamedPipeW(pipeName.c_str(),
                                          PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
@@ -341,18 +354,23 @@ void TDosCommand::Execute() {
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
-    // Started suspended, so that it is in the job before it can start anything.
+    // Started suspended, so that it is in the job before it can start
+    // anything. The job ends everything in it when its last handle closes:
+    // a killed Kestrune leaves no script or compiler running.
     run->job.reset(::CreateJobObjectW(nullptr, nullptr));
-    if (run->job) flags |= CREATE_SUSPENDED;
+    if (run->job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        ::SetInformationJobObject(run->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        flags |= CREATE_SUSPENDED;
+    }
 
-    std::wstring commandLine = ProcessCommandLine(CommandLine);
+    std::wstring commandLine = ProcessCommandLine(commandLineGiven);
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                          WorkingDirectory.empty() ? nullptr : WorkingDirectory.c_str(),
-                          &si.StartupInfo, &pi)) {
-        // The run counts as ended at once.
-        ShowStartError(CommandLine + L" doesn't exist.");
-        return;
+                          folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi)) {
+        ShowStartError(commandLineGiven + L" doesn't exist.");
+        return 0;
     }
     tk::UniqueHandle thread(pi.hThread);
     run->process.reset(pi.hProcess);
@@ -368,25 +386,30 @@ void TDosCommand::Execute() {
     inputRead.reset();
 
     run->serial = ++impl_->nextSerial;
-    impl_->lastExitCode = 0;
+    if (run->serial == 0) run->serial = ++impl_->nextSerial;
     try {
-        std::thread(doscommand::ReaderMain, run).detach();
+        std::thread(runs::ReaderMain, run).detach();
     } catch (...) {
         ::TerminateProcess(run->process.get(), 0);
         throw;
     }
-    impl_->current = std::move(run);
+    const RunId id = run->serial;
+    impl_->current[id] = std::move(run);
+    return id;
 }
 
-DWORD TDosCommand::Execute2() {
-    Execute();
-    tk::Application::PumpUntil([this] { return !IsRunning(); });
+DWORD ConsoleRuns::RunToEnd(const std::wstring& commandLine, const std::wstring& folder) {
+    impl_->lastExitCode = 0;
+    const RunId run = Start(commandLine, folder);
+    if (!run) return 0;
+    tk::Application::PumpUntil([&] { return !IsRunning(run); });
     return impl_->lastExitCode;
 }
 
-void TDosCommand::Stop() {
-    std::shared_ptr<Run> run = std::move(impl_->current);
+void ConsoleRuns::Stop(RunId id) {
+    std::shared_ptr<Run> run = impl_->Find(id);
     if (!run) return;
+    impl_->current.erase(id);
     run->detached = true;
     // Ending the process here too keeps a stop prompt while the reader still
     // waits inside the handler that asked for the stop.
@@ -394,6 +417,15 @@ void TDosCommand::Stop() {
     ::SetEvent(run->stopEvent.get());
 }
 
-bool TDosCommand::IsRunning() const { return impl_->current != nullptr; }
+void ConsoleRuns::StopAll() {
+    while (!impl_->current.empty()) Stop(impl_->current.begin()->first);
+}
 
-DWORD TDosCommand::ProcessId() const { return impl_->current ? impl_->current->processId : 0; }
+bool ConsoleRuns::IsRunning(RunId run) const { return impl_->Find(run) != nullptr; }
+
+size_t ConsoleRuns::RunningCount() const { return impl_->current.size(); }
+
+DWORD ConsoleRuns::ProcessId(RunId id) const {
+    std::shared_ptr<Run> run = impl_->Find(id);
+    return run ? run->processId : 0;
+}

@@ -1,30 +1,33 @@
-// The console component against real processes: DosCmdProducer.exe (beside
+// The set of console runs against real processes: DosCmdProducer.exe (beside
 // this program) writes what each test asks for, and waits on named events
 // where a test needs a read to end at a given place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "doscommand/DosCommand.h"
+#include "runs/ConsoleRuns.h"
 #include "toolkit/Application.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
-using Piece = TLineSplitter::Piece;
+#include <tlhelp32.h>
+
+using Piece = LineSplitter::Piece;
 using Pieces = std::vector<Piece>;
 
 void PrintTo(const Piece& p, std::ostream* os) {
-    *os << (p.type == otEntireLine ? "E\"" : "B\"") << tk::FromWide(p.text, CP_UTF8) << "\"";
+    *os << (p.type == LinePart::Whole ? "E\"" : "B\"") << tk::FromWide(p.text, CP_UTF8) << "\"";
 }
 
 namespace {
 
-Piece E(const std::wstring& s) { return {s, otEntireLine}; }
-Piece B(const std::wstring& s) { return {s, otBeginningOfLine}; }
+Piece E(const std::wstring& s) { return {s, LinePart::Whole}; }
+Piece B(const std::wstring& s) { return {s, LinePart::Beginning}; }
 std::string Gbk(const std::wstring& s) { return tk::FromWide(s, 936); }
 
 std::wstring BinDir() {
@@ -76,7 +79,7 @@ tk::UniqueHandle OpenForWait(DWORD pid) {
 Pieces Whole(const Pieces& pieces) {
     Pieces out;
     for (const auto& p : pieces)
-        if (p.type == otEntireLine) out.push_back(p);
+        if (p.type == LinePart::Whole) out.push_back(p);
     return out;
 }
 
@@ -86,74 +89,83 @@ DWORD ExitCode(HANDLE process) {
     return code;
 }
 
-class DosCommandTest : public ::testing::Test {
+class ConsoleRunsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cmd.OnNewLine = [this](TDosCommand* sender, const std::wstring& line, TOutputType type) {
-            EXPECT_EQ(sender, &cmd);
+        runs.OnLine = [this](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+            EXPECT_EQ(run, current);
             got.push_back({line, type});
             if (onLine) onLine(line, type);
         };
     }
-    void TearDown() override { cmd.Stop(); }
+    void TearDown() override { runs.StopAll(); }
 
-    TDosCommand cmd;
+    // Starts a run as the current one and waits for its end.
+    DWORD RunToEnd(const std::wstring& commandLine) {
+        current = runs.Start(commandLine);
+        DWORD code = 0;
+        runs.OnEnded = [&](ConsoleRuns::RunId, DWORD exitCode) { code = exitCode; };
+        tk::Application::PumpUntil([&] { return !runs.IsRunning(current); });
+        runs.OnEnded = nullptr;
+        return code;
+    }
+
+    ConsoleRuns runs;
+    ConsoleRuns::RunId current = 0;
     Pieces got;
-    std::function<void(const std::wstring&, TOutputType)> onLine;
+    std::function<void(const std::wstring&, LinePart)> onLine;
 };
 
 std::vector<std::wstring> g_reported;  // what reached the application's error report
 void RecordReport(const std::wstring& message) noexcept { g_reported.push_back(message); }
 
-TEST_F(DosCommandTest, LineEndsNulBytesStandardErrorAndUnfinishedLastLine) {
+TEST_F(ConsoleRunsTest, LineEndsNulBytesStandardErrorAndUnfinishedLastLine) {
     g_reported.clear();
     tk::Application::SetErrorReport(RecordReport);
     tk::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
     NamedEvent sawD("d"), sawBeginning("par");
-    onLine = [&](const std::wstring& line, TOutputType type) {
+    onLine = [&](const std::wstring& line, LinePart type) {
         if (line == L"d") sawD.Set();  // the read ended inside a CR LF pair
-        if (line == L"par" && type == otBeginningOfLine) sawBeginning.Set();
+        if (line == L"par" && type == LinePart::Beginning) sawBeginning.Set();
         // Errors of the handler reach the application's report (the silent
         // abort excepted); the lines after them still come.
         if (line == L"b") throw std::runtime_error("handler failed");
         if (line == L"c") throw tk::Exception(L"handler failed");
         if (line == L"ef") throw tk::EAbort();
     };
-    cmd.CommandLine = Producer({X("a\r\nb\rc\nd\r"), sawD.Wait(), X(std::string("\ne\0f\r\n\r\n", 8)),
-                                "e:" + Hex("err\n"), X("par"), sawBeginning.Wait(), X("tial\r\n"), X("last"), "rc:5"});
-    EXPECT_EQ(cmd.Execute2(), 5u);
-    EXPECT_FALSE(cmd.IsRunning());
+    EXPECT_EQ(RunToEnd(Producer({X("a\r\nb\rc\nd\r"), sawD.Wait(), X(std::string("\ne\0f\r\n\r\n", 8)),
+                                 "e:" + Hex("err\n"), X("par"), sawBeginning.Wait(), X("tial\r\n"), X("last"), "rc:5"})),
+              5u);
+    EXPECT_FALSE(runs.IsRunning(current));
     EXPECT_EQ(got, (Pieces{E(L"a"), E(L"b"), E(L"c"), E(L"d"), E(L"ef"), E(L""), E(L"err"), B(L"par"),
                            E(L"partial"), B(L"last")}));
     EXPECT_EQ(g_reported, (std::vector<std::wstring>{L"handler failed", L"handler failed"}));
 }
 
-TEST_F(DosCommandTest, ChineseTextSplitInsideACharacter) {
+TEST_F(ConsoleRunsTest, ChineseTextSplitInsideACharacter) {
     ASSERT_EQ(::GetACP(), 936u) << "the rig runs Wine with the Chinese code page";
     NamedEvent sawBeginning("gbk");
-    onLine = [&](const std::wstring&, TOutputType type) {
-        if (type == otBeginningOfLine) sawBeginning.Set();
+    onLine = [&](const std::wstring&, LinePart type) {
+        if (type == LinePart::Beginning) sawBeginning.Set();
     };
     std::string cuo = Gbk(L"错");
-    cmd.CommandLine = Producer({X(Gbk(L"编译") + cuo.substr(0, 1)), sawBeginning.Wait(),
-                                X(cuo.substr(1) + Gbk(L"误：致命") + "\r\n")});
-    cmd.Execute2();
+    RunToEnd(Producer({X(Gbk(L"编译") + cuo.substr(0, 1)), sawBeginning.Wait(),
+                       X(cuo.substr(1) + Gbk(L"误：致命") + "\r\n")}));
     EXPECT_EQ(got, (Pieces{B(L"编译"), E(L"编译错误：致命")}));
 }
 
-TEST_F(DosCommandTest, StopFromInsideTheHandler) {
+TEST_F(ConsoleRunsTest, StopFromInsideTheHandler) {
     tk::UniqueHandle process;
-    onLine = [&](const std::wstring& line, TOutputType) {
-        if (!process) process = OpenForWait(cmd.ProcessId());
+    onLine = [&](const std::wstring& line, LinePart) {
+        if (!process) process = OpenForWait(runs.ProcessId(current));
         if (line == L"STOP") {
-            cmd.Stop();
-            EXPECT_FALSE(cmd.IsRunning());
-            EXPECT_EQ(cmd.ProcessId(), 0u);
+            runs.Stop(current);
+            EXPECT_FALSE(runs.IsRunning(current));
+            EXPECT_EQ(runs.ProcessId(current), 0u);
         }
     };
     // The lines after STOP come in the same read: the rest of the batch is dropped.
-    cmd.CommandLine = Producer({X("one\r\ntwo\r\nSTOP\r\nafter\r\nmore\r\n"), "tick:20"});
-    cmd.Execute2();
+    RunToEnd(Producer({X("one\r\ntwo\r\nSTOP\r\nafter\r\nmore\r\n"), "tick:20"}));
     ASSERT_TRUE(process);
     EXPECT_EQ(::WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCode(process.get()), 0u);
@@ -161,55 +173,92 @@ TEST_F(DosCommandTest, StopFromInsideTheHandler) {
     EXPECT_EQ(got, (Pieces{E(L"one"), E(L"two"), E(L"STOP")}));
 }
 
-TDosCommand* g_stopTarget = nullptr;
+ConsoleRuns* g_stopTarget = nullptr;
+const ConsoleRuns::RunId* g_stopRun = nullptr;
 tk::UniqueHandle g_stopped;
 DWORD g_stopTick = 0;
 
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_stopTarget || !g_stopTarget->IsRunning()) return;
-    g_stopped = OpenForWait(g_stopTarget->ProcessId());
+    if (!g_stopTarget || !g_stopTarget->RunningCount()) return;
+    g_stopped = OpenForWait(g_stopTarget->ProcessId(*g_stopRun));
     g_stopTick = ::GetTickCount();
-    g_stopTarget->Stop();
+    g_stopTarget->StopAll();
 }
 
-TEST_F(DosCommandTest, StopWhileExecute2WaitsEndsTheProcessPromptly) {
-    // The stop arrives while Execute2 waits for a program that writes
+TEST_F(ConsoleRunsTest, StopWhileARunIsWaitedForEndsTheProcessPromptly) {
+    // The stop arrives while the pump waits for a program that writes
     // nothing, as a click on the stop button would.
-    g_stopTarget = &cmd;
+    g_stopTarget = &runs;
+    g_stopRun = &current;
     UINT_PTR timer = ::SetTimer(nullptr, 0, 300, StopTimer);
-    cmd.CommandLine = Producer({"silent"});
-    cmd.Execute2();
+    RunToEnd(Producer({"silent"}));
     ::KillTimer(nullptr, timer);
     g_stopTarget = nullptr;
     ASSERT_TRUE(g_stopped);
     EXPECT_EQ(::WaitForSingleObject(g_stopped.get(), 5000), WAIT_OBJECT_0);
     EXPECT_LT(::GetTickCount() - g_stopTick, 2000u);
     EXPECT_EQ(ExitCode(g_stopped.get()), 0u);
-    EXPECT_FALSE(cmd.IsRunning());
+    EXPECT_FALSE(runs.IsRunning(current));
     EXPECT_TRUE(got.empty());
     g_stopped.reset();
 }
 
-TEST_F(DosCommandTest, ExecuteStopsTheRunInProgressFirst) {
-    cmd.CommandLine = Producer({"silent"});
-    cmd.Execute();
-    tk::UniqueHandle first = OpenForWait(cmd.ProcessId());
-    ASSERT_TRUE(first);
-    cmd.Execute();
-    tk::UniqueHandle second = OpenForWait(cmd.ProcessId());
-    ASSERT_TRUE(second);
-    EXPECT_EQ(::WaitForSingleObject(first.get(), 5000), WAIT_OBJECT_0);
-    EXPECT_EQ(ExitCode(first.get()), 0u);
-    EXPECT_TRUE(cmd.IsRunning());
-    EXPECT_EQ(::WaitForSingleObject(second.get(), 0), (DWORD)WAIT_TIMEOUT);
-    cmd.Stop();
-    EXPECT_EQ(::WaitForSingleObject(second.get(), 5000), WAIT_OBJECT_0);
-    cmd.Stop();  // idle: nothing happens
-    EXPECT_FALSE(cmd.IsRunning());
+TEST_F(ConsoleRunsTest, RunsSideBySideEachWithItsOwnLinesEndAndStop) {
+    std::vector<std::pair<ConsoleRuns::RunId, std::wstring>> lines;
+    std::vector<std::pair<ConsoleRuns::RunId, DWORD>> ends;
+    runs.OnLine = [&](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+        if (type == LinePart::Whole) lines.push_back({run, line});
+    };
+    runs.OnEnded = [&](ConsoleRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
+    const ConsoleRuns::RunId silent = runs.Start(Producer({"silent"}));
+    const ConsoleRuns::RunId a = runs.Start(Producer({X("a1\r\n"), "s:200", X("a2\r\n"), "rc:3"}));
+    const ConsoleRuns::RunId b = runs.Start(Producer({X("b1\r\nb2\r\n"), "rc:4"}));
+    ASSERT_TRUE(silent && a && b);
+    EXPECT_EQ(runs.RunningCount(), 3u);
+    tk::UniqueHandle silentProcess = OpenForWait(runs.ProcessId(silent));
+    tk::Application::PumpUntil([&] { return ends.size() == 2; }, 20000);
+    auto of = [&](ConsoleRuns::RunId run) {
+        std::vector<std::wstring> out;
+        for (const auto& [r, line] : lines)
+            if (r == run) out.push_back(line);
+        return out;
+    };
+    EXPECT_EQ(of(a), (std::vector<std::wstring>{L"a1", L"a2"}));
+    EXPECT_EQ(of(b), (std::vector<std::wstring>{L"b1", L"b2"}));
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, (std::vector<std::pair<ConsoleRuns::RunId, DWORD>>{{a, 3u}, {b, 4u}}));
+    // The one still running goes on until it is stopped, and then ends.
+    EXPECT_TRUE(runs.IsRunning(silent));
+    EXPECT_EQ(::WaitForSingleObject(silentProcess.get(), 0), (DWORD)WAIT_TIMEOUT);
+    runs.Stop(silent);
+    EXPECT_EQ(::WaitForSingleObject(silentProcess.get(), 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(runs.RunningCount(), 0u);
+    PumpFor(300);
+    EXPECT_EQ(ends.size(), 2u) << "a stopped run sends no end";
+    runs.Stop(silent);  // over: nothing happens
+}
+
+TEST_F(ConsoleRunsTest, WhatARunStartedEndsWithIt) {
+    // The run starts a program that would run for ever, then waits a while
+    // itself: once the run is over, nothing it started runs on.
+    const std::wstring producer = L"\"" + BinDir() + L"DosCmdProducer.exe\"";
+    const ConsoleRuns::RunId run =
+        runs.Start(L"cmd.exe /c start \"\" /b " + producer + L" silent & " + producer + L" s:2500");
+    ASSERT_TRUE(run);
+    PumpFor(1000);
+    std::vector<tk::UniqueHandle> started;
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W pe{sizeof(pe)};
+    for (BOOL ok = ::Process32FirstW(snap, &pe); ok; ok = ::Process32NextW(snap, &pe))
+        if (_wcsicmp(pe.szExeFile, L"DosCmdProducer.exe") == 0) started.push_back(OpenForWait(pe.th32ProcessID));
+    ::CloseHandle(snap);
+    ASSERT_EQ(started.size(), 2u) << "the run's programs did not start";
+    tk::Application::PumpUntil([&] { return !runs.IsRunning(run); }, 20000);
+    for (const auto& process : started) EXPECT_EQ(::WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
 }
 
 // A window of the test's own: a chain of posted messages and a timer must
-// keep running while Execute2 waits for a producer that writes as fast as it can.
+// keep running while the pump waits for a producer that writes as fast as it can.
 struct Responsiveness {
     HWND hwnd = nullptr;
     int posted = 0;
@@ -244,7 +293,7 @@ struct Responsiveness {
     }
 };
 
-TEST_F(DosCommandTest, Execute2KeepsTheWindowResponsive) {
+TEST_F(ConsoleRunsTest, WaitingForARunKeepsTheWindowResponsive) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = &Responsiveness::Proc;
     wc.cbWndExtra = sizeof(void*);  // GWLP_USERDATA is the toolkit's
@@ -258,11 +307,10 @@ TEST_F(DosCommandTest, Execute2KeepsTheWindowResponsive) {
                              wc.hInstance, nullptr);
     ASSERT_TRUE(r.hwnd);
     ::SetWindowLongPtrW(r.hwnd, 0, reinterpret_cast<LONG_PTR>(&r));
-    onLine = [&](const std::wstring&, TOutputType) { r.OnLine(); };
+    onLine = [&](const std::wstring&, LinePart) { r.OnLine(); };
 
     // The producer floods until the window has had its messages (30 s at most).
-    cmd.CommandLine = Producer({"until:" + done.name});
-    cmd.Execute2();
+    RunToEnd(Producer({"until:" + done.name}));
     ::KillTimer(r.hwnd, 1);
     ::DestroyWindow(r.hwnd);
 
@@ -271,26 +319,26 @@ TEST_F(DosCommandTest, Execute2KeepsTheWindowResponsive) {
     // Every whole line, in order.
     size_t n = 0;
     for (const auto& p : got) {
-        if (p.type != otEntireLine) continue;
+        if (p.type != LinePart::Whole) continue;
         ASSERT_EQ(p.text, L"line " + std::to_wstring(++n));
     }
     EXPECT_GE(n, Responsiveness::kLines);
 }
 
-TEST_F(DosCommandTest, ARunStartedFromTheHandlerIsWaitedForToo) {
+TEST_F(ConsoleRunsTest, ARunStartedFromTheHandlerRunsToo) {
     tk::UniqueHandle first;
-    std::wstring second = Producer({"s:300", X("second 1\r\nsecond 2\r\n")});
-    onLine = [&](const std::wstring& line, TOutputType) {
+    ConsoleRuns::RunId second = 0;
+    onLine = [&](const std::wstring& line, LinePart) {
         if (line == L"first") {
-            first = OpenForWait(cmd.ProcessId());
-            // What a stop does: a new run at once, not waited for here.
-            cmd.CommandLine = second;
-            cmd.Execute();
+            first = OpenForWait(runs.ProcessId(current));
+            // What a stop does: the run let go, another one begun at once.
+            runs.Stop(current);
+            second = current = runs.Start(Producer({"s:300", X("second 1\r\nsecond 2\r\n")}));
         }
     };
-    cmd.CommandLine = Producer({X("first\r\nfirst dropped\r\n"), "silent"});
-    cmd.Execute2();
-    EXPECT_FALSE(cmd.IsRunning());
+    RunToEnd(Producer({X("first\r\nfirst dropped\r\n"), "silent"}));
+    tk::Application::PumpUntil([&] { return second && !runs.IsRunning(second); }, 20000);
+    EXPECT_EQ(runs.RunningCount(), 0u);
     EXPECT_EQ(got, (Pieces{E(L"first"), E(L"second 1"), E(L"second 2")}));
     ASSERT_TRUE(first);
     EXPECT_EQ(::WaitForSingleObject(first.get(), 5000), WAIT_OBJECT_0);
@@ -298,28 +346,25 @@ TEST_F(DosCommandTest, ARunStartedFromTheHandlerIsWaitedForToo) {
 
 std::vector<std::wstring> g_errors;
 
-TEST_F(DosCommandTest, StartFailureIsReportedAndTheRunCountsAsEnded) {
-    auto saved = TDosCommand::ShowStartError;
-    TDosCommand::ShowStartError = [](const std::wstring& m) { g_errors.push_back(m); };
-    cmd.CommandLine = L"C:\\no such folder\\nothing.exe";
-    cmd.Execute2();
-    EXPECT_FALSE(cmd.IsRunning());
+TEST_F(ConsoleRunsTest, StartFailureIsReportedAndTheRunCountsAsEnded) {
+    auto saved = ConsoleRuns::ShowStartError;
+    ConsoleRuns::ShowStartError = [](const std::wstring& m) { g_errors.push_back(m); };
+    EXPECT_EQ(runs.Start(L"C:\\no such folder\\nothing.exe"), 0u);
+    EXPECT_EQ(runs.RunningCount(), 0u);
     EXPECT_EQ(g_errors, std::vector<std::wstring>{L"C:\\no such folder\\nothing.exe doesn't exist."});
 
     // An empty command line does nothing at all, not even stop the run in progress.
-    cmd.CommandLine = Producer({"silent"});
-    cmd.Execute();
-    DWORD pid = cmd.ProcessId();
-    cmd.CommandLine.clear();
-    cmd.Execute();
-    EXPECT_TRUE(cmd.IsRunning());
-    EXPECT_EQ(cmd.ProcessId(), pid);
-    cmd.Stop();
+    current = runs.Start(Producer({"silent"}));
+    DWORD pid = runs.ProcessId(current);
+    EXPECT_EQ(runs.Start(L""), 0u);
+    EXPECT_TRUE(runs.IsRunning(current));
+    EXPECT_EQ(runs.ProcessId(current), pid);
+    runs.StopAll();
     EXPECT_EQ(g_errors.size(), 1u);
-    TDosCommand::ShowStartError = saved;
+    ConsoleRuns::ShowStartError = saved;
 }
 
-TEST_F(DosCommandTest, TheProcessInheritsFolderAndEnvironmentAndGetsASilentInput) {
+TEST_F(ConsoleRunsTest, TheProcessInheritsFolderAndEnvironmentAndGetsASilentInput) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     std::wstring dir = std::wstring(temp) + L"doscmd cwd " + std::to_wstring(::GetCurrentProcessId());
@@ -328,19 +373,17 @@ TEST_F(DosCommandTest, TheProcessInheritsFolderAndEnvironmentAndGetsASilentInput
     ::SetEnvironmentVariableW(L"KESTRUNE_PROBE", L"42");
 
     // Handed over as it stands: the command interpreter sees its own syntax.
-    cmd.CommandLine = L"cmd.exe /c echo probe=%KESTRUNE_PROBE%& cd";
-    cmd.Execute2();
+    RunToEnd(L"cmd.exe /c echo probe=%KESTRUNE_PROBE%& cd");
     EXPECT_EQ(Whole(got), (Pieces{E(L"probe=42"), E(dir)}));
 
     got.clear();
-    cmd.CommandLine = Producer({"stdin", "console"});
-    cmd.Execute2();
+    RunToEnd(Producer({"stdin", "console"}));
     EXPECT_EQ(got, (Pieces{E(L"stdin pipe avail=0"), E(L"console hidden")}));
     ::SetCurrentDirectoryW(temp);
     ::RemoveDirectoryW(dir.c_str());
 }
 
-TEST_F(DosCommandTest, ABarePathWithBlanksRunsThatFileOnly) {
+TEST_F(ConsoleRunsTest, ABarePathWithBlanksRunsThatFileOnly) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     std::wstring root = std::wstring(temp) + L"doscmd" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
@@ -352,10 +395,8 @@ TEST_F(DosCommandTest, ABarePathWithBlanksRunsThatFileOnly) {
     // What the start would find first along the bare path.
     ASSERT_TRUE(::CopyFileW((BinDir() + L"DosCmdProducer.exe").c_str(), (root + L"job.exe").c_str(), FALSE));
 
-    cmd.CommandLine = script;
-    cmd.Execute2();
+    RunToEnd(script);
     EXPECT_EQ(Whole(got), (Pieces{E(L"script ran")}));
-    EXPECT_EQ(cmd.CommandLine, script);
 
     ::DeleteFileW(script.c_str());
     ::DeleteFileW((root + L"job.exe").c_str());

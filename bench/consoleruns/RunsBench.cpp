@@ -1,6 +1,6 @@
 // Console output cost: a batch script starts DosCmdFlood, which writes
 // 100,000 compiler-like lines as fast as it can. (b) A bare reader counts
-// the lines from the same kind of pipe; (a) TDosCommand hands them to a line
+// the lines from the same kind of pipe; (a) ConsoleRuns hands them to a line
 // handler in a window that does what the main window's handler does (trim,
 // lower-case, look for error markers, log error lines to a memo, move a
 // progress bar on "position:" markers). Then: the time from a stop to the
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "doscommand/DosCommand.h"
+#include "runs/ConsoleRuns.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "base/Exceptions.h"
@@ -90,7 +90,8 @@ double RunBare(const std::wstring& script, unsigned& lines) {
 struct BenchForm : tk::Form {
     tk::Memo Memo1;
     tk::ProgressBar Bar;
-    TDosCommand DosCmd;
+    ConsoleRuns Runs;
+    ConsoleRuns::RunId current = 0;
     unsigned lines = 0;
     std::function<void()> onLine;
 
@@ -100,8 +101,8 @@ struct BenchForm : tk::Form {
         Bar.Create(Handle(), {8, 270, 540, 18}, 101);
         Bar.SetRange(0, 100);
         Show();
-        DosCmd.OnNewLine = [this](TDosCommand*, const std::wstring& line, TOutputType type) {
-            if (type == otEntireLine) ++lines;
+        Runs.OnLine = [this](ConsoleRuns::RunId, const std::wstring& line, LinePart type) {
+            if (type == LinePart::Whole) ++lines;
             DosCmdNewLine(line);
             if (onLine) onLine();
         };
@@ -128,9 +129,9 @@ struct BenchForm : tk::Form {
         lines = 0;
         Bar.SetPosition(0);
         Memo1.Clear();
-        DosCmd.CommandLine = script;
         double t0 = Now();
-        DosCmd.Execute2();
+        current = Runs.Start(script);
+        tk::Application::PumpUntil([this] { return !Runs.IsRunning(current); });
         return Now() - t0;
     }
 };
@@ -145,7 +146,7 @@ DWORD ChildOf(DWORD parent) {
 }
 
 // Stops a run of `script` after `afterLines` lines (from inside the handler)
-// or after `afterMs` (from a timer, while Execute2 waits); returns the time
+// or after `afterMs` (from a timer, while the run waits); returns the time
 // from Stop to the end of the script's process.
 BenchForm* g_form = nullptr;
 tk::UniqueHandle g_script;
@@ -153,12 +154,12 @@ DWORD g_child = 0;
 double g_stopAt = 0;
 
 void StopNow() {
-    DWORD pid = g_form->DosCmd.ProcessId();
+    DWORD pid = g_form->Runs.ProcessId(g_form->current);
     if (!pid) return;
     g_script.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     g_child = ChildOf(pid);
     g_stopAt = Now();
-    g_form->DosCmd.Stop();
+    g_form->Runs.Stop(g_form->current);
 }
 
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR, DWORD) { StopNow(); }
@@ -230,13 +231,13 @@ int Bench() {
         bare.push_back(RunBare(full, bareLines));
         comp.push_back(form.Run(full));
         compLines = form.lines;
-        std::printf("  run %d: bare %.2f s (%u lines), TDosCommand %.2f s (%u lines)\n", i + 1, bare.back(),
+        std::printf("  run %d: bare %.2f s (%u lines), ConsoleRuns %.2f s (%u lines)\n", i + 1, bare.back(),
                     bareLines, comp.back(), compLines);
         std::fflush(stdout);
     }
     double b = Median(bare), a = Median(comp);
     std::printf("(b) bare pipe reader:             %8.0f lines/s (%.2f s, median of 3)\n", kLines / b, b);
-    std::printf("(a) TDosCommand + line handler:   %8.0f lines/s (%.2f s, median of 3)\n", kLines / a, a);
+    std::printf("(a) ConsoleRuns + line handler:   %8.0f lines/s (%.2f s, median of 3)\n", kLines / a, a);
     std::printf("time ratio (a)/(b): %.2f (aim: at most 1.5)\n", a / b);
     if (bareLines != kLines || compLines != kLines) std::printf("LINE COUNT MISMATCH\n");
 

@@ -1,4 +1,4 @@
-#include "doscommand/DosCommand.h"
+#include "runs/ConsoleRuns.h"
 #include "base/Text.h"
 
 namespace {
@@ -35,7 +35,7 @@ size_t CutTail(std::string_view s, UINT codePage) {
 
 }  // namespace
 
-void TLineSplitter::Split(std::wstring_view chunk, std::vector<Piece>& out) {
+void LineSplitter::Split(std::wstring_view chunk, std::vector<Piece>& out) {
     size_t i = 0;
     while (i < chunk.size()) {
         size_t end = chunk.find_first_of(L"\r\n", i);
@@ -54,18 +54,18 @@ void TLineSplitter::Split(std::wstring_view chunk, std::vector<Piece>& out) {
             continue;
         }
         lastWasCR_ = c == L'\r';
-        out.push_back({std::move(partial_), otEntireLine});
+        out.push_back({std::move(partial_), LinePart::Whole});
         partial_.clear();
         partialDelivered_ = false;
     }
 }
 
-void TLineSplitter::Feed(std::wstring_view chunk, std::vector<Piece>& out) {
+void LineSplitter::Feed(std::wstring_view chunk, std::vector<Piece>& out) {
     Split(chunk, out);
     DeliverPartial(out);
 }
 
-void TLineSplitter::FeedBytes(std::string_view bytes, std::vector<Piece>& out, bool deliverPartial) {
+void LineSplitter::FeedBytes(std::string_view bytes, std::vector<Piece>& out, bool deliverPartial) {
     std::string data = std::move(heldBytes_);
     heldBytes_.clear();
     data.reserve(data.size() + bytes.size());
@@ -82,13 +82,13 @@ void TLineSplitter::FeedBytes(std::string_view bytes, std::vector<Piece>& out, b
     if (deliverPartial) DeliverPartial(out);
 }
 
-void TLineSplitter::DeliverPartial(std::vector<Piece>& out) {
+void LineSplitter::DeliverPartial(std::vector<Piece>& out) {
     if (partial_.empty() || partialDelivered_) return;
-    out.push_back({partial_, otBeginningOfLine});
+    out.push_back({partial_, LinePart::Beginning});
     partialDelivered_ = true;
 }
 
-void TLineSplitter::Finish(std::vector<Piece>& out) {
+void LineSplitter::Finish(std::vector<Piece>& out) {
     // A lone lead byte at the very end decodes as whatever the code page makes of it.
     if (!heldBytes_.empty()) {
         Split(tk::ToWide(heldBytes_, codePage_), out);

@@ -1,0 +1,165 @@
+// Compiles of a generated current release (28 component folders, some 250
+// packages whose requires chains run several levels deep under a wide top)
+// by the engine, with fake IDEs whose strict fake compiler takes a fixed
+// time per package and refuses a package whose required .dcp is not there
+// yet. Prints, from one run: one version and three versions side by side
+// against the limit max(critical path, total work / N), and against the
+// serial build; two versions side by side against the same two one package
+// at a time. The critical path and the work are the steps' own times in the
+// serial build.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "fixtures/lib/Fixtures.h"
+#include "jobs/JobEngine.h"
+#include "jobs/ReleaseScripts.h"
+#include "scripts/ScriptGenerator.h"
+#include "sourcetree/BuildOrder.h"
+#include "sourcetree/PackageFiles.h"
+#include "platform/DirectoryEx.h"
+#include "base/Text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Counts what a strict compiler refused and times each step.
+struct BenchEvents : JobEvents {
+    int errorLines = 0;
+    std::wstring firstError;
+    std::map<std::wstring, Clock::time_point> began;
+    std::map<std::wstring, double> seconds;  // by step label
+
+    void Log(const std::wstring& line) override {
+        if (line.rfind(L"【编译错误】", 0) != 0) return;
+        if (!errorLines++) firstError = line;
+    }
+    void Status(const std::wstring&) override {}
+    void VersionStarted(int) override {}
+    void ProgressStarted() override {}
+    void ProgressMoved(int) override {}
+    void ProgressEnded() override {}
+    void StepStarted(const StepIdentity& step) override { began[step.Label()] = Clock::now(); }
+    void StepEnded(const StepIdentity& step, StepResult, const std::vector<std::wstring>&) override {
+        auto it = began.find(step.Label());
+        if (it != began.end()) seconds[step.Label()] = Since(it->second);
+    }
+    void StepsProgressed(const StepProgress&) override {}
+    void Tell(const std::wstring& text, const std::wstring&, UINT) override {
+        std::printf("notice: %s\n", tk::FromWide(text, CP_UTF8).c_str());
+    }
+    int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
+    void OperationStarted(const Operation&) override {}
+    void OperationStopped(const Operation&) override {}
+    void OperationEnded(const Operation&, bool) override {}
+};
+
+struct Setup {
+    std::wstring suite;
+    std::map<std::wstring, fx::FakeIde> ides;
+};
+
+// One compile of `versions`, the old output deleted first; wall-clock seconds.
+double Compile(const Setup& s, BenchEvents& events, const std::vector<std::wstring>& versions, unsigned jobs) {
+    JobEngine engine(events, DirectoryEx::TempFolder());
+    engine.SetPause(0);
+    JobRequest request{SuiteFolder(s.suite), {}, {.deleteBeforeCompile = true, .jobs = jobs}};
+    for (const auto& v : versions) request.ides.push_back({(int)request.ides.size(), {v, s.ides.at(v).binDir}});
+    const auto start = Clock::now();
+    engine.Run(OperationFor(OperationKind::Compile), request);
+    return Since(start);
+}
+
+// The longest chain of package steps of the versions by the step times of
+// `run`, and the sum of all their step times.
+void Limits(const Setup& s, const std::vector<std::wstring>& versions, const BenchEvents& run, double& criticalPath,
+            double& work) {
+    criticalPath = work = 0;
+    for (const auto& [label, seconds] : run.seconds) {
+        work += seconds;
+        criticalPath = std::max(criticalPath, seconds);  // a step alone, the copies among them
+    }
+    for (const auto& version : versions) {
+        const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix, ReleaseSymbols(version));
+        const BuildPlan plan = PlanBuild(release);
+        std::vector<double> finish(release.packages.size(), 0);
+        for (size_t i : plan.order) {
+            double start = 0;
+            for (size_t n : plan.needs[i]) start = std::max(start, finish[n]);
+            auto it = run.seconds.find(L"[" + version + L" Win32 " + release.packages[i].name + L"]");
+            finish[i] = start + (it == run.seconds.end() ? 0 : it->second);
+            criticalPath = std::max(criticalPath, finish[i]);
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    constexpr int kDelayMs = 100;
+    const std::vector<std::wstring> versions = {L"d10.4", L"d11", L"d12"};
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    for (const auto& v : versions) options.currentSuffixes.push_back(fx::Version(v).suffix);
+    Setup s;
+    s.suite = fx::MakeSuiteTree(fx::NewTempFolder(L"bench") + L"Dev Suite", options);
+    for (const auto& v : versions) {
+        s.ides[v] = fx::RegisterFakeIde(v);
+        fx::SetCompilerControls(s.ides[v].binDir, {kDelayMs, false});
+    }
+    const unsigned n = DefaultParallelism();
+    SYSTEM_INFO info{};
+    ::GetNativeSystemInfo(&info);
+    const size_t packages = ReadSuiteRelease(s.suite, fx::Version(L"d12").suffix, ReleaseSymbols(L"d12")).packages.size();
+    std::printf("%zu packages per version in 28 folders, %d ms per package; N = %u compilers (%lu logical processors)\n",
+                packages, kDelayMs, n, info.dwNumberOfProcessors);
+
+    int refused = 0;
+    auto run = [&](const char* what, const std::vector<std::wstring>& which, unsigned jobs, BenchEvents& events) {
+        const double t = Compile(s, events, which, jobs);
+        refused += events.errorLines;
+        std::printf("  %-44s %7.2f s%s\n", what, t, events.errorLines ? "  (errors!)" : "");
+        if (events.errorLines) std::printf("    first: %s\n", tk::FromWide(events.firstError, CP_UTF8).c_str());
+        std::fflush(stdout);
+        return t;
+    };
+
+    BenchEvents serialOne, one, three, two, serialTwo;
+    const double tSerial = run("d12, one package at a time", {L"d12"}, 1, serialOne);
+    const double tOne = run("d12, side by side", {L"d12"}, n, one);
+    const double tThree = run("d10.4 + d11 + d12, side by side", versions, n, three);
+    const double tTwo = run("d11 + d12, side by side", {L"d11", L"d12"}, n, two);
+    const double tSerialTwo = run("d11 + d12, one package at a time", {L"d11", L"d12"}, 1, serialTwo);
+
+    // The limit by the serial build's step times (a machine whose compilers
+    // do not slow each other down), and by the step times of the run itself
+    // (the machine as it was: what the scheduler made of it).
+    double criticalPath = 0, work = 0;
+    Limits(s, {L"d12"}, serialOne, criticalPath, work);
+    const double limitOne = std::max(criticalPath, work / n), limitThree = std::max(criticalPath, 3 * work / n);
+    std::printf("serial step times: critical path %.2f s, work of one version %.2f s, its copies %.2f s\n",
+                criticalPath, work, serialOne.seconds[L"[d12 Win32 " + std::wstring(kCopyStepName) + L"]"]);
+    auto ownLimit = [&](const std::vector<std::wstring>& which, const BenchEvents& events) {
+        double cp = 0, w = 0;
+        Limits(s, which, events, cp, w);
+        return std::max(cp, w / n);
+    };
+    const double ownOne = ownLimit({L"d12"}, one), ownThree = ownLimit(versions, three);
+    std::printf("one version:    %.2fx the limit %.2f s (aim <= 1.15); %.2fx the limit %.2f s of its own step times; "
+                "%.2fx the serial build\n",
+                tOne / limitOne, limitOne, tOne / ownOne, ownOne, tOne / tSerial);
+    std::printf("three versions: %.2fx the limit %.2f s (aim <= 1.20); %.2fx the limit %.2f s of its own step times; "
+                "%.2fx three serial builds\n",
+                tThree / limitThree, limitThree, tThree / ownThree, ownThree, tThree / (3 * tSerial));
+    std::printf("two versions:   %.2fx the same two one package at a time (aim <= 0.60 with 4 or more processors)\n",
+                tTwo / tSerialTwo);
+    std::printf("packages the strict compiler refused: %d\n", refused);
+    return refused ? 1 : 0;
+}

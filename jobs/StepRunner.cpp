@@ -1,0 +1,78 @@
+#include "jobs/StepRunner.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Thread timers carry no context of their own: theirs is looked up by id.
+std::map<UINT_PTR, std::function<void()>>& Timers() {
+    static std::map<UINT_PTR, std::function<void()>> timers;
+    return timers;
+}
+
+void CALLBACK TimerFired(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    auto it = Timers().find(id);
+    if (it == Timers().end()) return;
+    std::function<void()> then = std::move(it->second);
+    Timers().erase(it);
+    then();
+}
+
+class ConsoleStepRunner : public StepRunner {
+public:
+    ConsoleStepRunner() {
+        runs_.OnLine = [this](RunId run, const std::wstring& line, LinePart part) {
+            if (OnLine) OnLine(run, line, part);
+        };
+        runs_.OnEnded = [this](RunId run, DWORD code) {
+            if (OnEnded) OnEnded(run, code);
+        };
+    }
+    ~ConsoleStepRunner() override {
+        for (UINT_PTR id : mine_) {
+            ::KillTimer(nullptr, id);
+            Timers().erase(id);
+        }
+    }
+    RunId Start(const std::wstring& commandLine, const std::wstring& folder) override {
+        return runs_.Start(commandLine, folder);
+    }
+    void StopAll() override { runs_.StopAll(); }
+    void After(DWORD ms, std::function<void()> then) override {
+        const UINT_PTR id = ::SetTimer(nullptr, 0, ms, TimerFired);
+        if (!id) {
+            then();
+            return;
+        }
+        mine_.push_back(id);
+        Timers()[id] = [this, id, then = std::move(then)] {
+            std::erase(mine_, id);
+            then();
+        };
+    }
+
+private:
+    ConsoleRuns runs_;
+    std::vector<UINT_PTR> mine_;
+};
+
+}  // namespace
+
+std::unique_ptr<StepRunner> MakeConsoleStepRunner() { return std::make_unique<ConsoleStepRunner>(); }
+
+unsigned ParallelismFor(unsigned processors, unsigned long long freeBytes) {
+    constexpr unsigned long long kPerCompiler = 1ull << 30;
+    const unsigned long long byMemory = freeBytes / kPerCompiler;
+    return (unsigned)std::max<unsigned long long>(1, std::min<unsigned long long>(std::max(processors, 1u), byMemory));
+}
+
+unsigned DefaultParallelism() {
+    SYSTEM_INFO info{};
+    ::GetNativeSystemInfo(&info);
+    MEMORYSTATUSEX memory{sizeof(memory)};
+    // Without a figure for the memory, the processors alone decide.
+    const unsigned long long free = ::GlobalMemoryStatusEx(&memory) ? memory.ullAvailPhys : ~0ull;
+    return ParallelismFor(info.dwNumberOfProcessors, free);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What starts a plan's steps: the real runner starts processes in hidden
+// consoles; tests put a fake of their own in its place. Lines, ends and
+// timers come back on the UI thread, through the handlers, one at a time.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "runs/ConsoleRuns.h"
+
+class StepRunner {
+public:
+    using RunId = ConsoleRuns::RunId;
+    virtual ~StepRunner() = default;
+
+    std::function<void(RunId run, const std::wstring& line, LinePart part)> OnLine;
+    std::function<void(RunId run, DWORD exitCode)> OnEnded;
+
+    // Starts a command line in `folder`; 0 when it cannot start (reported).
+    virtual RunId Start(const std::wstring& commandLine, const std::wstring& folder) = 0;
+    // Ends every run in progress and all they started; no line or end of
+    // them comes any more.
+    virtual void StopAll() = 0;
+    // Calls `then` once, `ms` from now.
+    virtual void After(DWORD ms, std::function<void()> then) = 0;
+};
+
+// The runner of the program: ConsoleRuns, and the thread's timers.
+std::unique_ptr<StepRunner> MakeConsoleStepRunner();
+
+// How many compilers run at once by default: one per logical processor,
+// fewer when the free physical memory would leave a compiler less than 1 GB.
+unsigned DefaultParallelism();
+// The same from given figures.
+unsigned ParallelismFor(unsigned processors, unsigned long long freeBytes);

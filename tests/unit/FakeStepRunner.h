@@ -1,0 +1,77 @@
+#pragma once
+// A runner that starts nothing: the engine's steps are noted, and the test
+// says when each gives a line and ends. No console, no pause.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jobs/StepRunner.h"
+#include "base/Text.h"
+
+class FakeStepRunner : public StepRunner {
+public:
+    struct Started {
+        RunId id;
+        std::wstring commandLine;
+        std::wstring script;  // the text of a script step, read as it starts
+    };
+
+    std::vector<Started> started;
+    std::map<RunId, Started> running;
+    size_t mostAtOnce = 0;
+    int stopAlls = 0;
+    int unmaps = 0;  // "subst w: /d" started
+    std::vector<std::function<void()>> timers;
+
+    RunId Start(const std::wstring& commandLine, const std::wstring&) override {
+        Started s{++next_, commandLine, {}};
+        if (commandLine.size() > 2 && commandLine.front() == L'"' && commandLine.ends_with(L".bat\"")) {
+            const std::wstring file = commandLine.substr(1, commandLine.size() - 2);
+            std::string bytes;
+            if (tk::ReadFileBytes(file, bytes)) s.script = tk::ToWide(bytes, CP_ACP);
+        }
+        started.push_back(s);
+        if (commandLine == L"subst w: /d") {
+            ++unmaps;
+            if (OnEnded) OnEnded(s.id, 0);
+            return s.id;
+        }
+        running[s.id] = s;
+        mostAtOnce = std::max(mostAtOnce, running.size());
+        return s.id;
+    }
+    void StopAll() override {
+        ++stopAlls;
+        running.clear();
+    }
+    void After(DWORD, std::function<void()> then) override { timers.push_back(std::move(then)); }
+
+    // A line of a running step; false once the step is no longer running.
+    bool Line(RunId id, const std::wstring& line) {
+        if (!running.count(id)) return false;
+        if (OnLine) OnLine(id, line, LinePart::Whole);
+        return running.count(id) > 0;
+    }
+    void End(RunId id, DWORD code = 0) {
+        if (!running.erase(id)) return;
+        if (OnEnded) OnEnded(id, code);
+    }
+    void Finish(RunId id, const std::vector<std::wstring>& lines = {}, DWORD code = 0) {
+        for (const auto& line : lines)
+            if (!Line(id, line)) return;
+        End(id, code);
+    }
+
+    // The package a compiler step builds ("dxCoreRS29"); empty for others.
+    static std::wstring PackageOf(const std::wstring& commandLine) {
+        const size_t end = commandLine.find(L".dpk\"");
+        const size_t start = commandLine.rfind(L"\\", end);
+        if (end == std::wstring::npos || start == std::wstring::npos) return {};
+        return commandLine.substr(start + 1, end - start - 1);
+    }
+
+private:
+    RunId next_ = 0;
+};
