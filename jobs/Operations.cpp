@@ -212,6 +212,7 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         ScriptRequest request;
         if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
         ServeFurtherBuilds(job, kind, release, request);
+        KeepForeignCopies(job, kind, release, plan, request);
         generate(release, plan, request);
         job.fileChanges.clear();
         // The files the 64-bit IDE's copies are made from are registered too.

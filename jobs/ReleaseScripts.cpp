@@ -4,6 +4,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
+#include "environment/SuiteRegistration.h"
 #include "platform/DirectoryEx.h"
 #include "registry/ListValue.h"
 #include "registry/RegistryEx.h"
@@ -182,6 +183,29 @@ void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease&
     // An uninstall takes back what the 64-bit IDE's list holds of ours, and
     // only then the copies beside it.
     request.ide64 = install || Ide64Registered(release, request);
+}
+
+void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& release, const BuildPlan& plan,
+                       ScriptRequest& request) {
+    request.ide64Kept.clear();
+    if (!request.ide64 || kind == OperationKind::Compile) return;
+    const bool install = kind == OperationKind::Install;
+    const bool noted = SuiteRegistration::NotedWin64(job.ide.version).value_or(false) && Ide64Registered(release, request);
+    if (noted) return;
+    std::vector<std::wstring> kept;
+    for (const FileCopy& c : Ide64PackageCopies(release, plan, request)) {
+        if (!tk::FileExists(c.to)) continue;
+        std::string ours, there;
+        if (tk::ReadFileBytes(c.from, ours) && tk::ReadFileBytes(c.to, there) && ours == there) continue;
+        if (install) {
+            NoteVersion(job, L"Delphi " + job.ide.version + L"的64位IDE的包目录中已有不是本程序安装的同名文件" + c.to +
+                                 L"，不安装到64位IDE。");
+            request.ide64 = false;
+            return;
+        }
+        kept.push_back(c.to);
+    }
+    request.ide64Kept = std::move(kept);
 }
 
 PlatformSymbols ReleaseSymbols(const std::wstring& version) {

@@ -32,6 +32,14 @@ bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& r
 // built; an uninstall takes back what the compile built, whatever is asked.
 void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease& release, ScriptRequest& request);
 
+// The 64-bit IDE's package folder may already hold a file of a copy's name
+// that is not ours (the user's, another product's). Ours: the same bytes as
+// the suite's file, or any copy while the version's note says Win64 and the
+// 64-bit IDE lists our packages. An install passes the 64-bit IDE over,
+// named with the first such file; an uninstall leaves each one there.
+void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& release, const BuildPlan& plan,
+                       ScriptRequest& request);
+
 // The symbols the version's compilers read its package files with.
 PlatformSymbols ReleaseSymbols(const std::wstring& version);
 

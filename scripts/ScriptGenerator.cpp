@@ -1,5 +1,6 @@
 #include "scripts/ScriptGenerator.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/Text.h"
@@ -250,7 +251,9 @@ std::vector<FileCopy> Ide64PackageCopies(const SuiteRelease& release, const Buil
     for (size_t i : plan.order) {
         if (!BuildsOn(plan, i, Win64PlatformName, true)) continue;
         const PackageFile& p = release.packages[i];
-        copies.push_back({BplFile(f, p, r), r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion)});
+        const std::wstring to = r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion);
+        if (std::find(r.ide64Kept.begin(), r.ide64Kept.end(), to) != r.ide64Kept.end()) continue;
+        copies.push_back({BplFile(f, p, r), to});
     }
     return copies;
 }

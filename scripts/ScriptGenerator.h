@@ -40,6 +40,9 @@ struct ScriptRequest {
     // "Known Packages x64".
     bool ide64 = false;
     std::wstring ide64PackageFolder;  // without a trailing backslash
+    // Files there of the copies' names that are not ours: never copied over
+    // nor deleted.
+    std::vector<std::wstring> ide64Kept;
     // The code page the script is written in: a registry line whose text it
     // cannot hold (or that holds a double quote) passes it escaped.
     UINT codePage = CP_ACP;

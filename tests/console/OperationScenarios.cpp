@@ -251,9 +251,34 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
         EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\dxCore.dcu")) << Narrow(platform);
     }
 
+    // A file of a copy's name that is not ours (another product's): the
+    // 64-bit IDE is passed over with its name, and the file outlives the
+    // install and the uninstall.
+    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
+    {
+        const std::string theirs = "another product's package";
+        ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
+        tk::WriteFileBytes(ide64 + L"dxCoreRS37.bpl", theirs);
+        ConsoleRun passed = RunKestrune(L"install --ide d13 --win64 --yes", kSuite, 180000);
+        EXPECT_EQ(passed.exitCode, 0u) << passed.err;
+        const std::wstring named = L"Delphi d13的64位IDE的包目录中已有不是本程序安装的同名文件" + ide64 +
+                                   L"dxCoreRS37.bpl，不安装到64位IDE。";
+        EXPECT_NE(std::find(passed.outLines.begin(), passed.outLines.end(), named), passed.outLines.end())
+            << passed.out;
+        EXPECT_TRUE(fx::ReadRegStrings(fx::Hive::CurrentUser, std::wstring(fx::Version(L"d13").baseKey) + L"\\Known Packages x64")
+                        .empty());
+        EXPECT_EQ(fx::ListFiles(ide64), std::vector<std::wstring>{L"dxCoreRS37.bpl"});
+        ConsoleRun back = RunKestrune(L"uninstall --ide d13 --yes", kSuite, 180000);
+        EXPECT_EQ(back.exitCode, 0u) << back.err;
+        std::string left;
+        EXPECT_TRUE(tk::ReadFileBytes(ide64 + L"dxCoreRS37.bpl", left));
+        EXPECT_EQ(left, theirs);
+        EXPECT_TRUE(Unchanged(before13, Export(L"d13")));
+        fx::RemoveTree(L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl");
+    }
+
     // The dry run names every one of these values, and the copies, and
     // changes nothing.
-    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
     ConsoleRun dry = RunKestrune(L"install --ide d13 --win64 --cpp --debug-dcu --dry-run", kSuite, 180000);
     EXPECT_EQ(dry.exitCode, 0u) << dry.err;
     const std::wstring shown = fx::Lower(tk::ToWide(dry.out, 936));
