@@ -864,8 +864,8 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
 
     // The waiting version writes no script and runs nothing: its header,
     // logged when its wait is over, never comes.
-    const Lines expected = {BackupLine(L"xe2"), Header(kInstall, L"xe2"), Success(kInstall, L"xe2"),
-                            BackupLine(L"xe3"), kInstallStopped};
+    const Lines expected = {fx::ChangesLine(L"xe2"), fx::ChangesLine(L"xe3"), BackupLine(L"xe2"), Header(kInstall, L"xe2"),
+                            Success(kInstall, L"xe2"), BackupLine(L"xe3"), kInstallStopped};
     ASSERT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == expected; }, 10000))
         << testing::PrintToString(LogSince(*app, logStart));
     ASSERT_TRUE(WaitIdle(*app, 10000));
