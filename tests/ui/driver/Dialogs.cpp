@@ -106,17 +106,9 @@ BoxIcon MessageBoxWindow::Icon() const {
     for (const Window& c : window.Children())
         if (IsIconStatic(c) && c.Visible()) icon = c;
     if (!icon) return BoxIcon::None;
-    // Icons cannot be read across processes; their pixels can.
-    Pixels shown;
-    WaitUntil(
-        [&] {
-            shown = CaptureClient(icon);
-            for (uint32_t p : shown.data)
-                if (p != shown.data.front()) return true;
-            return false;  // not painted yet
-        },
-        3000);
-    if (shown.data.empty()) return BoxIcon::Unknown;
+    // Icons cannot be read across processes; their pixels can. On a loaded
+    // machine the first capture may catch the icon half painted: read it
+    // again until it is one of the standard icons, or the wait is over.
     static const std::pair<BoxIcon, const wchar_t*> standard[] = {
         {BoxIcon::Information, IDI_INFORMATION},
         {BoxIcon::Warning, IDI_WARNING},
@@ -124,15 +116,27 @@ BoxIcon MessageBoxWindow::Icon() const {
         {BoxIcon::Question, IDI_QUESTION},
     };
     BoxIcon best = BoxIcon::Unknown;
-    double bestDiff = 0.05;
-    for (const auto& [kind, id] : standard) {
-        double d = PixelDifference(shown, RenderIcon(::LoadIconW(nullptr, id), shown.width, shown.height,
-                                                     shown.At(0, 0)));
-        if (d < bestDiff) {
-            bestDiff = d;
-            best = kind;
-        }
-    }
+    WaitUntil(
+        [&] {
+            const Pixels shown = CaptureClient(icon);
+            if (shown.data.empty()) return false;
+            bool painted = false;
+            for (uint32_t p : shown.data)
+                if (p != shown.data.front()) painted = true;
+            if (!painted) return false;
+            best = BoxIcon::Unknown;
+            double bestDiff = 0.05;
+            for (const auto& [kind, id] : standard) {
+                double d = PixelDifference(shown, RenderIcon(::LoadIconW(nullptr, id), shown.width, shown.height,
+                                                             shown.At(0, 0)));
+                if (d < bestDiff) {
+                    bestDiff = d;
+                    best = kind;
+                }
+            }
+            return best != BoxIcon::Unknown;
+        },
+        3000);
     return best;
 }
 
