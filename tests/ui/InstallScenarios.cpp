@@ -829,14 +829,16 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
     const size_t registered = fx::KnownPackages(L"d7").size();
     EXPECT_LT(registered, 111u) << "the script ran to its end";
     EXPECT_FALSE(FileExists(ToolFile()));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d7"), BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d7"), fx::ChangesLine(L"xe2"), fx::ChangesLine(L"xe3"), BackupLine(L"d7"),
+                                              Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
 
     // Nothing follows: no more entries, no success line, no completion, no
     // next version.
     EXPECT_TRUE(app->NoDialogFor(3000));
     EXPECT_EQ(fx::KnownPackages(L"d7").size(), registered);
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d7"), BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d7"), fx::ChangesLine(L"xe2"), fx::ChangesLine(L"xe3"), BackupLine(L"d7"),
+                                              Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
     EXPECT_TRUE(Unchanged(before[L"xe2"], Export(L"xe2")));
     EXPECT_TRUE(Unchanged(before[L"xe3"], Export(L"xe3")));

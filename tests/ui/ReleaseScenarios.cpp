@@ -361,7 +361,7 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     MakeFolder(suite + L"Library\\RS37\\Win32");
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
     EXPECT_EQ(LogSince(*app, logStart),
-              (Lines{refusal, fx::ChangesLine(L"d12"), fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
+              (Lines{fx::ChangesLine(L"d12"), refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d13")));
 }
 
@@ -403,7 +403,7 @@ TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
     const size_t added = 3 * (suite.size() + std::wstring(L"Library\\RS29\\Win32\\BPL").size()) + 3;
     const std::wstring message = L"Dev的d12版本安装后，Software\\Embarcadero\\BDS\\23.0\\Library\\Win32中的\"Search Path\"将有" +
                                  std::to_wstring(longItem.size() + added) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{message, fx::ChangesLine(L"d10.3"), fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"),
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d10.3"), message, fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"),
                                                Success(L"安装", L"d10.3")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d12")));
     EXPECT_NE(Value(LibraryKey(L"d10.3", L"Win32"), L"Search Path"), L"<missing>");
