@@ -90,7 +90,8 @@ std::wstring LogRefusal(const std::wstring& log, const Arguments& a) {
 
 // The verbs that work on a suite folder.
 bool UsesSuite(Verb verb) {
-    return verb == Verb::Check || verb == Verb::Compile || verb == Verb::Install || verb == Verb::Uninstall;
+    return verb == Verb::Check || verb == Verb::Compile || verb == Verb::Install || verb == Verb::Uninstall ||
+           verb == Verb::Update;
 }
 
 std::wstring ModuleFolder() {

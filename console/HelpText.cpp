@@ -1,5 +1,6 @@
 #include "console/HelpText.h"
 
+#include "console/ConsoleOutput.h"
 #include "jobs/ProgramFacts.h"
 
 namespace kc {
@@ -107,31 +108,32 @@ namespace {
 struct VerbHelp {
     Verb verb;
     const wchar_t* usage;  // after "Kestrune "
+    const wchar_t* usageEnglish;
     const wchar_t* what;
     const wchar_t* whatEnglish;
     const wchar_t* example;  // after "Kestrune "
 };
 const VerbHelp kVerbHelp[] = {
-    {Verb::List, L"list", L"列出找到的 IDE：简称、文件夹、是否已安装控件包（以 Tab 分隔）。",
+    {Verb::List, L"list", L"list", L"列出找到的 IDE：简称、文件夹、是否已安装控件包（以 Tab 分隔）。",
      L"lists the IDEs found: short name, folder, whether the suite is registered (tab-separated).", L"list"},
-    {Verb::Check, L"check [--suite 文件夹|FOLDER]", L"检查源码目录是否完整，并把 cxVer.inc 复制到各组件的 Sources 文件夹。",
+    {Verb::Check, L"check [--suite 文件夹]", L"check [--suite FOLDER]", L"检查源码目录是否完整，并把 cxVer.inc 复制到各组件的 Sources 文件夹。",
      L"checks the source tree and copies cxVer.inc into every component's Sources folder.",
      LR"(check --suite "D:\DevExpress VCL")"},
-    {Verb::Compile, L"compile --ide 名称,...|NAMES|all [选项|options]", L"用各 IDE 的命令行编译器编译全部控件包。",
+    {Verb::Compile, L"compile --ide 名称,...|all [选项]", L"compile --ide NAME,...|all [options]", L"用各 IDE 的命令行编译器编译全部控件包。",
      L"compiles every package with each chosen IDE's command-line compiler.",
      LR"(compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log)"},
-    {Verb::Install, L"install --ide 名称,...|NAMES|all [选项|options]",
+    {Verb::Install, L"install --ide 名称,...|all [选项]", L"install --ide NAME,...|all [options]",
      L"把编译好的控件包安装到所选 IDE（先备份其注册表项）。",
      L"registers the compiled suite in the chosen IDEs (their keys backed up first).", L"install --ide all --yes"},
-    {Verb::Uninstall, L"uninstall --ide 名称,...|NAMES|all [选项|options]",
+    {Verb::Uninstall, L"uninstall --ide 名称,...|all [选项]", L"uninstall --ide NAME,...|all [options]",
      L"从所选 IDE 卸载控件包，恢复安装前的设置（先备份其注册表项）。",
      L"removes the suite from the chosen IDEs and gives back what the install found (keys backed up first).",
      L"uninstall --ide xe2 --yes"},
-    {Verb::Update, L"update --ide 名称,...|NAMES|all [选项|options]",
+    {Verb::Update, L"update --ide 名称,...|all [选项]", L"update --ide NAME,...|all [options]",
      L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
      L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
      L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
-    {Verb::Restore, L"restore 备份.reg|BACKUP.reg", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
+    {Verb::Restore, L"restore 备份.reg", L"restore BACKUP.reg", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
      LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg")"},
 };
@@ -167,8 +169,10 @@ const OptionHelp kOptionHelp[] = {
     {L"verbose", L"-v, --verbose", L"另外显示编译器输出的每一行", L"every line the compiler writes too"},
 };
 
-std::wstring Padded(std::wstring s, size_t width) {
-    if (s.size() < width) s.append(width - s.size(), L' ');
+// Padded to a width on the screen: a Chinese character takes two columns.
+std::wstring Padded(std::wstring s, int width) {
+    const int shown = DisplayWidth(s);
+    if (shown < width) s.append(width - shown, L' ');
     return s + L"  ";
 }
 
@@ -180,7 +184,7 @@ std::wstring VerbHelpText(Verb verb) {
         if (h.verb == verb) help = &h;
     if (!help) return HelpText();
     std::wstring zh = L"用法：Kestrune " + std::wstring(help->usage) + L"\n\n" + help->what + L"\n";
-    std::wstring en = L"Usage: Kestrune " + std::wstring(help->usage) + L"\n\n" + help->whatEnglish + L"\n";
+    std::wstring en = L"Usage: Kestrune " + std::wstring(help->usageEnglish) + L"\n\n" + help->whatEnglish + L"\n";
     std::wstring zhOptions, enOptions;
     for (const auto& o : kOptionHelp) {
         if (!OptionApplies(o.name, verb)) continue;

@@ -182,6 +182,7 @@ TEST(CommandLine, TheLogIsWrittenOnlyWhereItIsSafe) {
         {L"compile --ide xe2", inc, L"lies inside the suite folder"},  // the current folder is the suite
         {L"check --suite " + suite, suite + L"\\ExpressCore Library\\Sources\\k.log", L"lies inside the suite folder"},
         {L"compile --ide xe2 --suite C:\\kt\\empty", old, L"is not the suite's folder"},
+        {L"update --ide xe2 --suite C:\\kt\\empty", old, L"is not the suite's folder"},
         {L"compile --ide xe9", old, L"unknown IDE"},
         {L"restore " + backup, backup, L"is the backup file to restore"},
     };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "console/Arguments.h"
+#include "console/ConsoleOutput.h"
+#include "console/HelpText.h"
 
 using kc::Arguments;
 using kc::ParseArguments;
@@ -200,3 +205,24 @@ TEST(ConsoleArguments, IdeNamesAgainstTheTable) {
 }
 
 }  // namespace
+
+// A verb's help as a console shows it: each option's text begins in one
+// column (a Chinese character takes two), and the English half is English.
+TEST(ConsoleArguments, VerbHelpLinesUpOnTheScreen) {
+    for (Verb verb : {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}) {
+        const std::wstring text = kc::VerbHelpText(verb);
+        SCOPED_TRACE(testing::PrintToString(tk::FromWide(text.substr(0, text.find(L'\n')), CP_UTF8)));
+        const size_t english = text.find(L"\nUsage: ");
+        ASSERT_NE(english, std::wstring::npos);
+        const std::wstring tail = text.substr(english, text.find(L"\n全部命令") - english);
+        EXPECT_EQ(std::count_if(tail.begin(), tail.end(), [](wchar_t c) { return c >= 0x2E80; }), 0);
+        std::set<int> columns;
+        for (const auto& line : tk::SplitLines(text)) {
+            if (line.rfind(L"  -", 0) != 0) continue;
+            size_t gap = line.find(L"  ", 2);
+            while (gap != std::wstring::npos && line[gap] == L' ') ++gap;
+            columns.insert(kc::DisplayWidth(std::wstring_view(line).substr(0, gap)));
+        }
+        EXPECT_EQ(columns.size(), 1u) << tk::FromWide(text, CP_UTF8);
+    }
+}
