@@ -17,6 +17,8 @@ tk::Button& WindowEvents::ButtonOf(OperationKind kind) { return *controls_.opera
 
 void WindowEvents::Log(const std::wstring& line) { controls_.log.Add(line); }
 
+void WindowEvents::LogLines(const std::vector<std::wstring>& lines) { controls_.log.Add(lines); }
+
 void WindowEvents::Status(const std::wstring& text) { controls_.statusBar.SetPanelText(0, text); }
 
 void WindowEvents::VersionStarted(int listIndex) { controls_.versionList.SetItemIndex(listIndex); }
@@ -67,12 +69,7 @@ int WindowEvents::AskWithChanges(const std::wstring& text, const std::wstring& c
     }
     if (summary.empty()) return Ask(text, caption, flags);
     auto listAll = [this, changes] {
-        for (const VersionChanges& v : changes) {
-            if (v.changes.Empty()) continue;
-            Log(L"Dev的" + v.version + L"版本将修改注册表中" +
-                reg::ChangeSummary(v.changes, DelphiVersion::RegistryBaseKey(v.version)) + L"：");
-            for (const std::wstring& line : reg::ChangeLines(v.changes)) Log(line);
-        }
+        for (const VersionChanges& v : changes) LogChanges(*this, v.version, v.changes);
     };
     return tk::Application::MessageBox(
         text + L"\r\n\r\n将修改注册表：" + summary + L"\r\n\r\n点击“帮助”可在输出信息中列出全部修改。", caption,

@@ -30,6 +30,7 @@ public:
     tk::Button& ButtonOf(OperationKind kind);
 
     void Log(const std::wstring& line) override;
+    void LogLines(const std::vector<std::wstring>& lines) override;
     void Status(const std::wstring& text) override;
     void VersionStarted(int listIndex) override;
     void ProgressStarted() override;

@@ -85,13 +85,8 @@ public:
 // The registry changes of a dry run: the list per version and key.
 void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes,
                  const std::vector<std::wstring>& fileChanges) {
-    if (changes.Empty()) {
-        events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
-    } else {
-        events.Log(L"Dev的" + version + L"版本将修改注册表中" +
-                   reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"：");
-        for (const std::wstring& line : reg::ChangeLines(changes)) events.Log(line);
-    }
+    if (changes.Empty()) events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
+    LogChanges(events, version, changes);
     for (const std::wstring& line : fileChanges) events.Log(L"Dev的" + version + L"版本" + line + L"。");
 }
 
@@ -329,6 +324,14 @@ int JobEngine::ReadBackChanges(const Operation& op, const VersionJob& job) {
     return faults;
 }
 
+void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+    if (changes.Empty()) return;
+    std::vector<std::wstring> lines = {L"Dev的" + version + L"版本将修改注册表中" +
+                                       reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"："};
+    for (std::wstring& line : reg::ChangeLines(changes)) lines.push_back(std::move(line));
+    events.LogLines(lines);
+}
+
 // ---- Starting --------------------------------------------------------------------
 
 void JobEngine::Run(const Operation& op, const JobRequest& request) {
@@ -425,6 +428,8 @@ void JobEngine::Plan(ActiveRun& run) {
                 events_.VersionEnded(v, VersionState::Previewed, 0);
                 continue;
             }
+            // Where no question showed them, the log does before anything is written.
+            if (!run.op.confirmText && events_.ShowsChangesInQuestion()) LogChanges(events_, v, job->changes);
         }
         ActiveRun::Version version;
         version.selected = selected;

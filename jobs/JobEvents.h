@@ -46,6 +46,10 @@ public:
 
     // A line for the log.
     virtual void Log(const std::wstring& line) = 0;
+    // Lines for the log that come together (a front end may add them at once).
+    virtual void LogLines(const std::vector<std::wstring>& lines) {
+        for (const std::wstring& line : lines) Log(line);
+    }
     // Every line a script (the compiler, the registry tool) writes, as it
     // comes, before the log takes what it keeps of it.
     virtual void Output(const std::wstring& line) {}
@@ -81,7 +85,8 @@ public:
     virtual void OperationEnded(const Operation& operation, bool completed) = 0;
 
     // The operation's question shows the versions' registry changes, worked
-    // out for it before it is asked (a front end that can show them).
+    // out for it before it is asked (a front end that can show them); an
+    // operation without a question lists them in the log before it writes.
     virtual bool ShowsChangesInQuestion() { return false; }
     // The operation's question (as Ask) with those changes; empty when the
     // front end does not show them or no version changes anything.
@@ -94,3 +99,7 @@ public:
     // A ticked version's turn has ended; `errorLines` as its end line counts them.
     virtual void VersionEnded(const std::wstring& version, VersionState state, int errorLines) {}
 };
+
+// A version's registry changes in the log: how many values of which keys,
+// then every change. Nothing when there is none.
+void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes);

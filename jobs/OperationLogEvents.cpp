@@ -25,6 +25,15 @@ void OperationLogEvents::Log(const std::wstring& line) {
     if (run.opened && !run.file.Add(line)) run.complete = false;
 }
 
+void OperationLogEvents::LogLines(const std::vector<std::wstring>& lines) {
+    shown_.LogLines(lines);
+    if (runs_.empty() || lines.empty()) return;
+    RunLog& run = *runs_.back();
+    run.lines = true;
+    for (const std::wstring& line : lines)
+        if (run.opened && !run.file.Add(line)) run.complete = false;
+}
+
 void OperationLogEvents::OperationStarted(const Operation& operation) {
     auto run = std::make_unique<RunLog>();
     if (!folder_.empty()) {

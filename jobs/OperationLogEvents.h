@@ -34,6 +34,7 @@ public:
     void SetHeader(std::vector<std::wstring> lines) { header_ = std::move(lines); }
 
     void Log(const std::wstring& line) override;
+    void LogLines(const std::vector<std::wstring>& lines) override;
     void Output(const std::wstring& line) override { shown_.Output(line); }
     void Status(const std::wstring& text) override { shown_.Status(text); }
     void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }

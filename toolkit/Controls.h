@@ -241,6 +241,8 @@ class Memo : public Control {
 public:
     void Create(const CreateArgs& args, bool readOnly = true);
     void Add(const std::wstring& line);
+    // Many lines in one edit: the box lays its text out once.
+    void Add(const std::vector<std::wstring>& lines);
     void Clear();
     void SetLines(const std::vector<std::wstring>& lines);
     std::vector<std::wstring> Lines() const;

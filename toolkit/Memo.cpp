@@ -32,6 +32,14 @@ void Memo::Add(const std::wstring& line) {
     ++count_;
 }
 
+void Memo::Add(const std::vector<std::wstring>& lines) {
+    if (lines.empty()) return;
+    std::wstring text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
+    Add(text);
+    count_ += (int)lines.size() - 1;
+}
+
 void Memo::Clear() {
     ::SetWindowTextW(hwnd_, L"");
     count_ = 0;

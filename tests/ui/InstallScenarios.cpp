@@ -97,8 +97,11 @@ using fx::BackupLine;
 using fx::BackupNamed;
 
 // The log lines of versions run through to their end.
+// An install lists each version's registry changes before it writes anything.
 Lines RunLines(const Operation& op, const Lines& versions) {
     Lines lines;
+    if (&op == &kInstall)
+        for (const auto& v : versions) lines.push_back(fx::ChangesLine(v));
     for (const auto& v : versions) {
         if (&op != &kCompile) lines.push_back(BackupLine(v));
         lines.push_back(Header(op, v));
@@ -659,13 +662,13 @@ TEST(UnInstall, QuestionShowsTheRegistryChanges) {
     const Lines listed = {L"Dev的xe2版本将修改注册表中1个键中的1个值（Known Packages 1个值）：",
                           L"[HKEY_CURRENT_USER\\" + std::wstring(fx::Version(L"xe2").baseKey) + L"\\Known Packages]",
                           L"  - \"" + fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl\" = REG_SZ \"Fake package by Developer Express Inc.\""};
-    EXPECT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == listed; }));
+    EXPECT_TRUE(WaitUntil([&] { return RawLogSince(*app, logStart) == listed; }));
     EXPECT_TRUE(box->window.Exists()) << "Help closed the question";
     ASSERT_TRUE(box->Answer(IDCANCEL));
     ASSERT_TRUE(box->WaitClosed());
     ASSERT_TRUE(app->Settle());
     EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
-    EXPECT_EQ(LogSince(*app, logStart), listed);
+    EXPECT_EQ(RawLogSince(*app, logStart), listed);
 }
 
 // An "end task" sends WM_CLOSE; a quit can reach the thread too. A question
@@ -738,6 +741,23 @@ TEST(Install, SuiteFolderWithABlankAndChineseRoundTrips) {
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kInstall.done);
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
+    {
+        // Before anything is written: how many values of which keys, as the
+        // uninstall question says it, then every change, the folder as it goes in.
+        const Lines raw = RawLogSince(*app, logStart);
+        ASSERT_FALSE(raw.empty());
+        EXPECT_EQ(raw[0], L"Dev的xe2版本将修改注册表中3个键中的115个值（Known Packages 111个值，"
+                          L"Environment Variables 2个值，Library\\Win32 2个值）：");
+        const std::wstring base = L"[HKEY_CURRENT_USER\\" + std::wstring(fx::Version(L"xe2").baseKey);
+        const Lines env = {base + L"\\Environment Variables]",
+                           L"  * \"Path\" 第3项加入 \"C:\\kt\\控件 源码\\Library\\RS16\\Win32\\BPL\"",
+                           L"  + \"OrnDEV\" = REG_SZ \"C:\\kt\\控件 源码\""};
+        const auto at = std::search(raw.begin(), raw.end(), env.begin(), env.end());
+        EXPECT_NE(at, raw.end()) << "the environment's changes are not listed";
+        const auto backup = std::find_if(raw.begin(), raw.end(), [](const std::wstring& l) { return !fx::BackupNamed(l).empty(); });
+        EXPECT_LT(at, backup) << "listed after the backup";
+        EXPECT_EQ(raw[1], base + L"\\Known Packages]");
+    }
     ExpectInstalled(L"xe2", suite, user, 1);
     EXPECT_EQ(Value(EnvKey(L"xe2"), L"OrnDEV"), L"C:\\kt\\控件 源码");
 
@@ -809,14 +829,16 @@ TEST(Install, StopClickEndsTheRunAtOnce) {
     const size_t registered = fx::KnownPackages(L"d7").size();
     EXPECT_LT(registered, 111u) << "the script ran to its end";
     EXPECT_FALSE(FileExists(ToolFile()));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d7"), fx::ChangesLine(L"xe2"), fx::ChangesLine(L"xe3"), BackupLine(L"d7"),
+                                              Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
 
     // Nothing follows: no more entries, no success line, no completion, no
     // next version.
     EXPECT_TRUE(app->NoDialogFor(3000));
     EXPECT_EQ(fx::KnownPackages(L"d7").size(), registered);
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{BackupLine(L"d7"), Header(kInstall, L"d7"), kInstallStopped}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d7"), fx::ChangesLine(L"xe2"), fx::ChangesLine(L"xe3"), BackupLine(L"d7"),
+                                              Header(kInstall, L"d7"), kInstallStopped}));
     EXPECT_EQ(StatusText(*app), kInstallStopped);
     EXPECT_TRUE(Unchanged(before[L"xe2"], Export(L"xe2")));
     EXPECT_TRUE(Unchanged(before[L"xe3"], Export(L"xe3")));
@@ -844,8 +866,8 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
 
     // The waiting version writes no script and runs nothing: its header,
     // logged when its wait is over, never comes.
-    const Lines expected = {BackupLine(L"xe2"), Header(kInstall, L"xe2"), Success(kInstall, L"xe2"),
-                            BackupLine(L"xe3"), kInstallStopped};
+    const Lines expected = {fx::ChangesLine(L"xe2"), fx::ChangesLine(L"xe3"), BackupLine(L"xe2"), Header(kInstall, L"xe2"),
+                            Success(kInstall, L"xe2"), BackupLine(L"xe3"), kInstallStopped};
     ASSERT_TRUE(WaitUntil([&] { return LogSince(*app, logStart) == expected; }, 10000))
         << testing::PrintToString(LogSince(*app, logStart));
     ASSERT_TRUE(WaitIdle(*app, 10000));

@@ -30,8 +30,11 @@ std::wstring Header(const wchar_t* op, const std::wstring& v) { return L"正在"
 std::wstring Success(const wchar_t* op, const std::wstring& v) { return L"Dev 的" + v + L"版本已成功" + op + L"！！"; }
 // The log lines of versions run through to their end; install and
 // uninstall back each version up first.
+// An install lists each version's registry changes before it writes anything.
 Lines RunLines(const wchar_t* op, const Lines& versions) {
     Lines lines;
+    if (std::wstring(op) == L"安装")
+        for (const auto& v : versions) lines.push_back(fx::ChangesLine(v));
     for (const auto& v : versions) {
         if (std::wstring(op) != L"编译") lines.push_back(fx::BackupLine(v));
         lines.push_back(Header(op, v));
@@ -357,7 +360,8 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     logStart = Log(*app).size();
     MakeFolder(suite + L"Library\\RS37\\Win32");
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
+    EXPECT_EQ(LogSince(*app, logStart),
+              (Lines{fx::ChangesLine(L"d12"), refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d13")));
 }
 
@@ -399,7 +403,8 @@ TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
     const size_t added = 3 * (suite.size() + std::wstring(L"Library\\RS29\\Win32\\BPL").size()) + 3;
     const std::wstring message = L"Dev的d12版本安装后，Software\\Embarcadero\\BDS\\23.0\\Library\\Win32中的\"Search Path\"将有" +
                                  std::to_wstring(longItem.size() + added) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{message, fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"), Success(L"安装", L"d10.3")}));
+    EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"d10.3"), message, fx::BackupLine(L"d10.3"), Header(L"安装", L"d10.3"),
+                                               Success(L"安装", L"d10.3")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d12")));
     EXPECT_NE(Value(LibraryKey(L"d10.3", L"Win32"), L"Search Path"), L"<missing>");
 }
@@ -432,7 +437,8 @@ TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
     MakeFolder(suite + L"Library\\RS28\\Win32\\BPL");
     logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
-    EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
+    EXPECT_EQ(LogSince(*app, logStart),
+              (Lines{refusal, fx::ChangesLine(L"d12"), fx::BackupLine(L"d12"), Header(L"安装", L"d12"), Success(L"安装", L"d12")}));
     EXPECT_TRUE(Unchanged(before, Export(L"d11")));
 
     // A double-click on a new version starts its IDE.
