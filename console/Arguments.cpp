@@ -146,6 +146,16 @@ bool AsksForUtf8(const std::vector<std::wstring>& args) {
     return false;
 }
 
+bool AsksForJson(const std::vector<std::wstring>& args) {
+    for (const auto& arg : args) {
+        if (!LooksLikeOption(arg) || arg.size() == 1) continue;
+        const OptionToken t = SplitOption(arg);
+        const OptionRow* row = FindOption(arg, t);
+        if (row && row->opt == Opt::Json && !t.joined) return true;
+    }
+    return false;
+}
+
 std::wstring VerbName(Verb verb) {
     for (const auto& row : kVerbs)
         if (row.verb == verb) return row.name;

@@ -59,6 +59,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args);
 // Whether --utf8 is among the arguments, read before they are parsed: the
 // line that says what is wrong with them is written in it too.
 bool AsksForUtf8(const std::vector<std::wstring>& args);
+// --json among the arguments, looked for before they are parsed: a refused run still gives its document.
+bool AsksForJson(const std::vector<std::wstring>& args);
 
 // The verb's name as typed in lower case ("compile"); empty for None, Help and Version.
 std::wstring VerbName(Verb verb);

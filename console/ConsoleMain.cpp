@@ -9,6 +9,7 @@
 #include "console/Arguments.h"
 #include "console/ExitCode.h"
 #include "console/HelpText.h"
+#include "console/JsonReport.h"
 #include "console/Verbs.h"
 #include "environment/DelphiVersion.h"
 #include "base/Exceptions.h"
@@ -123,10 +124,10 @@ int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
 
 }  // namespace
 
-int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output) {
-    // Chosen before the first line, so that every line of the run has it.
-    if (AsksForUtf8(args)) output.UseCodePage(CP_UTF8);
-    ParseResult parsed = ParseArguments(args);
+namespace {
+
+int CheckedRun(const std::vector<std::wstring>& args, ParseResult& parsed, ConsoleOutput& output) {
+    parsed = ParseArguments(args);
     if (!parsed.ok) {
         output.Error(parsed.error + HelpHint(FindVerb(args)));
         return kExitRefused;
@@ -171,6 +172,23 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     }
 
     return RunVerb(a, output);
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output) {
+    // Chosen before the first line, so that every line of the run has it.
+    if (AsksForUtf8(args)) output.UseCodePage(CP_UTF8);
+    ParseResult parsed;
+    const int code = CheckedRun(args, parsed, output);
+    // A run refused before its verb began still gives the one document --json promises.
+    if (code != kExitDone && !output.JsonWritten() && AsksForJson(args)) {
+        JsonReport report(VerbName(parsed.ok ? parsed.args.verb : FindVerb(args)), parsed.ok && parsed.args.dryRun,
+                          L"");
+        report.Refused(output.Errors());
+        output.Json(report.Text(code));
+    }
+    return code;
 }
 
 int ConsoleProgramMain(int argc, wchar_t** argv) {

@@ -130,6 +130,7 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
 }
 
 void ConsoleOutput::Json(std::wstring_view document) {
+    jsonWritten_ = true;
     HideProgress();
     for (const auto& line : tk::SplitLines(document)) Write(out_, line);
     ShowProgress();
@@ -154,6 +155,7 @@ void ConsoleOutput::Line(std::wstring_view line, Weight weight) {
 }
 
 void ConsoleOutput::Error(std::wstring_view line) {
+    if (line.starts_with(L"错误：")) errors_.emplace_back(line);
     HideProgress();
     Write(err_, line);
     WriteLog(line);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/UniqueHandle.h"
 
@@ -79,6 +80,9 @@ public:
     // lines go to standard error (and the log files).
     void SetLinesToError(bool toError) { linesToError_ = toError; }
     void Json(std::wstring_view document);   // standard output only
+    bool JsonWritten() const { return jsonWritten_; }
+    // The error lines said so far ("错误：..."), for a refusal's document.
+    const std::vector<std::wstring>& Errors() const { return errors_; }
 
     void SetVerbosity(Verbosity verbosity) { verbosity_ = verbosity; }
     // The run's log kept in the Logs folder gets the lines too (those of
@@ -106,6 +110,8 @@ private:
     std::wstring progress_;  // the text of the progress line, empty when none
     bool progressShown_ = false;
     bool linesToError_ = false;
+    bool jsonWritten_ = false;
+    std::vector<std::wstring> errors_;
 };
 
 }  // namespace kc

@@ -1,6 +1,9 @@
 #include "console/JsonReport.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "console/ExitCode.h"
 
 namespace kc {
 
@@ -118,10 +121,26 @@ void JsonReport::Changes(const std::wstring& version, const reg::ChangeList& cha
 void JsonReport::VersionEnded(const std::wstring& version, VersionState state, std::vector<std::wstring> errors) {
     if (runs_.empty()) return;
     Version v{version, StateName(state), std::move(errors), {}};
-    if (pendingVersion_ == version) v.changes = std::move(pendingChanges_);
+    // A version passed over or stopped makes none of the changes worked out for it.
+    const bool passedOver = state == VersionState::Skipped || state == VersionState::Stopped;
+    if (pendingVersion_ == version && !passedOver) v.changes = std::move(pendingChanges_);
     pendingVersion_.clear();
     pendingChanges_.clear();
     runs_.back().versions.push_back(std::move(v));
+}
+
+void JsonReport::NotDone(const std::vector<std::wstring>& versions) {
+    if (runs_.empty()) return;
+    for (const auto& version : versions) {
+        auto& done = runs_.back().versions;
+        if (std::none_of(done.begin(), done.end(), [&](const Version& v) { return v.version == version; }))
+            done.push_back({version, L"not done", {}, {}});
+    }
+}
+
+void JsonReport::Refused(const std::vector<std::wstring>& errors) {
+    members_.emplace_back(L"completed", L"false");
+    members_.emplace_back(L"errors", Strings(errors));
 }
 
 void JsonReport::Add(const std::wstring& name, std::wstring jsonValue) {
@@ -130,15 +149,22 @@ void JsonReport::Add(const std::wstring& name, std::wstring jsonValue) {
 
 std::wstring JsonReport::Text(int exitCode) const {
     const std::wstring log = logFile_.empty() ? L"null" : JsonString(logFile_);
-    std::wstring out = L"{\"command\": " + JsonString(command_) + L", \"dryRun\": " + (dryRun_ ? L"true" : L"false") +
+    std::wstring out = L"{\"command\": " + (command_.empty() ? L"null" : JsonString(command_)) + L", \"dryRun\": " + (dryRun_ ? L"true" : L"false") +
                        L", \"exitCode\": " + std::to_wstring(exitCode) + L", \"log\": " + log;
     for (const auto& [name, value] : members_) out += L",\n \"" + name + L"\": " + value;
     if (!runs_.empty()) {
         out += L",\n \"operations\": [";
         for (size_t r = 0; r < runs_.size(); ++r) {
             const Run& run = runs_[r];
+            // The last operation is the one the exit code speaks of.
+            const bool last = r + 1 == runs_.size();
+            const bool completed =
+                run.completed && !(last && (exitCode == kExitUnanswered || exitCode == kExitStopped)) &&
+                std::none_of(run.versions.begin(), run.versions.end(), [](const Version& v) {
+                    return v.state == L"skipped" || v.state == L"stopped" || v.state == L"not done";
+                });
             out += std::wstring(r ? L",\n  " : L"\n  ") + L"{\"operation\": " + JsonString(run.operation) +
-                   L", \"completed\": " + (run.completed ? L"true" : L"false") + L", \"versions\": [";
+                   L", \"completed\": " + (completed ? L"true" : L"false") + L", \"versions\": [";
             for (size_t i = 0; i < run.versions.size(); ++i) {
                 const Version& v = run.versions[i];
                 out += std::wstring(i ? L",\n   " : L"\n   ") + L"{\"version\": " + JsonString(v.version) +

@@ -254,7 +254,7 @@ void ReportError(const std::wstring& message) noexcept {
 class OperationRuns {
 public:
     OperationRuns(const Arguments& a, ConsoleOutput& output, JsonReport* report)
-        : a_(a), output_(output), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+        : a_(a), output_(output), report_(report), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
         g_reportOutput = &output;
         g_reportEvents = &events_;
         tk::Application::SetErrorReport(ReportError);
@@ -282,6 +282,7 @@ public:
         }
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
+        if (report_) report_->NotDone(engine_.NotDone());
 
         ExitCode code = events_.RunExitCode(!engine_.NotDone().empty());
         if (code == kExitUnanswered)
@@ -293,6 +294,7 @@ public:
 private:
     const Arguments& a_;
     ConsoleOutput& output_;
+    JsonReport* report_;
     ConsoleEvents events_;
     JobEngine engine_;
 };
@@ -373,6 +375,7 @@ ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
     JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
     output.SetLinesToError(true);
     const ExitCode code = Dispatch(a, output, &report);
+    if (code == kExitRefused && !report.HasOperations()) report.Refused(output.Errors());
     output.Json(report.Text(code));
     return code;
 }

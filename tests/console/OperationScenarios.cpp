@@ -13,6 +13,7 @@
 
 #include "KestruneVersion.h"
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/Json.h"
 #include "platform/DirectoryEx.h"
 #include "keptstate/OperationLog.h"
 #include "tests/console/ConsoleRun.h"
@@ -688,6 +689,63 @@ TEST(CommandLineRun, AQuestionWithoutYesIsExitCode3AndNothingHappens) {
     EXPECT_EQ(confirm.exitCode, 3u);
     EXPECT_EQ(confirm.outLines, (Lines{L"卸载：请您确认是否卸载已安装的Dev控件？", L"→ 取消（未回答：没有 --yes。not answered: no --yes）"}));
     EXPECT_TRUE(Unchanged(installed, Export(L"xe2")));
+}
+
+// With --json every run gives one document, refused or not, and its
+// "completed" says what the exit code and the end line say.
+TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
+    fx::MakeSuiteTree(kSuite);
+    for (const wchar_t* v : {L"d7", L"xe2"}) fx::RegisterFakeIde(v);
+    MarkCompiled(L"xe2");  // d7 is not compiled: the install asks
+    const auto xe2Before = Export(L"xe2");
+    const struct {
+        const wchar_t* args;
+        DWORD exitCode;
+        const wchar_t* command;  // empty: null
+        const wchar_t* refusal;  // a piece of the refusal's error; null: the run got to its operation
+        const wchar_t* d7State;  // d7's state in the operation, when it ran
+    } cases[] = {
+        {L"install --ide d7 --bogus --json", 2, L"install", L"--bogus", nullptr},
+        {L"frobnicate --json", 2, L"", L"frobnicate", nullptr},
+        {L"install --ide bogus --json", 2, L"install", L"bogus", nullptr},
+        {L"install --ide d7 --suite C:\\kt\\nowhere --json", 2, L"install", L"C:\\kt\\nowhere", nullptr},
+        {L"install --ide d7 --json --log C:\\kt\\suite\\ExpressLibrary\\x.inc", 2, L"install", L"x.inc", nullptr},
+        {L"install --ide d7,xe2 --json", 3, L"install", nullptr, L"skipped"},
+        {L"install --ide d7,xe2 --yes --dry-run --json", 1, L"install", nullptr, L"skipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.args));
+        ConsoleRun run = RunKestrune(c.args, kSuite, 120000);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        fx::Json doc;
+        std::string error;
+        ASSERT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
+        EXPECT_EQ(doc[L"exitCode"].number, (double)c.exitCode);
+        if (*c.command)
+            EXPECT_EQ(doc[L"command"].text, c.command);
+        else
+            EXPECT_EQ(doc[L"command"].kind, fx::Json::Null);
+        if (c.refusal) {
+            EXPECT_EQ(doc[L"completed"].kind, fx::Json::Bool);
+            EXPECT_FALSE(doc[L"completed"].boolean);
+            ASSERT_EQ(doc[L"errors"].items.size(), 1u) << run.out;
+            EXPECT_NE(doc[L"errors"][0].text.find(c.refusal), std::wstring::npos) << run.out;
+            EXPECT_EQ(doc[L"operations"].kind, fx::Json::Null);
+            continue;
+        }
+        const fx::Json& op = doc[L"operations"][0];
+        EXPECT_EQ(op[L"completed"].kind, fx::Json::Bool);
+        EXPECT_FALSE(op[L"completed"].boolean) << run.out;
+        bool listed = false;
+        for (const fx::Json& v : op[L"versions"].items) {
+            if (v[L"version"].text != L"d7") continue;
+            listed = true;
+            EXPECT_EQ(v[L"state"].text, c.d7State) << run.out;
+            EXPECT_TRUE(v[L"changes"].items.empty()) << run.out;
+        }
+        EXPECT_TRUE(listed) << run.out;
+    }
+    EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
 }
 
 namespace {
