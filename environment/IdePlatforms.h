@@ -65,6 +65,14 @@ inline const std::wstring DebugDcuPathValue = L"Debug DCU Path";
 // Line numbers, local symbols, references, optimisation off.
 inline const std::wstring DebugBuildSwitches = L"-$D+ -$L+ -$Y+ -$O-";
 
+// ---- The command-line compilers ---------------------------------------------
+
+// They write their lines to standard output and start no console program of
+// their own, so they run without a console: none is made for each of the
+// hundreds of compiles of a build. Unsure: a compiler that did start one
+// would open a console window for it.
+constexpr bool kCompilersRunWithoutConsole = true;
+
 // ---- What one installed IDE has ------------------------------------------
 
 class IdePlatforms {

@@ -177,6 +177,15 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr
             if (it != run_->byRun.end()) StepEnded(it->second, code, true);
         });
     };
+    runner_->OnNotStarted = [this](StepRunner::RunId id) {
+        if (id == unmapRun_) unmapRun_ = 0;
+        const unsigned serial = runSerial_;
+        Dispatch([this, serial, id] {
+            if (!run_ || run_->serial != serial) return;
+            auto it = run_->byRun.find(id);
+            if (it != run_->byRun.end()) StepEnded(it->second, 0, false);
+        });
+    };
     // Job files that a killed run of ours left behind.
     JobFileLedger::Sweep(tempFolder_);
 }
@@ -184,6 +193,7 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr
 JobEngine::~JobEngine() {
     runner_->OnLine = nullptr;
     runner_->OnEnded = nullptr;
+    runner_->OnNotStarted = nullptr;
     runner_->StopAll();
 }
 
@@ -582,7 +592,7 @@ void JobEngine::StartStep(size_t index) {
     }
     events_.StepStarted(planned.id);
     // The scripts find the registry edit tool in their working folder.
-    step.run = runner_->Start(commandLine, tempFolder_);
+    step.run = runner_->Start(commandLine, tempFolder_, source.ownConsole);
     if (!step.run) {
         StepEnded(index, 0, false);
         return;
@@ -749,7 +759,7 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
     }
     run.byRun.clear();
     if (unmap) {
-        unmapRun_ = runner_->Start(L"subst w: /d", tempFolder_);
+        unmapRun_ = runner_->Start(L"subst w: /d", tempFolder_, true);
         if (unmapRun_) tk::Application::PumpUntil([this] { return unmapRun_ == 0; }, kUnmapWaitMs);
         unmapRun_ = 0;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
 #include "platform/DirectoryEx.h"
@@ -88,6 +89,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         s.inOrder = false;
         for (size_t need : step.needs) s.needs.push_back(first + need);
         s.exitCodeCounts = !s.commandLine.empty();
+        s.ownConsole = s.commandLine.empty() || !kCompilersRunWithoutConsole;
         s.outputs = std::move(step.outputs);
         s.weight = step.weight;
         job.steps.push_back(std::move(s));

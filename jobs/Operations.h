@@ -64,6 +64,9 @@ struct VersionStep {
     std::vector<size_t> needs;
     // A program run directly tells by its exit code whether it failed.
     bool exitCodeCounts = false;
+    // Scripts get a console of their own, which the programs they start
+    // share; a compiler run directly needs none.
+    bool ownConsole = true;
     // How long it takes, in compiles of one package.
     unsigned weight = 1;
     // What it writes: deleted when it is stopped, so that nothing of it

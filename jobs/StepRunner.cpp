@@ -29,6 +29,9 @@ public:
         runs_.OnEnded = [this](RunId run, DWORD code) {
             if (OnEnded) OnEnded(run, code);
         };
+        runs_.OnNotStarted = [this](RunId run) {
+            if (OnNotStarted) OnNotStarted(run);
+        };
     }
     ~ConsoleStepRunner() override {
         for (UINT_PTR id : mine_) {
@@ -36,8 +39,9 @@ public:
             Timers().erase(id);
         }
     }
-    RunId Start(const std::wstring& commandLine, const std::wstring& folder) override {
-        return runs_.Start(commandLine, folder);
+    RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool ownConsole) override {
+        // Many compilers start at once: none of them holds up the UI thread.
+        return runs_.StartInBackground(commandLine, folder, ownConsole);
     }
     void StopAll() override { runs_.StopAll(); }
     void After(DWORD ms, std::function<void()> then) override {

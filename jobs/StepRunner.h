@@ -17,9 +17,14 @@ public:
 
     std::function<void(RunId run, const std::wstring& line, LinePart part)> OnLine;
     std::function<void(RunId run, DWORD exitCode)> OnEnded;
+    // In place of its lines and end: a run that could not start after all
+    // (reported).
+    std::function<void(RunId run)> OnNotStarted;
 
-    // Starts a command line in `folder`; 0 when it cannot start (reported).
-    virtual RunId Start(const std::wstring& commandLine, const std::wstring& folder) = 0;
+    // Starts a command line in `folder` and returns at once; 0 when it
+    // cannot start (reported), or OnNotStarted later. `ownConsole` false: a
+    // program that needs no console of its own.
+    virtual RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool ownConsole) = 0;
     // Ends every run in progress and all they started; no line or end of
     // them comes any more.
     virtual void StopAll() = 0;

@@ -1,8 +1,9 @@
 #include "runs/ConsoleRuns.h"
 
 #include <atomic>
-#include <map>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "toolkit/Application.h"
@@ -18,7 +19,10 @@
 // dropped. Stop just lets go of the run: the reader sees that, ends the
 // process, and the last owner of the run closes its handles. Each run's job
 // object ends its processes when its last handle closes: when the run is
-// over, and when the program is (however it ends).
+// over, and when the program is (however it ends). A run started in the
+// background makes its process on its reader thread: under Wine a process
+// start holds its caller for tens of milliseconds, and the UI thread would
+// otherwise be what limits how many compilers keep running.
 
 namespace {
 
@@ -35,6 +39,10 @@ UINT LinesMessage() {
 }
 UINT EndedMessage() {
     static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.Ended");
+    return m;
+}
+UINT NotStartedMessage() {
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.NotStarted");
     return m;
 }
 
@@ -60,6 +68,16 @@ namespace runs {
 struct Run {
     DWORD serial = 0;
     HWND sink = nullptr;
+    std::wstring commandLine;  // as given
+    std::wstring folder;
+    bool startOnThread = false;
+    bool ownConsole = true;
+    // The child's ends of its pipes, until its process has them.
+    tk::UniqueFile outputWrite;
+    tk::UniqueHandle inputRead;
+    // The process and its job are made on either thread and ended from
+    // either: they change under the lock.
+    std::mutex lock;
     DWORD processId = 0;
     tk::UniqueHandle process;
     // The process and everything it starts, so that a stop ends them all: a
@@ -72,6 +90,7 @@ struct Run {
     tk::UniqueHandle readEvent;
     std::atomic<bool> detached{false};
 
+    bool Launch();
     void Read();
     void EndAll();
     void Deliver(std::vector<LineSplitter::Piece>& pieces);
@@ -80,8 +99,72 @@ struct Run {
 
 // Ends the process and, where the job holds them, all it started.
 void Run::EndAll() {
+    std::lock_guard<std::mutex> hold(lock);
     if (job) ::TerminateJobObject(job.get(), 0);
-    if (StillRunning(process.get())) ::TerminateProcess(process.get(), 0);
+    if (process && StillRunning(process.get())) ::TerminateProcess(process.get(), 0);
+}
+
+// Makes the process, suspended until it is in its job; false when it cannot
+// start. A run let go meanwhile is ended before it can run a thing.
+bool Run::Launch() {
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof(si);
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    si.StartupInfo.hStdInput = inputRead.get();
+    si.StartupInfo.hStdOutput = outputWrite.get();
+    si.StartupInfo.hStdError = outputWrite.get();
+
+    // The child inherits these two handles and nothing else of ours.
+    HANDLE inherited[2] = {inputRead.get(), outputWrite.get()};
+    SIZE_T listSize = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::string listBuffer(listSize, '\0');
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    DWORD flags = (ownConsole ? CREATE_NEW_CONSOLE : DETACHED_PROCESS) | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED;
+    bool haveList = listSize > 0 && ::InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+    tk::ScopeExit freeList([&] {
+        if (haveList) ::DeleteProcThreadAttributeList(list);
+    });
+    if (haveList &&
+        ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited), nullptr,
+                                    nullptr)) {
+        si.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+
+    // Started suspended, so that it is in the job before it can start
+    // anything. The job ends everything in it when its last handle closes:
+    // a killed Kestrune leaves no script or compiler running.
+    tk::UniqueHandle newJob(::CreateJobObjectW(nullptr, nullptr));
+    if (newJob) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        ::SetInformationJobObject(newJob.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    }
+
+    std::wstring line = ProcessCommandLine(commandLine);
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi))
+        return false;
+    tk::UniqueHandle thread(pi.hThread);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        process.reset(pi.hProcess);
+        processId = pi.dwProcessId;
+        // Where jobs cannot nest, a stop ends the process alone.
+        if (newJob && ::AssignProcessToJobObject(newJob.get(), pi.hProcess)) job = std::move(newJob);
+        if (detached)
+            ::TerminateProcess(pi.hProcess, 0);
+        else
+            ::ResumeThread(pi.hThread);
+    }
+    // Only the child holds the write end now, so the pipe breaks when it
+    // and whatever it started are gone.
+    outputWrite.reset();
+    inputRead.reset();
+    return true;
 }
 
 // Hands a batch to the UI thread and waits until it has been handled.
@@ -187,6 +270,13 @@ void Run::End() {
 
 void ReaderMain(std::shared_ptr<Run> run) noexcept {
     try {
+        if (run->startOnThread && !run->Launch()) {
+            // The UI side reports it, and the run is over.
+            while (!run->detached && !::PostMessageW(run->sink, NotStartedMessage(), run->serial, 0) &&
+                   ::IsWindow(run->sink))
+                ::Sleep(10);
+            return;
+        }
         run->Read();
     } catch (...) {
         // Out of memory and the like: the run still has to end.
@@ -217,6 +307,8 @@ struct ConsoleRuns::Impl {
     }
     void OnLines(RunId serial, std::vector<LineSplitter::Piece>& pieces);
     void OnEnded(RunId serial, DWORD code);
+    void OnNotStarted(RunId serial);
+    RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool onThread, bool ownConsole);
     static LRESULT CALLBACK SinkProc(HWND, UINT, WPARAM, LPARAM);
 };
 
@@ -230,6 +322,10 @@ LRESULT CALLBACK ConsoleRuns::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPA
     }
     if (self && msg == EndedMessage()) {
         self->OnEnded((RunId)wp, (DWORD)lp);
+        return 0;
+    }
+    if (self && msg == NotStartedMessage()) {
+        self->OnNotStarted((RunId)wp);
         return 0;
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);
@@ -285,6 +381,18 @@ void ConsoleRuns::Impl::OnEnded(RunId serial, DWORD code) {
     }
 }
 
+void ConsoleRuns::Impl::OnNotStarted(RunId serial) {
+    std::shared_ptr<Run> run = Find(serial);
+    if (!run) return;
+    current.erase(serial);
+    try {
+        ShowStartError(run->commandLine + L" doesn't exist.");
+        if (NotStartedHandler handler = owner->OnNotStarted) handler(serial);
+    } catch (...) {
+        tk::Application::HandleException();
+    }
+}
+
 ConsoleRuns::ConsoleRuns() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
 ConsoleRuns::~ConsoleRuns() {
@@ -295,12 +403,26 @@ ConsoleRuns::~ConsoleRuns() {
     }
 }
 
-ConsoleRuns::RunId ConsoleRuns::Start(const std::wstring& commandLineGiven, const std::wstring& folder) {
-    if (commandLineGiven.empty()) return 0;
-    impl_->EnsureSink();
+ConsoleRuns::RunId ConsoleRuns::Start(const std::wstring& commandLine, const std::wstring& folder) {
+    return impl_->Start(commandLine, folder, false, true);
+}
+
+ConsoleRuns::RunId ConsoleRuns::StartInBackground(const std::wstring& commandLine, const std::wstring& folder,
+                                                  bool ownConsole) {
+    return impl_->Start(commandLine, folder, true, ownConsole);
+}
+
+ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, const std::wstring& folder,
+                                            bool onThread, bool ownConsole) {
+    if (commandLine.empty()) return 0;
+    EnsureSink();
 
     auto run = std::make_shared<Run>();
-    run->sink = impl_->sink;
+    run->sink = sink;
+    run->commandLine = commandLine;
+    run->folder = folder;
+    run->startOnThread = onThread;
+    run->ownConsole = ownConsole;
     run->stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     run->readEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!run->stopEvent || !run->readEvent) ThrowLastError();
@@ -317,84 +439,32 @@ ConsoleRuns::RunId ConsoleRuns::Start(const std::wstring& commandLineGiven, cons
                                          1, kPipeSize, kPipeSize, 0, nullptr));
     if (!run->output) ThrowLastError();
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    tk::UniqueFile outputWrite(::CreateFileW(pipeName.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!outputWrite) ThrowLastError();
+    run->outputWrite.reset(::CreateFileW(pipeName.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!run->outputWrite) ThrowLastError();
 
     // Input: a pipe on which nothing is sent; our end stays open for the run.
-    tk::UniqueHandle inputRead;
     HANDLE inputWrite = nullptr;
-    if (!::CreatePipe(inputRead.put(), &inputWrite, &inherit, 0)) ThrowLastError();
+    if (!::CreatePipe(run->inputRead.put(), &inputWrite, &inherit, 0)) ThrowLastError();
     run->input.reset(inputWrite);
     ::SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOEXW si{};
-    si.StartupInfo.cb = sizeof(si);
-    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    si.StartupInfo.wShowWindow = SW_HIDE;
-    si.StartupInfo.hStdInput = inputRead.get();
-    si.StartupInfo.hStdOutput = outputWrite.get();
-    si.StartupInfo.hStdError = outputWrite.get();
-
-    // The child inherits these two handles and nothing else of ours.
-    HANDLE inherited[2] = {inputRead.get(), outputWrite.get()};
-    SIZE_T listSize = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-    std::string listBuffer(listSize, '\0');
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
-    DWORD flags = CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS;
-    bool haveList = listSize > 0 && ::InitializeProcThreadAttributeList(list, 1, 0, &listSize);
-    tk::ScopeExit freeList([&] {
-        if (haveList) ::DeleteProcThreadAttributeList(list);
-    });
-    if (haveList &&
-        ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited), nullptr,
-                                    nullptr)) {
-        si.lpAttributeList = list;
-        flags |= EXTENDED_STARTUPINFO_PRESENT;
-    }
-
-    // Started suspended, so that it is in the job before it can start
-    // anything. The job ends everything in it when its last handle closes:
-    // a killed Kestrune leaves no script or compiler running.
-    run->job.reset(::CreateJobObjectW(nullptr, nullptr));
-    if (run->job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        ::SetInformationJobObject(run->job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-        flags |= CREATE_SUSPENDED;
-    }
-
-    std::wstring commandLine = ProcessCommandLine(commandLineGiven);
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi)) {
-        ShowStartError(commandLineGiven + L" doesn't exist.");
+    if (!onThread && !run->Launch()) {
+        ShowStartError(commandLine + L" doesn't exist.");
         return 0;
     }
-    tk::UniqueHandle thread(pi.hThread);
-    run->process.reset(pi.hProcess);
-    run->processId = pi.dwProcessId;
-    if (run->job) {
-        // Where jobs cannot nest, a stop ends the process alone.
-        if (!::AssignProcessToJobObject(run->job.get(), pi.hProcess)) run->job.reset();
-        ::ResumeThread(pi.hThread);
-    }
-    // Only the child holds the write end now, so the pipe breaks when it
-    // and whatever it started are gone.
-    outputWrite.reset();
-    inputRead.reset();
 
-    run->serial = ++impl_->nextSerial;
-    if (run->serial == 0) run->serial = ++impl_->nextSerial;
+    run->serial = ++nextSerial;
+    if (run->serial == 0) run->serial = ++nextSerial;
     try {
         std::thread(runs::ReaderMain, run).detach();
     } catch (...) {
-        ::TerminateProcess(run->process.get(), 0);
+        run->detached = true;
+        run->EndAll();
         throw;
     }
     const RunId id = run->serial;
-    impl_->current[id] = std::move(run);
+    current[id] = std::move(run);
     return id;
 }
 
@@ -427,5 +497,7 @@ size_t ConsoleRuns::RunningCount() const { return impl_->current.size(); }
 
 DWORD ConsoleRuns::ProcessId(RunId id) const {
     std::shared_ptr<Run> run = impl_->Find(id);
-    return run ? run->processId : 0;
+    if (!run) return 0;
+    std::lock_guard<std::mutex> hold(run->lock);
+    return run->processId;
 }

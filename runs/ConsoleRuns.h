@@ -55,7 +55,7 @@ private:
     bool lastWasCR_ = false;
 };
 
-// A set of command lines, each run in a new hidden console with its output
+// A set of command lines, each run in a new hidden console (or none) with its output
 // redirected; their lines and their ends are handed to the UI thread, each
 // with the run it belongs to. Any number run at once. Every run is held by
 // a job object that ends what it started with it, and ends it all when the
@@ -66,6 +66,7 @@ public:
     using RunId = unsigned;  // 0: no run
     using LineHandler = std::function<void(RunId run, const std::wstring& line, LinePart part)>;
     using EndHandler = std::function<void(RunId run, DWORD exitCode)>;
+    using NotStartedHandler = std::function<void(RunId run)>;
 
     ConsoleRuns();
     ~ConsoleRuns();
@@ -76,6 +77,9 @@ public:
     // run that was stopped sends neither any more.
     LineHandler OnLine;
     EndHandler OnEnded;
+    // In place of any line or end: a run started in the background whose
+    // process could not start (after ShowStartError).
+    NotStartedHandler OnNotStarted;
 
     // Starts a run and returns at once. The command line is handed to the
     // process start as it stands; only a bare path of an existing file that
@@ -84,6 +88,12 @@ public:
     // program's current folder. 0 (after ShowStartError) when it cannot
     // start; an empty command line starts nothing.
     RunId Start(const std::wstring& commandLine, const std::wstring& folder = {});
+    // The same, but the process is made on the run's own thread, so that
+    // the caller does not wait for it: a run that cannot start reports
+    // through OnNotStarted instead. Without `ownConsole` a program that
+    // needs no console (and starts no console program) runs without one,
+    // which saves making a console for each run.
+    RunId StartInBackground(const std::wstring& commandLine, const std::wstring& folder = {}, bool ownConsole = true);
     // Lets go of a run: it is over at once; its process and everything it
     // started are ended and the reader cleans up after itself.
     void Stop(RunId run);

@@ -6,7 +6,9 @@
 // against the limit max(critical path, total work / N), and against the
 // serial build; two versions side by side against the same two one package
 // at a time. The critical path and the work are the steps' own times in the
-// serial build.
+// serial build. As a reference beside the limit: the schedule the requires
+// graph itself allows on N slots with no cost between steps (the longest
+// chain first, as the engine chooses), which the limit does not know of.
 #include <windows.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ struct BenchEvents : JobEvents {
     std::wstring firstError;
     std::map<std::wstring, Clock::time_point> began;
     std::map<std::wstring, double> seconds;  // by step label
+    Clock::time_point firstStart{};
 
     void Log(const std::wstring& line) override {
         if (line.rfind(L"【编译错误】", 0) != 0) return;
@@ -46,7 +49,10 @@ struct BenchEvents : JobEvents {
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}
-    void StepStarted(const StepIdentity& step) override { began[step.Label()] = Clock::now(); }
+    void StepStarted(const StepIdentity& step) override {
+        began[step.Label()] = Clock::now();
+        if (firstStart == Clock::time_point{}) firstStart = began[step.Label()];
+    }
     void StepEnded(const StepIdentity& step, StepResult, const std::vector<std::wstring>&) override {
         auto it = began.find(step.Label());
         if (it != began.end()) seconds[step.Label()] = Since(it->second);
@@ -66,14 +72,17 @@ struct Setup {
     std::map<std::wstring, fx::FakeIde> ides;
 };
 
-// One compile of `versions`, the old output deleted first; wall-clock seconds.
-double Compile(const Setup& s, BenchEvents& events, const std::vector<std::wstring>& versions, unsigned jobs) {
+// One compile of `versions`, the old output deleted first; wall-clock seconds,
+// and in `beforeSteps` those before its first step.
+double Compile(const Setup& s, BenchEvents& events, const std::vector<std::wstring>& versions, unsigned jobs,
+               double& beforeSteps) {
     JobEngine engine(events, DirectoryEx::TempFolder());
     engine.SetPause(0);
     JobRequest request{SuiteFolder(s.suite), {}, {.deleteBeforeCompile = true, .jobs = jobs}};
     for (const auto& v : versions) request.ides.push_back({(int)request.ides.size(), {v, s.ides.at(v).binDir}});
     const auto start = Clock::now();
     engine.Run(OperationFor(OperationKind::Compile), request);
+    beforeSteps = std::chrono::duration<double>(events.firstStart - start).count();
     return Since(start);
 }
 
@@ -100,6 +109,52 @@ void Limits(const Setup& s, const std::vector<std::wstring>& versions, const Ben
     }
 }
 
+// The end of a list schedule of one version's steps on `n` slots by the step
+// times of `run`: whenever a slot is free, the ready step with the longest
+// chain of steps waiting on it starts; nothing costs anything between steps.
+double BestSchedule(const Setup& s, const std::wstring& version, const BenchEvents& run, unsigned n) {
+    const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix, ReleaseSymbols(version));
+    const BuildPlan plan = PlanBuild(release);
+    const size_t packages = release.packages.size(), copies = packages;  // the copies: one more step, needing nothing
+    auto time = [&](const std::wstring& name) {
+        auto it = run.seconds.find(L"[" + version + L" Win32 " + name + L"]");
+        return it == run.seconds.end() ? 0.0 : it->second;
+    };
+    std::vector<double> seconds(packages + 1), chain(packages + 1);
+    std::vector<std::vector<size_t>> users(packages + 1);
+    std::vector<size_t> waiting(packages + 1, 0);
+    for (size_t i = 0; i < packages; ++i) {
+        seconds[i] = time(release.packages[i].name);
+        waiting[i] = plan.needs[i].size();
+        for (size_t need : plan.needs[i]) users[need].push_back(i);
+    }
+    seconds[copies] = chain[copies] = time(kCopyStepName);
+    for (auto it = plan.order.rbegin(); it != plan.order.rend(); ++it) {
+        double longest = 0;
+        for (size_t user : users[*it]) longest = std::max(longest, chain[user]);
+        chain[*it] = seconds[*it] + longest;
+    }
+    std::vector<size_t> ready;
+    for (size_t i = 0; i <= packages; ++i)
+        if (!waiting[i]) ready.push_back(i);
+    std::vector<std::pair<double, size_t>> running;  // end, step
+    double now = 0;
+    while (!ready.empty() || !running.empty()) {
+        while (running.size() < n && !ready.empty()) {
+            auto next = std::max_element(ready.begin(), ready.end(), [&](size_t a, size_t b) { return chain[a] < chain[b]; });
+            running.push_back({now + seconds[*next], *next});
+            ready.erase(next);
+        }
+        auto first = std::min_element(running.begin(), running.end());
+        now = first->first;
+        const size_t done = first->second;
+        running.erase(first);
+        for (size_t user : users[done])
+            if (!--waiting[user]) ready.push_back(user);
+    }
+    return now;
+}
+
 }  // namespace
 
 int main() {
@@ -123,9 +178,11 @@ int main() {
 
     int refused = 0;
     auto run = [&](const char* what, const std::vector<std::wstring>& which, unsigned jobs, BenchEvents& events) {
-        const double t = Compile(s, events, which, jobs);
+        double before = 0;
+        const double t = Compile(s, events, which, jobs, before);
         refused += events.errorLines;
-        std::printf("  %-44s %7.2f s%s\n", what, t, events.errorLines ? "  (errors!)" : "");
+        std::printf("  %-38s %7.2f s (%.2f s before the first step)%s\n", what, t, before,
+                    events.errorLines ? "  (errors!)" : "");
         if (events.errorLines) std::printf("    first: %s\n", tk::FromWide(events.firstError, CP_UTF8).c_str());
         std::fflush(stdout);
         return t;
@@ -155,6 +212,10 @@ int main() {
     std::printf("one version:    %.2fx the limit %.2f s (aim <= 1.15); %.2fx the limit %.2f s of its own step times; "
                 "%.2fx the serial build\n",
                 tOne / limitOne, limitOne, tOne / ownOne, ownOne, tOne / tSerial);
+    const double bestOne = BestSchedule(s, L"d12", serialOne, n);
+    std::printf("                the requires graph allows no less than %.2fx the limit (%.2f s, the best schedule on "
+                "%u slots by the serial step times); the run is %.2fx that schedule\n",
+                bestOne / limitOne, bestOne, n, tOne / bestOne);
     std::printf("three versions: %.2fx the limit %.2f s (aim <= 1.20); %.2fx the limit %.2f s of its own step times; "
                 "%.2fx three serial builds\n",
                 tThree / limitThree, limitThree, tThree / ownThree, ownThree, tThree / (3 * tSerial));

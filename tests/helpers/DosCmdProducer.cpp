@@ -10,7 +10,7 @@
 // (The endless steps end by themselves so that a test that crashed leaves
 // nothing behind for long.)
 //   stdin      write what standard input is: "stdin pipe avail=N" or "stdin other"
-//   console    write "console hidden" or "console shown"
+//   console    write "console hidden", "console shown" or "no console"
 //   rc:N       end with exit code N
 // Without arguments it writes "no program"; an unknown step, "unknown step" and the step.
 #include <windows.h>
@@ -90,7 +90,12 @@ int main(int argc, char** argv) {
                 Write(STD_OUTPUT_HANDLE, "stdin other\r\n");
         } else if (std::strcmp(a, "console") == 0) {
             HWND w = ::GetConsoleWindow();
-            Write(STD_OUTPUT_HANDLE, w && ::IsWindowVisible(w) ? "console shown\r\n" : "console hidden\r\n");
+            HANDLE screen = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+            if (screen != INVALID_HANDLE_VALUE) ::CloseHandle(screen);
+            Write(STD_OUTPUT_HANDLE, screen == INVALID_HANDLE_VALUE ? "no console\r\n"
+                                     : w && ::IsWindowVisible(w) ? "console shown\r\n"
+                                                                 : "console hidden\r\n");
         } else if (Starts(a, "rc:")) {
             rc = std::atoi(a + 3);
         } else {

@@ -364,6 +364,58 @@ TEST_F(ConsoleRunsTest, StartFailureIsReportedAndTheRunCountsAsEnded) {
     ConsoleRuns::ShowStartError = saved;
 }
 
+TEST_F(ConsoleRunsTest, RunsStartedInTheBackgroundComeAsTheOthersDoAndAStopCatchesThemAtOnce) {
+    std::vector<std::pair<ConsoleRuns::RunId, std::wstring>> lines;
+    std::vector<std::pair<ConsoleRuns::RunId, DWORD>> ends;
+    runs.OnLine = [&](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+        if (type == LinePart::Whole) lines.push_back({run, line});
+    };
+    runs.OnEnded = [&](ConsoleRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
+    // Whether it has a console is the caller's choice; the lines and the
+    // end come either way.
+    const ConsoleRuns::RunId own = runs.StartInBackground(Producer({"console", X("own\r\n"), "rc:3"}));
+    const ConsoleRuns::RunId none = runs.StartInBackground(Producer({"console", "stdin", "rc:4"}), {}, false);
+    // Let go of before its process may even exist: it never runs.
+    const ConsoleRuns::RunId stopped = runs.StartInBackground(Producer({"s:3000", X("late\r\n")}));
+    ASSERT_TRUE(own && none && stopped);
+    runs.Stop(stopped);
+    tk::Application::PumpUntil([&] { return ends.size() == 2; }, 20000);
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, (std::vector<std::pair<ConsoleRuns::RunId, DWORD>>{{own, 3u}, {none, 4u}}));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::pair<ConsoleRuns::RunId, std::wstring>>{{own, L"console hidden"},
+                                                                                 {own, L"own"},
+                                                                                 {none, L"no console"},
+                                                                                 {none, L"stdin pipe avail=0"}}));
+    PumpFor(300);
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W pe{sizeof(pe)};
+    int producers = 0;
+    for (BOOL ok = ::Process32FirstW(snap, &pe); ok; ok = ::Process32NextW(snap, &pe))
+        producers += _wcsicmp(pe.szExeFile, L"DosCmdProducer.exe") == 0;
+    ::CloseHandle(snap);
+    EXPECT_EQ(producers, 0) << "the stopped run's program runs on";
+    EXPECT_EQ(runs.RunningCount(), 0u);
+}
+
+TEST_F(ConsoleRunsTest, ABackgroundRunThatCannotStartSaysSoInPlaceOfItsEnd) {
+    g_errors.clear();
+    auto saved = ConsoleRuns::ShowStartError;
+    ConsoleRuns::ShowStartError = [](const std::wstring& m) { g_errors.push_back(m); };
+    tk::ScopeExit restore([&] { ConsoleRuns::ShowStartError = saved; });
+    std::vector<ConsoleRuns::RunId> notStarted;
+    bool ended = false;
+    runs.OnNotStarted = [&](ConsoleRuns::RunId run) { notStarted.push_back(run); };
+    runs.OnEnded = [&](ConsoleRuns::RunId, DWORD) { ended = true; };
+    const ConsoleRuns::RunId run = runs.StartInBackground(L"C:\\no such folder\\nothing.exe", {}, false);
+    ASSERT_NE(run, 0u);
+    tk::Application::PumpUntil([&] { return !runs.IsRunning(run); }, 20000);
+    EXPECT_EQ(notStarted, std::vector<ConsoleRuns::RunId>{run});
+    EXPECT_EQ(g_errors, std::vector<std::wstring>{L"C:\\no such folder\\nothing.exe doesn't exist."});
+    PumpFor(100);
+    EXPECT_FALSE(ended);
+}
+
 TEST_F(ConsoleRunsTest, TheProcessInheritsFolderAndEnvironmentAndGetsASilentInput) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);

@@ -16,6 +16,7 @@ public:
         RunId id;
         std::wstring commandLine;
         std::wstring script;  // the text of a script step, read as it starts
+        bool ownConsole = true;
     };
 
     std::vector<Started> started;
@@ -25,8 +26,8 @@ public:
     int unmaps = 0;  // "subst w: /d" started
     std::vector<std::function<void()>> timers;
 
-    RunId Start(const std::wstring& commandLine, const std::wstring&) override {
-        Started s{++next_, commandLine, {}};
+    RunId Start(const std::wstring& commandLine, const std::wstring&, bool ownConsole) override {
+        Started s{++next_, commandLine, {}, ownConsole};
         if (commandLine.size() > 2 && commandLine.front() == L'"' && commandLine.ends_with(L".bat\"")) {
             const std::wstring file = commandLine.substr(1, commandLine.size() - 2);
             std::string bytes;
@@ -57,6 +58,11 @@ public:
     void End(RunId id, DWORD code = 0) {
         if (!running.erase(id)) return;
         if (OnEnded) OnEnded(id, code);
+    }
+    // A step whose program could not start after all.
+    void NotStart(RunId id) {
+        if (!running.erase(id)) return;
+        if (OnNotStarted) OnNotStarted(id);
     }
     void Finish(RunId id, const std::vector<std::wstring>& lines = {}, DWORD code = 0) {
         for (const auto& line : lines)

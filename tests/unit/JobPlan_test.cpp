@@ -119,6 +119,7 @@ protected:
     // the run is over; `outcome` gives a package's lines and exit code.
     // Notes the order the packages were built in and what ran at once.
     using Outcome = std::function<std::pair<Lines, DWORD>(const std::wstring& package)>;
+    static constexpr DWORD kNotStarted = 0xFFFFFFFF;  // an outcome: the compiler never starts
     void Drive(const Outcome& outcome = {}, size_t limit = 5000) {
         while (engine->Running() && limit--) {
             ASSERT_FALSE(runner->running.empty()) << "the run waits for nothing";
@@ -133,7 +134,10 @@ protected:
             std::pair<Lines, DWORD> result;
             if (outcome && !package.empty()) result = outcome(package);
             if (!package.empty() && result.second == 0) built.insert(package);
-            runner->Finish(id, result.first, result.second);
+            if (result.second == kNotStarted)
+                runner->NotStart(id);
+            else
+                runner->Finish(id, result.first, result.second);
         }
     }
     // The packages started, in order.
@@ -186,6 +190,9 @@ TEST_F(JobPlanTest, TwoVersionsRunSideBySideEachPackageAfterWhatItRequires) {
     size_t copies = 0;
     for (const auto& s : runner->started) copies += s.script.find(L"xcopy /y /e") != std::wstring::npos;
     EXPECT_EQ(copies, 2u);
+    // A console for each script (its programs share it), none for a compiler.
+    for (const auto& s : runner->started)
+        EXPECT_EQ(s.ownConsole, FakeStepRunner::PackageOf(s.commandLine).empty()) << tk::FromWide(s.commandLine, CP_UTF8);
     // The log: the versions' headers and end lines, nothing else.
     Lines sorted = events.log;
     std::sort(sorted.begin(), sorted.end());
@@ -249,6 +256,16 @@ TEST_F(JobPlanTest, AFailedPackageNamesItsDependentsAsNotBuiltAndTheOthersAreBui
     EXPECT_NE(std::find(events.log.begin(), events.log.end(),
                         L"【编译错误】：" + label + L" 编译器以退出代码2结束。"),
               events.log.end());
+    EXPECT_EQ(events.log.back(), L"Dev 的d12版本编译结束，但有1处错误！！");
+
+    // A compiler that could not start after all fails its step the same way.
+    events = {};
+    Start({L"d12"}, {.jobs = 3});
+    Drive([&](const std::wstring& package) -> std::pair<Lines, DWORD> {
+        return {{}, package == failing ? kNotStarted : 0u};
+    });
+    EXPECT_NE(std::find(events.log.begin(), events.log.end(), L"【编译错误】：" + label + L" 无法启动。"), events.log.end());
+    for (const auto& d : dependents) EXPECT_EQ(events.results[L"[d12 Win32 " + d + L"]"], StepResult::NotBuilt);
     EXPECT_EQ(events.log.back(), L"Dev 的d12版本编译结束，但有1处错误！！");
 }
 
