@@ -7,9 +7,11 @@
 #include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
+#include "jobs/ScriptJob.h"
 #include "platform/DirectoryEx.h"
 #include "keptstate/BackupFolder.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
 
 namespace {
@@ -66,9 +68,17 @@ bool CompileWin64(VersionJob& job) {
     return true;
 }
 
-// Deletes one output tree; false (told) when it stays.
-bool DeleteOutput(VersionJob& job, const std::wstring& output) {
-    if (!tk::DirectoryExists(output) || DirectoryEx::DeletePath(output)) return true;
+// Deletes one output tree; false (told) when it stays. One to be set aside
+// is only renamed, at once, and deleted beside the build; in place when it
+// cannot be renamed (a file in it is in use).
+bool DeleteOutput(VersionJob& job, const std::wstring& output, std::vector<std::wstring>& setAside) {
+    if (!tk::DirectoryExists(output)) return true;
+    for (const auto& [folder, aside] : job.setAside)
+        if (folder == output && ::MoveFileExW(folder.c_str(), aside.c_str(), 0)) {
+            setAside.push_back(aside);
+            return true;
+        }
+    if (DirectoryEx::DeletePath(output)) return true;
     job.events.Tell(L"删除目录" + output + L"失败!！", L"信息", MB_ICONINFORMATION);
     return false;
 }
@@ -98,6 +108,27 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
     return true;
 }
 
+// A compile of generated steps sets its old output aside (when it deletes
+// it first), under a name of its own, and deletes it beside the build: a
+// tree of some thousand files takes a while to delete, and every compiler
+// of the version would wait for it. What an earlier run set aside and did
+// not get to delete (the program ended first) goes with it.
+void PlanSetAside(VersionJob& job) {
+    std::vector<std::wstring> roots = {OutputRoot(job.suite, job.ide.version)};
+    if (job.win64) roots.push_back(tk::ExtractFilePath(roots[0]) + Win64PlatformName);
+    for (const std::wstring& root : roots) {
+        if (job.options.deleteBeforeCompile)
+            job.setAside.push_back({root, root + kSetAsideMark + RandomScriptName(ScriptNameRandom())});
+        WIN32_FIND_DATAW found;
+        tk::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &found));
+        if (find)
+            do {
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    job.leftAside.push_back(tk::ExtractFilePath(root) + found.cFileName);
+            } while (::FindNextFileW(find.get(), &found));
+    }
+}
+
 PreCheck PrepareCompile(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     std::wstring ideFolder = tk::Trim(job.ide.folder);
@@ -120,6 +151,7 @@ PreCheck PrepareCompile(VersionJob& job) {
     // The template's compile maps the suite to w:; the generated one does not.
     if (fromTemplate) job.steps.push_back({OperationFor(OperationKind::Compile).resource, {}});
     if ((!fromTemplate || job.win64) && !GeneratedCompileSteps(job, !fromTemplate, job.win64)) return PreCheck::Skip;
+    if (!fromTemplate || job.win64) PlanSetAside(job);
     if (!fromTemplate) return PreCheck::GoOn;
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
@@ -141,10 +173,16 @@ PreCheck PrepareCompile(VersionJob& job) {
 // The old output goes only when the compile is sure to follow; then the
 // folders the compilers of the generated steps write into are made.
 PreCheck BeforeCompile(VersionJob& job) {
+    std::vector<std::wstring> toDelete = job.leftAside;
+    // Whatever was set aside goes, however this ends.
+    tk::ScopeExit deleteAside([&] {
+        if (!toDelete.empty()) DirectoryEx::DeleteInBackground(toDelete);
+    });
     if (job.options.deleteBeforeCompile) {
         const std::wstring output = OutputRoot(job.suite, job.ide.version);
-        if (!DeleteOutput(job, output)) return PreCheck::Refuse;
-        if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName)) return PreCheck::Refuse;
+        if (!DeleteOutput(job, output, toDelete)) return PreCheck::Refuse;
+        if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName, toDelete))
+            return PreCheck::Refuse;
     }
     for (const std::wstring& folder : job.outputFolders)
         if (!DirectoryEx::MakeFolders(folder)) {

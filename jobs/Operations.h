@@ -87,6 +87,11 @@ struct VersionJob {
     std::vector<VersionStep> steps;
     // Folders made before the steps run, once the old output is gone.
     std::vector<std::wstring> outputFolders;
+    // Old output folders and the names they are set aside under, to be
+    // deleted beside the build; and what an earlier run set aside and did not
+    // get to delete.
+    std::vector<std::pair<std::wstring, std::wstring>> setAside;
+    std::vector<std::wstring> leftAside;
     bool win64 = false;  // a compile that builds Win64 too
     // An install of a version that is installed: the uninstall's scripts and
     // its step after them, played on the picture before the install's (what
@@ -102,6 +107,9 @@ struct VersionJob {
     // copies), one line each, shown with the registry changes.
     std::vector<std::wstring> fileChanges;
 };
+
+// The mark in the name of an old output tree set aside to be deleted.
+inline constexpr wchar_t kSetAsideMark[] = L".kestrune-deleting-";
 
 // The captions and messages of every row are made alike from its verb.
 struct Operation {

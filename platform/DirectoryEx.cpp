@@ -1,5 +1,7 @@
 #include "platform/DirectoryEx.h"
 
+#include <thread>
+
 #include <windows.h>
 
 #include <cwchar>
@@ -117,6 +119,17 @@ bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
         return ok;
     });
     return ::RemoveDirectoryW(mDirName.c_str()) != FALSE;
+}
+
+void DirectoryEx::DeleteInBackground(std::vector<std::wstring> folders) {
+    auto work = [folders] {
+        for (const auto& folder : folders) DeletePath(folder);
+    };
+    try {
+        std::thread(work).detach();
+    } catch (...) {
+        work();  // no thread to be had: here and now
+    }
 }
 
 std::wstring DirectoryEx::TempFolder() {

@@ -109,10 +109,18 @@ void Limits(const Setup& s, const std::vector<std::wstring>& versions, const Ben
     }
 }
 
-// The end of a list schedule of one version's steps on `n` slots by the step
-// times of `run`: whenever a slot is free, the ready step with the longest
-// chain of steps waiting on it starts; nothing costs anything between steps.
-double BestSchedule(const Setup& s, const std::wstring& version, const BenchEvents& run, unsigned n) {
+// What the requires graph itself allows one version's steps on `n` slots by
+// the step times of `run`, nothing costing anything between steps: the end
+// of a list schedule (whenever a slot is free, the ready step with the
+// longest chain waiting on it starts), and a bound no schedule can beat. The
+// bound: a step cannot start before the chain below it has ended, nor end
+// later than the chain above it leaves time for; so whatever work cannot
+// have been done by a time t still needs t + that work / n, and alike from
+// the end.
+struct GraphLimits {
+    double listSchedule = 0, lowerBound = 0;
+};
+GraphLimits WhatTheGraphAllows(const Setup& s, const std::wstring& version, const BenchEvents& run, unsigned n) {
     const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix, ReleaseSymbols(version));
     const BuildPlan plan = PlanBuild(release);
     const size_t packages = release.packages.size(), copies = packages;  // the copies: one more step, needing nothing
@@ -134,6 +142,23 @@ double BestSchedule(const Setup& s, const std::wstring& version, const BenchEven
         for (size_t user : users[*it]) longest = std::max(longest, chain[user]);
         chain[*it] = seconds[*it] + longest;
     }
+    GraphLimits limits;
+    // Earliest starts (below) and the chains above (chain less the step).
+    std::vector<double> earliest(packages + 1, 0);
+    for (size_t i : plan.order)
+        for (size_t need : plan.needs[i]) earliest[i] = std::max(earliest[i], earliest[need] + seconds[need]);
+    std::vector<double> points;
+    for (size_t i = 0; i <= packages; ++i) points.insert(points.end(), {earliest[i], earliest[i] + seconds[i],
+                                                                       chain[i] - seconds[i], chain[i]});
+    for (double t : points) {
+        double late = 0, early = 0;  // work that cannot be done before t; after the end less t
+        for (size_t i = 0; i <= packages; ++i) {
+            late += std::clamp(earliest[i] + seconds[i] - t, 0.0, seconds[i]);
+            early += std::clamp(chain[i] - t, 0.0, seconds[i]);
+        }
+        limits.lowerBound = std::max({limits.lowerBound, t + late / n, t + early / n});
+    }
+
     std::vector<size_t> ready;
     for (size_t i = 0; i <= packages; ++i)
         if (!waiting[i]) ready.push_back(i);
@@ -152,7 +177,8 @@ double BestSchedule(const Setup& s, const std::wstring& version, const BenchEven
         for (size_t user : users[done])
             if (!--waiting[user]) ready.push_back(user);
     }
-    return now;
+    limits.listSchedule = now;
+    return limits;
 }
 
 }  // namespace
@@ -212,10 +238,11 @@ int main() {
     std::printf("one version:    %.2fx the limit %.2f s (aim <= 1.15); %.2fx the limit %.2f s of its own step times; "
                 "%.2fx the serial build\n",
                 tOne / limitOne, limitOne, tOne / ownOne, ownOne, tOne / tSerial);
-    const double bestOne = BestSchedule(s, L"d12", serialOne, n);
-    std::printf("                the requires graph allows no less than %.2fx the limit (%.2f s, the best schedule on "
-                "%u slots by the serial step times); the run is %.2fx that schedule\n",
-                bestOne / limitOne, bestOne, n, tOne / bestOne);
+    const GraphLimits graph = WhatTheGraphAllows(s, L"d12", serialOne, n);
+    std::printf("                by the serial step times the requires graph allows no schedule on %u slots under "
+                "%.2fx the limit (%.2f s); the longest chain first ends at %.2fx (%.2f s), and the run is %.2fx that\n",
+                n, graph.lowerBound / limitOne, graph.lowerBound, graph.listSchedule / limitOne, graph.listSchedule,
+                tOne / graph.listSchedule);
     std::printf("three versions: %.2fx the limit %.2f s (aim <= 1.20); %.2fx the limit %.2f s of its own step times; "
                 "%.2fx three serial builds\n",
                 tThree / limitThree, limitThree, tThree / ownThree, ownThree, tThree / (3 * tSerial));

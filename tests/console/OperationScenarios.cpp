@@ -192,6 +192,26 @@ TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
     for (const auto& file : fx::ExpectedGeneratedFiles(kSuite + L"\\", L"RS29", options, true, true))
         EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
 
+    // Again with the old output deleted first: stale files of both
+    // platforms and a folder an earlier run set aside are gone afterwards,
+    // and the build is whole.
+    for (const wchar_t* stale : {L"Win32\\DCU\\stale.dcu", L"Win64\\BPL\\stale.bpl", L"Win32.kestrune-deleting-k3Jd9aQz.X1b\\DCU\\old.dcu"}) {
+        ASSERT_TRUE(DirectoryEx::MakeFolders(tk::ExtractFilePath(lib + stale)));
+        tk::WriteFileBytes(lib + stale, "old");
+    }
+    ConsoleRun again = RunKestrune(L"compile --ide d12 --win64 --delete-output", kSuite, 300000);
+    EXPECT_EQ(again.exitCode, 0u) << again.err;
+    EXPECT_EQ(again.outLines, RunLines(L"编译", kCompiled, {L"d12"}));
+    Lines left;
+    for (const auto& f : fx::ListFiles(lib, true))
+        if (f.find(L"stale") != std::wstring::npos) left.push_back(f);
+    WIN32_FIND_DATAW data;
+    tk::UniqueFind aside(::FindFirstFileW((lib + L"*.kestrune-deleting-*").c_str(), &data));
+    if (aside) left.push_back(data.cFileName);
+    EXPECT_EQ(left, Lines{});
+    for (const auto& file : fx::ExpectedGeneratedFiles(kSuite + L"\\", L"RS29", options, true, true))
+        EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
+
     ConsoleRun install = RunKestrune(L"install --ide d12 --win64 --yes", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
     EXPECT_EQ(WithBackupsChecked(install.outLines), RunLines(L"安装", kInstalled, {L"d12"}, true));

@@ -269,6 +269,33 @@ TEST_F(JobPlanTest, AFailedPackageNamesItsDependentsAsNotBuiltAndTheOthersAreBui
     EXPECT_EQ(events.log.back(), L"Dev 的d12版本编译结束，但有1处错误！！");
 }
 
+TEST_F(JobPlanTest, TheOldOutputIsSetAsideAtOnceAndDeletedBesideTheBuild) {
+    const std::wstring root = suite + L"Library\\RS29\\Win32";
+    ASSERT_TRUE(DirectoryEx::MakeFolders(root + L"\\DCU"));
+    tk::WriteFileBytes(root + L"\\DCU\\stale.dcu", "old");
+    // What an earlier run set aside and did not get to delete.
+    const std::wstring leftover = root + kSetAsideMark + L"k3Jd9aQz.X1b";
+    ASSERT_TRUE(DirectoryEx::MakeFolders(leftover + L"\\DCU"));
+    tk::WriteFileBytes(leftover + L"\\DCU\\older.dcu", "older");
+
+    Start({L"d12"}, {.deleteBeforeCompile = true, .jobs = 4});
+    // Out of the way at once: the packages start while it is deleted.
+    EXPECT_FALSE(tk::FileExists(root + L"\\DCU\\stale.dcu")) << "the old output is still where the build goes";
+    EXPECT_FALSE(StartedPackages().empty());
+    auto aside = [&] {
+        Lines out;
+        for (const auto& f : fx::ListFiles(suite + L"Library\\RS29", true))
+            if (f.find(kSetAsideMark) != std::wstring::npos) out.push_back(f);
+        return out;
+    };
+    for (int i = 0; i < 200 && !aside().empty(); ++i) ::Sleep(50);
+    EXPECT_EQ(aside(), Lines{});
+    EXPECT_FALSE(tk::DirectoryExists(leftover));
+    Drive();
+    EXPECT_TRUE(events.completed);
+    EXPECT_TRUE(tk::DirectoryExists(root + L"\\DCU")) << "the build's own folders";
+}
+
 TEST_F(JobPlanTest, WithStopOnErrorNothingStartsAfterTheFirstErrorAndTheRunningStepsEnd) {
     Start({L"d11", L"d12"}, {.stopOnError = true, .jobs = 4});
     size_t startedAtError = 0;
