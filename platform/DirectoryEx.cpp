@@ -123,7 +123,10 @@ bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
 
 void DirectoryEx::DeleteInBackground(std::vector<std::wstring> folders) {
     auto work = [folders] {
-        for (const auto& folder : folders) DeletePath(folder);
+        // A moment's handle of another program (an indexer, a virus scanner,
+        // a listing) makes a deletion fail: it is tried again a while.
+        for (const auto& folder : folders)
+            for (int attempt = 0; attempt < 20 && !DeletePath(folder) && tk::DirectoryExists(folder); ++attempt) ::Sleep(100);
     };
     try {
         std::thread(work).detach();

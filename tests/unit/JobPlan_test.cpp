@@ -14,6 +14,7 @@
 #include "keptstate/RunningNote.h"
 #include "tests/unit/FakeStepRunner.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -282,10 +283,14 @@ TEST_F(JobPlanTest, TheOldOutputIsSetAsideAtOnceAndDeletedBesideTheBuild) {
     // Out of the way at once: the packages start while it is deleted.
     EXPECT_FALSE(tk::FileExists(root + L"\\DCU\\stale.dcu")) << "the old output is still where the build goes";
     EXPECT_FALSE(StartedPackages().empty());
+    // Looked for without looking into them, which would hold them open.
     auto aside = [&] {
         Lines out;
-        for (const auto& f : fx::ListFiles(suite + L"Library\\RS29", true))
-            if (f.find(kSetAsideMark) != std::wstring::npos) out.push_back(f);
+        WIN32_FIND_DATAW data;
+        tk::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &data));
+        if (find)
+            do out.push_back(data.cFileName);
+            while (::FindNextFileW(find.get(), &data));
         return out;
     };
     for (int i = 0; i < 200 && !aside().empty(); ++i) ::Sleep(50);
