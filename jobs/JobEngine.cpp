@@ -161,30 +161,15 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr
     : events_(events), tempFolder_(std::move(tempFolder)), runner_(std::move(runner)) {
     if (!runner_) runner_ = MakeConsoleStepRunner();
     runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, LinePart) {
-        const unsigned serial = runSerial_;
-        Dispatch([this, serial, id, line] {
-            if (!run_ || run_->serial != serial) return;
-            auto it = run_->byRun.find(id);
-            if (it != run_->byRun.end()) HandleLine(it->second, line);
-        });
+        DispatchToStep(id, [this, line](size_t step) { HandleLine(step, line); });
     };
     runner_->OnEnded = [this](StepRunner::RunId id, DWORD code) {
         if (id == unmapRun_) unmapRun_ = 0;
-        const unsigned serial = runSerial_;
-        Dispatch([this, serial, id, code] {
-            if (!run_ || run_->serial != serial) return;
-            auto it = run_->byRun.find(id);
-            if (it != run_->byRun.end()) StepEnded(it->second, code, true);
-        });
+        DispatchToStep(id, [this, code](size_t step) { StepEnded(step, code, true); });
     };
     runner_->OnNotStarted = [this](StepRunner::RunId id) {
         if (id == unmapRun_) unmapRun_ = 0;
-        const unsigned serial = runSerial_;
-        Dispatch([this, serial, id] {
-            if (!run_ || run_->serial != serial) return;
-            auto it = run_->byRun.find(id);
-            if (it != run_->byRun.end()) StepEnded(it->second, 0, false);
-        });
+        DispatchToStep(id, [this](size_t step) { StepEnded(step, 0, false); });
     };
     // Job files that a killed run of ours left behind.
     JobFileLedger::Sweep(tempFolder_);
@@ -476,6 +461,15 @@ void JobEngine::Plan(ActiveRun& run) {
 }
 
 // ---- The loop ------------------------------------------------------------------
+
+void JobEngine::DispatchToStep(StepRunner::RunId id, std::function<void(size_t step)> work) {
+    const unsigned serial = runSerial_;
+    Dispatch([this, serial, id, work = std::move(work)] {
+        if (!run_ || run_->serial != serial) return;
+        auto it = run_->byRun.find(id);
+        if (it != run_->byRun.end()) work(it->second);
+    });
+}
 
 // Work arrives from the runner, the pause and the stop button. What comes
 // while other work is under way (a message box shows meanwhile) waits for

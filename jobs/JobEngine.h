@@ -63,6 +63,9 @@ private:
     struct ActiveRun;
 
     void Dispatch(std::function<void()> work);
+    // Work for the step of the runner's run `id`, if it is a step of the
+    // run in progress by then.
+    void DispatchToStep(StepRunner::RunId id, std::function<void(size_t step)> work);
     void Settle();
     void BeginVersion(size_t version);
     void OpenVersion(size_t version);
