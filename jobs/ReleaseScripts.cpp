@@ -7,7 +7,7 @@
 #include "environment/SuiteRegistration.h"
 #include "platform/DirectoryEx.h"
 #include "registry/ListValue.h"
-#include "registry/RegistryEx.h"
+#include "registry/Registry.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
 
@@ -22,13 +22,9 @@ std::wstring BinFolder(const VersionJob& job) {
 // A list value's text now; a value the registry edit tool would refuse
 // (not text) counts as empty here, the tool itself then says why.
 std::wstring CurrentValue(const std::wstring& key, const std::wstring& name) {
-    std::wstring value;
-    try {
-        RegistryEx::GetRegStr(HKEY_CURRENT_USER_, key, name, value, false);
-    } catch (const tk::Exception&) {
-        value.clear();
-    }
-    return value;
+    reg::RegValue value;
+    reg::LiveRegistry().Read(key, name, value);
+    return reg::TextOf(value);
 }
 
 }  // namespace
@@ -108,16 +104,13 @@ bool Registered(const ScriptRequest& request, const std::wstring& valueName) {
 // One of the release's design-time packages is in the 64-bit IDE's list
 // with the path the install gives it.
 bool Ide64Registered(const SuiteRelease& release, const ScriptRequest& request) {
-    std::vector<std::wstring> names;
-    try {
-        RegistryEx::GetRegValueNames(HKEY_CURRENT_USER_, request.ideKey + L"\\" + KnownPackages64Key, names);
-    } catch (const tk::Exception&) {
-        return false;  // a list that cannot be read names none of ours
-    }
+    // A list that cannot be read names none of ours.
+    reg::KeyContents list;
+    reg::ReadKey(HKEY_CURRENT_USER, request.ideKey + L"\\" + KnownPackages64Key, list);
     for (const PackageFile& p : release.packages) {
         if (!p.IsRegistered() || !p.IsDesignTime()) continue;
         const std::wstring path = request.ide64PackageFolder + L"\\" + p.BplFileName(request.packageVersion);
-        for (const auto& name : names)
+        for (const auto& [name, description] : list.values)
             if (listvalue::SameItem(name, path)) return true;
     }
     return false;

@@ -6,7 +6,7 @@
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "regeditex/Operands.h"
+#include "registry/ToolArguments.h"
 
 namespace {
 
