@@ -307,6 +307,18 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
     return out;
 }
 
+bool FindPathLimitBreach(const reg::ChangeList& changes, PathLimitBreach& breach) {
+    for (const auto& key : changes.keys)
+        for (const auto& value : key.values) {
+            const size_t length = value.existsAfter ? reg::TextOf(value.after).size() : 0;
+            if (length >= kPathValueLimit) {
+                breach = {key.key, value.name, length};
+                return true;
+            }
+        }
+    return false;
+}
+
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& b) {
     return L"Dev的" + version + L"版本安装后，" + b.key + L"中的\"" + b.valueName + L"\"将有" +
            std::to_wstring(b.length) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
