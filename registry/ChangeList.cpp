@@ -21,6 +21,16 @@ RegistryPicture::Key ReadKeyNow(const std::wstring& path) {
     return k;
 }
 
+// The values of two states of a key: those of the first, then those only
+// the second has.
+std::vector<std::wstring> BothNames(const RegistryPicture::Key& first, const RegistryPicture::Key& second) {
+    std::vector<std::wstring> names;
+    for (const auto& [n, v] : first.values) names.push_back(n);
+    for (const auto& [n, v] : second.values)
+        if (!first.values.count(n)) names.push_back(n);
+    return names;
+}
+
 // Items removed from `a` and added in `b`, each at its place: the longest
 // common run of items stays.
 std::vector<ItemChange> ItemChanges(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b) {
@@ -158,12 +168,7 @@ ChangeList ChangesOf(const RegistryPicture& picture, const std::wstring& scope) 
         KeyChanges key{now.path, KeyChanges::Existence::Kept, {}};
         if (was.exists != now.exists)
             key.existence = now.exists ? KeyChanges::Existence::Created : KeyChanges::Existence::Removed;
-        // Values in the order the key lists them: before, then what came.
-        std::vector<std::wstring> names;
-        for (const auto& [n, v] : was.values) names.push_back(n);
-        for (const auto& [n, v] : now.values)
-            if (!was.values.count(n)) names.push_back(n);
-        for (const auto& n : names) {
+        for (const auto& n : BothNames(was, now)) {
             auto b = was.values.find(n), a = now.values.find(n);
             ValueChange c;
             c.existedBefore = b != was.values.end();
@@ -193,11 +198,7 @@ std::vector<std::wstring> ReadBack(const RegistryPicture& picture, const std::ws
             faults.push_back(L"键" + key + (want.exists ? L"应存在，实际不存在" : L"应已删除，实际仍存在"));
             continue;
         }
-        std::vector<std::wstring> names;
-        for (const auto& [n, v] : want.values) names.push_back(n);
-        for (const auto& [n, v] : have.values)
-            if (!want.values.count(n)) names.push_back(n);
-        for (const auto& n : names) {
+        for (const auto& n : BothNames(want, have)) {
             auto w = want.values.find(n), h = have.values.find(n);
             const bool wanted = w != want.values.end(), had = h != have.values.end();
             if (wanted && had && w->second.second == h->second.second) continue;
