@@ -33,7 +33,8 @@ TEST(RegistryValues, WhatCountsAsTextAndAsOneText) {
         {"a NUL inside", Raw(REG_SZ, {L'a', 0, L'b', 0}), L"a", true, false},
         {"empty data", reg::RegValue{REG_SZ, {}}, L"", false, false},
         {"an odd last byte", reg::RegValue{REG_SZ, {'a', 0, 0, 0, 'x'}}, L"a", false, false},
-        {"a number", reg::NumberValue(7), L"", false, false},
+        // The bytes alone count for IsExactText: a DWORD 7 is "\7" and its NUL.
+        {"a number", reg::NumberValue(7), L"", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
