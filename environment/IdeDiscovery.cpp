@@ -77,7 +77,7 @@ bool IsSuiteInstalled(const std::wstring& version) {
 std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
     std::vector<InstalledIde> found;
     // From the table's nameless first entry on, as the first version looked.
-    for (int i = null_; i <= Ver_D13; ++i) {
+    for (int i = null_; i < VersionTableSize; ++i) {
         const std::wstring name = DelphiVersion::GetVerName(static_cast<Enum_VersionName>(i));
         const std::wstring path = ReadIdePath(DelphiVersion::RegistryBaseKey(name), damaged);
         if (path.empty() || !tk::FileExists(path)) continue;
