@@ -160,7 +160,10 @@ struct JobEngine::ActiveRun {
 JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner)
     : events_(events), tempFolder_(std::move(tempFolder)), runner_(std::move(runner)) {
     if (!runner_) runner_ = MakeConsoleStepRunner();
-    runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, LinePart) {
+    runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, LinePart part) {
+        // A stalled line's beginning comes again within the whole line:
+        // only whole lines are interpreted and counted.
+        if (part != LinePart::Whole) return;
         DispatchToStep(id, [this, line](size_t step) { HandleLine(step, line); });
     };
     runner_->OnEnded = [this](StepRunner::RunId id, DWORD code) {

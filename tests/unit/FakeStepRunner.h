@@ -50,9 +50,9 @@ public:
     void After(DWORD, std::function<void()> then) override { timers.push_back(std::move(then)); }
 
     // A line of a running step; false once the step is no longer running.
-    bool Line(RunId id, const std::wstring& line) {
+    bool Line(RunId id, const std::wstring& line, LinePart part = LinePart::Whole) {
         if (!running.count(id)) return false;
-        if (OnLine) OnLine(id, line, LinePart::Whole);
+        if (OnLine) OnLine(id, line, part);
         return running.count(id) > 0;
     }
     void End(RunId id, DWORD code = 0) {
