@@ -631,6 +631,10 @@ TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
         EXPECT_EQ(runner->running.size(), c.templateRunning ? 1u : 0u);
         engine->StopByUser();
         EXPECT_EQ(runner->unmaps, c.unmaps);
+        // A stop that unmaps w: ends once the unmapping has.
+        EXPECT_EQ(events.ended, c.unmaps == 0);
+        EXPECT_EQ(engine->Running(), nullptr) << "a stopping run is not running";
+        runner->Deliver();
         EXPECT_TRUE(events.stopped && events.ended);
         EXPECT_EQ(engine->Running(), nullptr);
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
