@@ -242,13 +242,13 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndTheCompilerItStartedOnly) {
     EXPECT_EQ(log.back(), L"编译工作已被用户确认终止!!");
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
-    tk::Application::Delay(500);
+    tk::Application::PumpUntil(nullptr, 500);
     EXPECT_EQ(::WaitForSingleObject(users.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's compiler was ended";
     // Ours is gone: the one DCC32.exe left is the user's.
-    EXPECT_TRUE(Processes::CheckProcess(L"DCC32.exe"));
+    EXPECT_TRUE(Processes::CheckAnyProcess({L"DCC32.exe"}));
     ::TerminateProcess(users.get(), 0);
     ::WaitForSingleObject(users.get(), 5000);
-    EXPECT_FALSE(Processes::CheckProcess(L"DCC32.exe"));
+    EXPECT_FALSE(Processes::CheckAnyProcess({L"DCC32.exe"}));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
 }
 
