@@ -40,13 +40,15 @@ std::wstring StepProgress::Text() const {
     return step.Short() + L" " + std::to_wstring(versionDone) + L"/" + std::to_wstring(versionPlanned);
 }
 
-JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner)
-    : events_(events), tempFolder_(std::move(tempFolder)), runner_(std::move(runner)) {
+JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner,
+                     std::unique_ptr<StepTimers> timers)
+    : events_(events), tempFolder_(std::move(tempFolder)), runner_(std::move(runner)), timers_(std::move(timers)) {
     if (!runner_) runner_ = MakeConsoleStepRunner();
-    runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, LinePart part) {
+    if (!timers_) timers_ = MakeThreadTimers();
+    runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, StepRunner::Part part) {
         // A stalled line's beginning comes again within the whole line:
         // only whole lines are interpreted and counted.
-        if (part != LinePart::Whole) return;
+        if (part != StepRunner::Part::WholeLine) return;
         DispatchToStep(id, [this, line](size_t step) { HandleLine(step, line); });
     };
     // A stop's last step ends the stop, however it ends.
@@ -208,7 +210,7 @@ void JobEngine::BeginVersion(size_t index) {
         return;
     }
     const unsigned serial = run.serial;
-    runner_->After(pauseMs_, [this, serial, index] {
+    timers_->After(pauseMs_, [this, serial, index] {
         Dispatch([this, serial, index] {
             if (run_ && run_->serial == serial && !run_->Stopped()) OpenVersion(index);
         });
@@ -410,7 +412,7 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         return;
     }
     const unsigned serial = run.serial;
-    runner_->After(kLastStepWaitMs, [this, serial] {
+    timers_->After(kLastStepWaitMs, [this, serial] {
         Dispatch([this, serial] {
             if (run_ && run_->serial == serial && run_->closing) FinishStop();
         });

@@ -30,8 +30,10 @@ struct JobRequest {
 class JobEngine {
 public:
     // `tempFolder` (ending in "\") holds the job files and is the steps'
-    // working folder. Without a runner, the steps run in hidden consoles.
-    JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner = nullptr);
+    // working folder. Without a runner, the steps run in hidden consoles;
+    // without timers, the thread's timers keep the engine's time.
+    JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner = nullptr,
+              std::unique_ptr<StepTimers> timers = nullptr);
     ~JobEngine();
     JobEngine(const JobEngine&) = delete;
     JobEngine& operator=(const JobEngine&) = delete;
@@ -108,6 +110,7 @@ private:
     JobEvents& events_;
     std::wstring tempFolder_;
     std::unique_ptr<StepRunner> runner_;
+    std::unique_ptr<StepTimers> timers_;
     DWORD pauseMs_ = 2000;
     std::unique_ptr<ActiveRun> run_;  // the operation under way, stopped or not
     unsigned runSerial_ = 0;

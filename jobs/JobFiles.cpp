@@ -39,7 +39,7 @@ bool JobEngine::DeleteJobFile(const std::wstring& file) {
 void JobEngine::RetryBusyJobFiles(int triesLeft) {
     const unsigned serial = ++retrySerial_;
     retrying_ = true;
-    runner_->After(kInUseRetryMs, [this, serial, triesLeft] {
+    timers_->After(kInUseRetryMs, [this, serial, triesLeft] {
         if (serial != retrySerial_) return;
         retrying_ = false;
         // The files of a run that started meanwhile are its own.

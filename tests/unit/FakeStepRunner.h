@@ -25,7 +25,6 @@ public:
     size_t mostAtOnce = 0;
     int stopAlls = 0;
     int unmaps = 0;  // "subst w: /d" started
-    std::vector<std::function<void()>> timers;
     // What runs that end by themselves report, in order, for Deliver.
     std::vector<std::function<void()>> posted;
 
@@ -53,7 +52,6 @@ public:
         ++stopAlls;
         running.clear();
     }
-    void After(DWORD, std::function<void()> then) override { timers.push_back(std::move(then)); }
 
     // Hands out what was posted, as the message loop would.
     void Deliver() {
@@ -64,7 +62,7 @@ public:
         }
     }
     // A line of a running step; false once the step is no longer running.
-    bool Line(RunId id, const std::wstring& line, LinePart part = LinePart::Whole) {
+    bool Line(RunId id, const std::wstring& line, Part part = Part::WholeLine) {
         if (!running.count(id)) return false;
         if (OnLine) OnLine(id, line, part);
         return running.count(id) > 0;
@@ -94,4 +92,11 @@ public:
 
 private:
     RunId next_ = 0;
+};
+
+// Timers that never fire by themselves: the test fires them.
+class FakeTimers : public StepTimers {
+public:
+    std::vector<std::function<void()>> pending;
+    void After(DWORD, std::function<void()> then) override { pending.push_back(std::move(then)); }
 };

@@ -556,7 +556,7 @@ protected:
         JobFrameTest::SetUp();
         auto owned = std::make_unique<FakeStepRunner>();
         runner = owned.get();
-        engine = std::make_unique<JobEngine>(events, TempDir, std::move(owned));
+        engine = std::make_unique<JobEngine>(events, TempDir, std::move(owned), std::make_unique<FakeTimers>());
         engine->SetPause(0);
         g_engine = engine.get();
     }

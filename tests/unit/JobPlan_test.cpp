@@ -103,7 +103,7 @@ protected:
         d12 = fx::RegisterFakeIde(L"d12");
         auto owned = std::make_unique<FakeStepRunner>();
         runner = owned.get();
-        engine = std::make_unique<JobEngine>(events, DirectoryEx::TempFolder(), std::move(owned));
+        engine = std::make_unique<JobEngine>(events, DirectoryEx::TempFolder(), std::move(owned), std::make_unique<FakeTimers>());
         engine->SetPause(0);
     }
     void TearDown() override {
@@ -400,7 +400,7 @@ TEST_F(JobPlanTest, AnErrorLineThatComesInTwoPiecesCountsOnce) {
     ASSERT_FALSE(package.empty());
     const std::wstring error = L"x.pas(7) Error: E2003 Undeclared identifier: 'y'";
     // The compiler stalls halfway through its line, then writes the rest.
-    ASSERT_TRUE(runner->Line(id, error.substr(0, 30), LinePart::Beginning));
+    ASSERT_TRUE(runner->Line(id, error.substr(0, 30), StepRunner::Part::LineBeginning));
     ASSERT_TRUE(runner->Line(id, error));
     runner->End(id, 1);
     Drive();
