@@ -46,10 +46,12 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr
     if (!runner_) runner_ = MakeConsoleStepRunner();
     if (!timers_) timers_ = MakeThreadTimers();
     runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, StepRunner::Part part) {
-        // A stalled line's beginning comes again within the whole line:
-        // only whole lines are interpreted and counted.
-        if (part != StepRunner::Part::WholeLine) return;
-        DispatchToStep(id, [this, line](size_t step) { HandleLine(step, line); });
+        // A stalled line's beginning comes again within the whole line: it
+        // may move the bar, and only the whole line is logged and counted.
+        if (part == StepRunner::Part::LineBeginning)
+            DispatchToStep(id, [this, line](size_t step) { ShowLineBeginning(step, line); });
+        else
+            DispatchToStep(id, [this, line](size_t step) { HandleLine(step, line); });
     };
     // A stop's last step ends the stop, however it ends.
     auto lastStepEnded = [this](StepRunner::RunId id) {
@@ -278,6 +280,17 @@ void JobEngine::HandleLine(size_t index, const std::wstring& text) {
         step.marker = action.progress;
         MoveProgress();
     }
+}
+
+// A marker at the beginning of a line moves the bar at once, while the
+// step still runs; nothing else of a line's beginning counts.
+void JobEngine::ShowLineBeginning(size_t index, const std::wstring& text) {
+    ActiveRun& run = *run_;
+    ActiveRun::Step& step = run.steps[index];
+    const LineAction action = InterpretLine(text, run.op.errorPrefix, false, step.marker, step.resolved.buildDrive);
+    if (action.progress < 0) return;
+    step.marker = action.progress;
+    MoveProgress();
 }
 
 // The bar: the steps ended of the versions it shows, and how far their

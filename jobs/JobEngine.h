@@ -76,6 +76,7 @@ private:
     void OpenVersion(size_t version);
     void StartStep(size_t step);
     void HandleLine(size_t step, const std::wstring& line);
+    void ShowLineBeginning(size_t step, const std::wstring& line);
     void StepEnded(size_t step, DWORD exitCode, bool started);
     void FinishVersion(size_t version);
     void MoveProgress();

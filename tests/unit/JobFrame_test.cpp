@@ -13,6 +13,7 @@
 #include "keptstate/JobFileLedger.h"
 #include "platform/Processes.h"
 #include "toolkit/Application.h"
+#include "base/Exceptions.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -597,6 +598,34 @@ TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion
     EXPECT_LT(at(L"正在编译Dev的xe2版本,请稍候..."), at(L"Dev 的xe2版本已成功编译！！"));
     EXPECT_LT(at(L"Dev 的d12版本已成功编译！！"), (long)log.size());
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
+}
+
+TEST_F(JobFramePlanTest, AnErrorThatEndsARunEndsItAsAStopDoes) {
+    // d12's step after its packages fails with an error nobody catches
+    // while xe2's template compile runs with w: mapped.
+    ides.push_back({2, {L"d12", SelfDir()}});
+    Operation row = MixedOperation(hooks);
+    row.afterScripts = [](VersionJob& job, reg::RegistryTarget&) -> bool {
+        if (job.ide.version == L"d12") throw tk::Exception(L"after failed");
+        return true;
+    };
+    JobRequest request{SuiteFolder(suite), {ides[1], ides[2]}, {.jobs = 4}};
+    engine->Start(Row(std::move(row)), request);
+    ASSERT_TRUE(RunningWith(L"version xe2"));
+    runner->Finish(RunningWith(L"kt-compile a"));
+    runner->Finish(RunningWith(L"kt-compile b"));
+    EXPECT_THROW(runner->Finish(RunningWith(L"kt-compile c")), tk::Exception);
+    // The running template was stopped and w: is being unmapped: the run
+    // ends once that has.
+    EXPECT_EQ(runner->unmaps, 1);
+    EXPECT_TRUE(runner->running.empty());
+    EXPECT_EQ(engine->Running(), nullptr);
+    EXPECT_FALSE(events.ended);
+    runner->Deliver();
+    EXPECT_TRUE(events.stopped && events.ended && !events.completed);
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    // No stop line of its own: the error report says what happened.
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), L"编译工作已被用户确认终止!!"), 0);
 }
 
 TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
