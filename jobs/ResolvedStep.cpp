@@ -2,21 +2,6 @@
 
 #include "environment/DelphiVersion.h"
 #include "scripts/ScriptCalls.h"
-#include "base/Text.h"
-
-namespace {
-
-// The template as the program carries it, filled for the version.
-std::wstring FilledTemplate(const Operation& op, const wchar_t* resource, const VersionJob& job,
-                            const std::wstring& suite) {
-    std::wstring text;
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(resource), CP_ACP))) text += line + L"\r\n";
-    return FillScript(text, job.ide.version, op.suitePlaceholder, suite, job.placeholders, job.rewrites,
-                      op.pathPlaceholders);
-}
-
-}  // namespace
-
 bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<VersionStep>& steps,
                   const std::wstring& suite, bool readCalls, const std::wstring& workingFolder,
                   std::vector<ResolvedStep>& out, std::wstring& error) {
@@ -43,7 +28,8 @@ bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<
         if (r.platform.empty()) r.platform = PlatformName;
         r.weight = 50;
         r.namesItself = false;
-        r.script = FilledTemplate(op, s.resource, job, suite);
+        r.script = FilledTemplate(s.resource, job.ide.version, op.suitePlaceholder, suite, job.placeholders,
+                                  job.rewrites, op.pathPlaceholders);
         if (readCalls && !ReadRegistryCalls(r.script, workingFolder, r.calls, error)) return false;
         // Every template's step shares the one pool, as its versions always
         // ran one after another; a compile's maps the suite folder to w: and
