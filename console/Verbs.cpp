@@ -10,6 +10,7 @@
 #include "console/StopRequest.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
+#include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
 #include "platform/DirectoryEx.h"
@@ -180,6 +181,20 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     return complete ? kExitDone : kExitFailed;
 }
 
+// Each restored package entry whose file is not there, named: the IDE
+// would fail to load it, and an install puts back only what it copies.
+void TellMissingFiles(const RegistryBackup::Contents& contents, ConsoleOutput& output) {
+    for (const RegistryBackup::Entry& e : contents.entries) {
+        if (e.kind != RegistryBackup::Entry::Value || e.name.empty()) continue;
+        const std::wstring key = tk::LowerAscii(e.key);
+        if (!key.ends_with(L"\\known packages") && !key.ends_with(L"\\" + tk::LowerAscii(KnownPackages64Key))) continue;
+        if (tk::FileExists(e.name)) continue;
+        output.Line(L"注意：恢复的值 [HKEY_CURRENT_USER\\" + e.key + L"] " + Quoted(e.name) +
+                        L" 指向的文件不存在。note: the restored value names a file that does not exist.",
+                    Weight::Key);
+    }
+}
+
 // A restore takes only what Kestrune backs up for a version of the table,
 // and changes nothing unless it can change everything.
 ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
@@ -226,6 +241,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
         return kExitFailed;
     }
     output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。", Weight::Key);
+    TellMissingFiles(contents, output);
     const std::wstring note = SuiteRegistration::RecordKey(version);
     if (std::none_of(contents.keys.begin(), contents.keys.end(),
                      [&](const std::wstring& k) { return tk::LowerAscii(k) == tk::LowerAscii(note); }))
@@ -344,6 +360,12 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     TellOfARunCutShort(output);
     OperationRuns runs(a, output, report);
     request.options.update = true;
+    // Each version is built and installed again with the parts it has now;
+    // its uninstall takes the note that says which.
+    for (SelectedIde& s : request.ides)
+        if (const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(s.ide.version);
+            note && IsSuiteInstalled(s.ide.version))
+            s.kept = {note->win64, note->cpp, note->debugDcu};
     if (a.dryRun) return runs.Run(OperationKind::Install, request);
 
     JobRequest installed = request;

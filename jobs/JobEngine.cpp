@@ -294,7 +294,9 @@ std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const
     QuietEvents quiet;
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
-        VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, quiet, {}, {}, {}};
+        VersionJob job{selected.ide, request.suite, WithParts(request.options, selected.kept), request.ides.size() - pos,
+                       quiet, {}, {}, {}};
+        job.kept = selected.kept;
         const PreCheck check = op.prepare(job);
         if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
         if (check != PreCheck::GoOn) continue;
@@ -379,8 +381,10 @@ void JobEngine::Plan(ActiveRun& run) {
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
         const std::wstring& v = selected.ide.version;
-        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite, request.options,
+        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite,
+                                                           WithParts(request.options, selected.kept),
                                                            request.ides.size() - pos, events_, {}, {}, {}});
+        job->kept = selected.kept;
         // What a pre-check decided, for the loop: false ends it.
         auto goesOn = [&](PreCheck check) {
             if (check == PreCheck::Skip || check == PreCheck::EndLoop) events_.VersionEnded(v, VersionState::Skipped, 0);
@@ -400,6 +404,7 @@ void JobEngine::Plan(ActiveRun& run) {
         if (check != PreCheck::GoOn) continue;
         std::wstring unfit;
         const std::optional<std::wstring> suiteForm = ScriptForms(*job, unfit);
+        if (suiteForm) job->scriptSuite = *suiteForm;
         if (!suiteForm) {
             // Refused before anything of it is written; the operation then
             // ends as a stop does.
@@ -580,7 +585,8 @@ void JobEngine::StartStep(size_t index) {
         step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
         NoteJobFile(step.scriptFile);
         tk::WriteFileBytes(step.scriptFile,
-                           tk::FromWide(ScriptText(run.op, source, *run.versions[planned.version].job, run.suite), CP_ACP));
+                           tk::FromWide(ScriptText(run.op, source, *run.versions[planned.version].job,
+                                                 run.versions[planned.version].job->scriptSuite), CP_ACP));
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }

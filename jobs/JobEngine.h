@@ -16,6 +16,7 @@
 struct SelectedIde {
     int listIndex;
     InstalledIde ide;
+    InstalledParts kept{};  // what an update keeps of the install its uninstall takes
 };
 
 // Everything an operation runs on.

@@ -47,6 +47,16 @@ PlatformSymbols ReleaseSymbols(const std::wstring& version);
 // when the release has no package file for the suffix, or when it cannot be
 // built (each problem named in the log).
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
+// The same, read from another folder than the job's.
+bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan, const SuiteFolder& from);
+
+// The list items the install would add that the IDE's lists hold already
+// and that no note of ours says we added: the user's, left as they are.
+void KeepUsersItems(VersionJob& job, ScriptRequest& request);
+
+// True (told) when another user of the machine may still load files in the
+// 64-bit IDE's shared package folder: an uninstall then keeps all `count`.
+bool KeepForOtherUsers(VersionJob& job, const std::wstring& ideKey, const std::wstring& folder, size_t count);
 
 // The list values the version's install template extends, as its lines add
 // them once the version's rewrites are done.
