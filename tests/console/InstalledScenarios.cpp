@@ -314,3 +314,33 @@ TEST(InstalledRun, ACopyAnotherUserMayLoadOrTheUserReplacedStays) {
     EXPECT_EQ(left, "the user's own build");
     EXPECT_EQ(others.Check(), L"");
 }
+
+TEST(InstalledRun, AnUpdateThatWouldDropAPartNamesItAndNeedsYes) {
+    // Installed with Win64; the IDE's 64-bit compiler is gone since.
+    const fx::SuiteOptions options = SmallRelease(L"RS29");
+    fx::MakeSuiteTree(kSuite, options);
+    MakeOutput(kSuite, L"RS29", options, true);
+    const fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    fx::Bystanders others({kBystanderFolder});
+    ASSERT_EQ(RunKestrune(L"install --ide d12 --win64 --yes", kSuite, 180000).exitCode, 0u);
+    ASSERT_TRUE(::DeleteFileW(d12.dcc64Exe.c_str()));
+    const auto installed = Export(L"d12");
+
+    const std::wstring named = L"Dev的d12版本现在安装有64位版本（找不到64位编译器" + d12.binDir + L"dcc64.exe），这次更新将不再包括。";
+    ConsoleRun asked = RunKestrune(L"update --ide d12", kSuite, 180000);
+    EXPECT_EQ(asked.exitCode, 3u) << asked.out << asked.err;
+    EXPECT_TRUE(Contains(tk::SplitLines(tk::ToWide(asked.out, 936)), named)) << asked.out;
+    EXPECT_NE(asked.err.find("--yes"), std::string::npos) << asked.err;
+    EXPECT_TRUE(Unchanged(installed, Export(L"d12"))) << "nothing is taken before the answer";
+
+    // Answered, with the old Win64 output gone, the update installs it without.
+    fx::RemoveTree(kSuite + L"\\Library\\RS29\\Win64");
+    ConsoleRun yes = RunKestrune(L"update --ide d12 --yes", kSuite, 200000);
+    EXPECT_EQ(yes.exitCode, 0u) << yes.out << yes.err;
+    EXPECT_TRUE(Installed(L"d12"));
+    std::wstring search64;
+    fx::ReadRegString(fx::Hive::CurrentUser, std::wstring(fx::Version(L"d12").baseKey) + L"\\Library\\Win64",
+                      L"Search Path", search64);
+    EXPECT_EQ(fx::Lower(search64).find(L"\\library\\rs29\\win64"), std::wstring::npos) << Narrow(search64);
+    EXPECT_EQ(others.Check(), L"");
+}
