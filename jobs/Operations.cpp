@@ -14,8 +14,6 @@
 #include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
 #include "registry/ListValue.h"
-#include "registry/RegistryEx.h"
-#include "base/Exceptions.h"
 
 #include <algorithm>
 
@@ -221,27 +219,6 @@ PreCheck WarnOrAsk(VersionJob& job, const std::wstring& firstLine, const std::ws
     return answer == IDYES ? PreCheck::Skip : PreCheck::EndLoop;
 }
 
-// What the registry holds of a "Known Packages" list below HKEY_CURRENT_USER: name and description.
-std::vector<KnownPackage> ListedPackages(const std::wstring& key) {
-    std::vector<KnownPackage> out;
-    std::vector<std::wstring> names;
-    try {
-        RegistryEx::GetRegValueNames(HKEY_CURRENT_USER_, key, names);
-    } catch (const tk::Exception&) {
-        return out;  // a list that cannot be read holds nothing to take back
-    }
-    for (const auto& name : names) {
-        std::wstring description;
-        try {
-            RegistryEx::GetRegStr(HKEY_CURRENT_USER_, key, name, description, false);
-        } catch (const tk::Exception&) {
-            description.clear();
-        }
-        out.push_back({name, description});
-    }
-    return out;
-}
-
 bool SamePath(const std::wstring& a, const std::wstring& b) { return listvalue::SameItem(a, b); }
 
 // The entries of the version's "Known Packages" whose files are in the
@@ -387,13 +364,7 @@ PreCheck NotedUninstall(VersionJob& job, const NotedInstall& note, const SuiteFo
     g.known64 = listed(note.known64, base + KnownPackages64Key);
     for (const auto& i : note.items) {
         const std::wstring key = base + i.key;
-        std::wstring now;
-        try {
-            RegistryEx::GetRegStr(HKEY_CURRENT_USER_, key, i.valueName, now, false);
-        } catch (const tk::Exception&) {
-            now.clear();
-        }
-        const std::vector<std::wstring> items = listvalue::SplitList(now);
+        const std::vector<std::wstring> items = listvalue::SplitList(CurrentListValue(key, i.valueName));
         if (std::none_of(items.begin(), items.end(), [&](const std::wstring& n) { return listvalue::SameItem(n, i.item); }))
             continue;
         auto same = [&](const PathAddition& a) { return SamePath(a.key, key) && SamePath(a.valueName, i.valueName); };

@@ -37,6 +37,20 @@ std::wstring CurrentValue(const std::wstring& key, const std::wstring& name) {
 
 }  // namespace
 
+std::wstring CurrentListValue(const std::wstring& key, const std::wstring& name) { return CurrentValue(key, name); }
+
+std::vector<KnownPackage> ListedPackages(const std::wstring& key) {
+    std::vector<KnownPackage> out;
+    std::vector<std::wstring> names;
+    try {
+        RegistryEx::GetRegValueNames(HKEY_CURRENT_USER_, key, names);
+    } catch (const tk::Exception&) {
+        return out;  // a list that cannot be read holds nothing to take back
+    }
+    for (const auto& name : names) out.push_back({name, CurrentValue(key, name)});
+    return out;
+}
+
 void RefuseVersion(VersionJob& job, const std::wstring& message) {
     job.events.Status(message);
     job.events.Log(message);
@@ -251,6 +265,9 @@ void KeepUsersItems(VersionJob& job, ScriptRequest& request) {
     if (IsSuiteInstalled(job.ide.version) && !(note && note->listed)) return;
     const std::wstring base = request.ideKey + L"\\";
     for (const PathAddition& a : InstallPathAdditions(request)) {
+        // The C++ paths; the other lists take our items after the user's
+        // as the templates have always added them.
+        if (a.key.find(L"\\" + CppPathsKey + L"\\") == std::wstring::npos) continue;
         const std::vector<std::wstring> now = listvalue::SplitList(CurrentValue(a.key, a.valueName));
         for (const auto& item : a.items) {
             if (std::none_of(now.begin(), now.end(), [&](const std::wstring& n) { return listvalue::SameItem(n, item); }))

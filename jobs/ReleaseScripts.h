@@ -14,6 +14,12 @@ void RefuseVersion(VersionJob& job, const std::wstring& message);
 // The log line alone, for what changes the version's job without ending it.
 void NoteVersion(VersionJob& job, const std::wstring& message);
 
+// A list value's text now (below HKEY_CURRENT_USER); empty when it is not
+// there or is no text.
+std::wstring CurrentListValue(const std::wstring& key, const std::wstring& name);
+// The entries of a "Known Packages" list now: file and description.
+std::vector<KnownPackage> ListedPackages(const std::wstring& key);
+
 // The IDE's command-line compiler is in its bin folder; when not (an
 // edition that has none), the version is refused (compile and install).
 bool HasCompiler(VersionJob& job);
@@ -50,8 +56,8 @@ bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
 // The same, read from another folder than the job's.
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan, const SuiteFolder& from);
 
-// The list items the install would add that the IDE's lists hold already
-// and that no note of ours says we added: the user's, left as they are.
+// The C++ path items the install would add that the IDE's lists hold
+// already and that no note of ours says we added: the user's, left as they are.
 void KeepUsersItems(VersionJob& job, ScriptRequest& request);
 
 // True (told) when another user of the machine may still load files in the
