@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "registry/Registry.h"
 
 namespace {
 
@@ -14,39 +15,20 @@ bool Same(const std::wstring& a, const std::wstring& b) {
            (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
 }
 
-// The subkeys of an open key; false when they cannot be listed.
-bool SubKeys(HKEY key, std::vector<std::wstring>& names) {
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD size = 256;
-        const LONG rc = ::RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return true;
-        if (rc != ERROR_SUCCESS) return false;
-        names.push_back(name);
-    }
-}
-
 // A user's own SID (S-1-5-21-…), not the system's accounts nor a classes hive.
 bool IsUserSid(const std::wstring& sid) { return sid.rfind(L"S-1-5-21-", 0) == 0 && !sid.ends_with(L"_Classes"); }
 
-// Outside HKEY_CURRENT_USER and read only: the registry layer serves the
-// current user's keys alone.
-class Key {
-public:
-    Key(HKEY root, const std::wstring& path, REGSAM view = 0)
-        : rc_(::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key_)) {}
-    ~Key() {
-        if (rc_ == ERROR_SUCCESS) ::RegCloseKey(key_);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    LONG rc() const { return rc_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-    LONG rc_;
-};
+// The key is read whole (true), is not there (false, `missing`), or cannot
+// be read (false).
+bool Read(HKEY root, const std::wstring& key, reg::KeyContents& contents, bool& missing, REGSAM view = 0) {
+    missing = false;
+    if (reg::ReadKey(root, key, contents, KEY_READ | view)) return true;
+    reg::RegValue value;
+    bool keyFailed = false;
+    missing = reg::ReadValue(root, key, L"", value, KEY_QUERY_VALUE | view, &keyFailed) == ERROR_FILE_NOT_FOUND &&
+              keyFailed;
+    return false;
+}
 
 }  // namespace
 
@@ -71,49 +53,36 @@ std::wstring CurrentUserSid() {
 OtherUsersOfFolder OtherUsersNaming(const std::wstring& ideKey, const std::wstring& listKey, const std::wstring& folder) {
     OtherUsersOfFolder out;
     const std::wstring me = CurrentUserSid();
-    std::vector<std::wstring> loaded;
-    {
-        Key users(HKEY_USERS, L"");
-        if (users.rc() != ERROR_SUCCESS || !SubKeys(users.get(), loaded) || me.empty()) {
-            out.unknown.push_back(L"HKEY_USERS");
-            return out;
-        }
+    reg::KeyContents users;
+    bool missing = false;
+    if (me.empty() || !Read(HKEY_USERS, L"", users, missing)) {
+        out.unknown.push_back(L"HKEY_USERS");
+        return out;
     }
+    std::vector<std::wstring> loaded = users.subkeys;
     std::erase_if(loaded, [&](const std::wstring& sid) { return !IsUserSid(sid) || Same(sid, me); });
     std::wstring prefix = folder;
     while (!prefix.empty() && prefix.back() == L'\\') prefix.pop_back();
     prefix += L'\\';
     for (const auto& sid : loaded) {
-        Key list(HKEY_USERS, sid + L"\\" + ideKey + L"\\" + listKey);
-        if (list.rc() == ERROR_FILE_NOT_FOUND) continue;
-        if (list.rc() != ERROR_SUCCESS) {
-            out.unknown.push_back(sid);
+        reg::KeyContents list;
+        if (!Read(HKEY_USERS, sid + L"\\" + ideKey + L"\\" + listKey, list, missing)) {
+            if (!missing) out.unknown.push_back(sid);
             continue;
         }
-        for (DWORD i = 0;; ++i) {
-            wchar_t name[1024];
-            DWORD size = 1024;
-            const LONG rc = ::RegEnumValueW(list.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr);
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS) {
-                out.unknown.push_back(sid);
-                break;
-            }
-            const std::wstring value(name, size);
-            if (value.size() > prefix.size() && Same(value.substr(0, prefix.size()), prefix)) {
-                out.naming.push_back(sid);
-                break;
-            }
-        }
+        if (std::any_of(list.values.begin(), list.values.end(), [&](const auto& v) {
+                return v.first.size() > prefix.size() && Same(v.first.substr(0, prefix.size()), prefix);
+            }))
+            out.naming.push_back(sid);
     }
-    // Users known to the machine whose hive is not loaded now (not logged on).
-    std::vector<std::wstring> profiles;
-    {
-        Key list(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
-                 KEY_WOW64_64KEY);  // the machine's own list, not a 32-bit copy
-        if (list.rc() == ERROR_SUCCESS && !SubKeys(list.get(), profiles)) out.unknown.push_back(L"ProfileList");
-    }
-    for (const auto& sid : profiles)
+    // Users known to the machine whose hive is not loaded now (not logged
+    // on); the machine's own list, not a 32-bit copy.
+    reg::KeyContents profiles;
+    if (!Read(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", profiles, missing,
+              KEY_WOW64_64KEY) &&
+        !missing)
+        out.unknown.push_back(L"ProfileList");
+    for (const auto& sid : profiles.subkeys)
         if (IsUserSid(sid) && !Same(sid, me) &&
             std::none_of(loaded.begin(), loaded.end(), [&](const std::wstring& l) { return Same(l, sid); }))
             out.unknown.push_back(sid);

@@ -254,8 +254,7 @@ void AddCopyLine(VersionJob& job, bool install, size_t copies, const std::wstrin
 // for its note.
 PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const SuiteFolder& releaseFrom) {
     const bool install = kind == OperationKind::Install;
-    std::vector<PathAddition> additions;
-    std::vector<std::wstring> packageFiles;  // the .bpl files entered in "Known Packages"
+    std::vector<std::wstring> copiedFrom;  // the files the 64-bit IDE's copies are made from
     job.registered = NotedInstall{};
     job.registered.suite = job.suite.WithoutBackSlash();
     job.registered.win64 = win64;
@@ -263,14 +262,11 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.steps.push_back({OperationFor(kind).resource, {}});
-        additions = TemplatePathAdditions(job);
-        packageFiles = TemplateKnownPackageFiles(job, OutputRoot(job.suite, job.ide.version) + L"\\BPL");
         if (win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
             // Only list values: the Win64 packages are no design-time ones.
             AddRegistryStep(job, RegistrationOf(SuiteRelease{}, BuildPlan{}, request), !install, false);
-            for (auto& a : InstallPathAdditions(request)) additions.push_back(std::move(a));
         }
     } else {
         SuiteRelease release;
@@ -287,14 +283,11 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
                                 g.known);
         AddRegistryStep(job, g, !install, true);
         job.fileChanges.clear();
-        // The files the 64-bit IDE's copies are made from are registered too.
         for (const FileCopy& c : g.copies) {
-            packageFiles.push_back(c.from);
+            copiedFrom.push_back(c.from);
             job.copies.push_back({c.from, c.to});
         }
         AddCopyLine(job, install, g.copies.size(), request.ide64PackageFolder);
-        additions = InstallPathAdditions(request);
-        for (const KnownPackage& k : g.known) packageFiles.push_back(k.bpl);
         // What the install registers, for its note.
         NotedInstall& n = job.registered;
         n.listed = true;
@@ -308,8 +301,18 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
                 n.items.push_back({a.key.substr(base.size()), a.valueName, item});
         for (const FileCopy& c : g.copies) n.copies.push_back({c.to, SuiteRegistration::FileDigest(c.from)});
     }
-    if (install && !RegisteredFilesExist(job, packageFiles, additions)) return PreCheck::Skip;
-    if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;
+    if (!install) return PreCheck::GoOn;
+    // What the install's own calls register and leave, played alone on the
+    // registry as it is now. Calls that cannot be read or played are
+    // refused, with the reason, when the version's changes are worked out.
+    std::vector<reg::RegistryCall> calls;
+    std::wstring unplayed;
+    if (!RegistryStepCalls(job, OperationFor(kind), calls, unplayed)) return PreCheck::GoOn;
+    reg::RegistryPicture alone;
+    for (const reg::RegistryCall& call : calls) reg::ApplyCall(alone, call, unplayed);
+    if (!RegisteredFilesExist(job, copiedFrom, calls)) return PreCheck::Skip;
+    if (!PathValuesFit(job, reg::ChangesOf(alone, DelphiVersion::RegistryBaseKey(job.ide.version))))
+        return PreCheck::Skip;
     return PreCheck::GoOn;
 }
 
