@@ -460,11 +460,14 @@ PreCheck SuitePackagesLeft(VersionJob& job) {
         }
     if (!known || DelphiVersion::UsesTemplates(job.ide.version)) return PreCheck::GoOn;
     std::vector<std::wstring> left;
+    bool takesAny = false;  // of the entries there now
     for (const KnownPackage& k : ListedPackages(DelphiVersion::RegistryBaseKey(job.ide.version) + L"\\Known Packages")) {
+        const bool taken =
+            std::any_of(deleted.begin(), deleted.end(), [&](const std::wstring& d) { return SamePath(d, k.bpl); });
+        takesAny = takesAny || taken;
         const std::wstring file = tk::LowerAscii(tk::ExtractFileName(k.bpl));
         if (file.find(L"dclcx") == std::wstring::npos && file.find(L"dcldx") == std::wstring::npos) continue;
-        if (std::none_of(deleted.begin(), deleted.end(), [&](const std::wstring& d) { return SamePath(d, k.bpl); }))
-            left.push_back(k.bpl);
+        if (!taken) left.push_back(k.bpl);
     }
     if (left.empty()) return PreCheck::GoOn;
     std::wstring names;
@@ -472,7 +475,7 @@ PreCheck SuitePackagesLeft(VersionJob& job) {
     if (left.size() > 3) names += L"等";
     const std::wstring message = L"Dev的" + job.ide.version + L"版本的Known Packages中有" + std::to_wstring(left.size()) +
                                  L"个Dev的包不是按安装记录或此Dev源代码目录安装的（" + names + L"），卸载后仍会留下，请自行删除它们。";
-    if (!deleted.empty()) {
+    if (takesAny) {
         NoteVersion(job, message);
         return PreCheck::GoOn;
     }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace {
 using Lines = std::vector<std::wstring>;
 
 const wchar_t kBystanderFolder[] = L"C:\\kt\\bystander";
+const wchar_t kSuiteFolder[] = L"C:\\kt\\suite";
 
 bool Contains(const Lines& lines, const std::wstring& part) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
@@ -88,29 +90,57 @@ TEST(InstalledRun, UninstallTakesBackWhatWasInstalledWhereverTheFolderIsNow) {
     // Installed from C:\kt\R; the folder then moved: the uninstall given the
     // new place takes back every entry, and says whence the install came.
     const std::wstring from = L"C:\\kt\\R", moved = L"C:\\kt\\R-moved";
-    const fx::SuiteOptions options = SmallRelease(L"RS29");
+    // d7 from its template, d12 from the release.
+    fx::SuiteOptions options = SmallRelease(L"RS29");
+    options.suffixes = {L"D7"};
     fx::MakeSuiteTree(from, options);
     MakeOutput(from, L"RS29", options, false);
-    fx::RegisterFakeIde(L"d12");
+    fx::MakeCompiledOutput(from, L"d7");
+    std::map<std::wstring, fx::RegistryExport> before;
+    for (const wchar_t* v : {L"d7", L"d12"}) {
+        fx::RegisterFakeIde(v);
+        fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+        before[v] = Export(v);
+    }
     PutUserLists(L"d12");
-    fx::PutKnownPackage(L"d12", L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
-    const auto before = Export(L"d12");
+    before[L"d12"] = Export(L"d12");
     fx::Bystanders others({kBystanderFolder, L"C:\\kt\\mine"});
 
-    ConsoleRun install = RunKestrune(L"install --ide d12 --yes --suite \"" + from + L"\"", L"", 180000);
+    ConsoleRun install = RunKestrune(L"install --ide d7,d12 --yes --suite \"" + from + L"\"", L"", 180000);
     ASSERT_EQ(install.exitCode, 0u) << install.out << install.err;
     ASSERT_TRUE(Installed(L"d12"));
     ASSERT_TRUE(::MoveFileW(from.c_str(), moved.c_str()));
     others.Watch(moved + L"\\mine.txt", "the user's own file in the suite folder");
 
-    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12 --yes --suite \"" + moved + L"\"", L"", 180000);
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d7,d12 --yes --suite \"" + moved + L"\"", L"", 180000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.out << uninstall.err;
-    EXPECT_TRUE(Contains(uninstall.outLines, L"安装记录表明Dev的d12版本是从" + from + L"安装的，不是所给的" + moved +
-                                                 L"，按安装记录卸载。"))
-        << uninstall.out;
-    const auto after = Export(L"d12");
-    EXPECT_TRUE(Unchanged(before, after)) << Narrow(fx::RegistryChanges(before, after));
-    EXPECT_FALSE(Installed(L"d12"));
+    for (const wchar_t* v : {L"d7", L"d12"}) {
+        SCOPED_TRACE(Narrow(v));
+        EXPECT_TRUE(Contains(uninstall.outLines, L"安装记录表明Dev的" + std::wstring(v) + L"版本是从" + from +
+                                                     L"安装的，不是所给的" + moved + L"，按安装记录卸载。"))
+            << uninstall.out;
+        const auto after = Export(v);
+        EXPECT_TRUE(Unchanged(before[v], after)) << Narrow(fx::RegistryChanges(before[v], after));
+    }
+    ConsoleRun list = RunKestrune(L"list");
+    EXPECT_FALSE(Contains(list.outLines, L"已安装 (installed)")) << list.out;
+    EXPECT_EQ(others.Check(), L"");
+}
+
+TEST(InstalledRun, AnUninstallThatWouldLeaveTheSuiteRegisteredSaysSoAndIsNotDone) {
+    // The suite's design package registered from elsewhere (another tool),
+    // no note: nothing of it is ours, and compile would still refuse.
+    const fx::SuiteOptions options = SmallRelease(L"RS29");
+    fx::MakeSuiteTree(kSuiteFolder, options);
+    fx::RegisterFakeIde(L"d12");
+    fx::MarkSuiteInstalled(L"d12", L"C:\\kt\\elsewhere");
+    const auto before = Export(L"d12");
+    fx::Bystanders others({kBystanderFolder});
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12 --yes", kSuiteFolder, 180000);
+    EXPECT_EQ(uninstall.exitCode, 1u) << uninstall.out << uninstall.err;
+    EXPECT_TRUE(Contains(uninstall.outLines, L"C:\\kt\\elsewhere\\dclcxLibraryRS29.bpl")) << uninstall.out;
+    EXPECT_TRUE(Contains(uninstall.outLines, L"此版本未卸载！")) << uninstall.out;
+    EXPECT_TRUE(Unchanged(before, Export(L"d12")));
     EXPECT_EQ(others.Check(), L"");
 }
 
