@@ -439,6 +439,7 @@ bool CopiesMissing(VersionJob& job) {
     g.copyFolder.pop_back();
     for (const auto& [from, to] : missing) g.copies.push_back({from, to});
     job.steps.clear();
+    job.stepsChanged = true;
     AddRegistryStep(job, g, false, true);
     job.steps.back().name = L"复制文件";
     job.fileChanges.clear();
