@@ -34,10 +34,26 @@ void WindowEvents::ProgressStarted() {
     // Over the first panel, and kept there when the window moves to a
     // monitor of another scale.
     controls_.statusBar.PlaceInPanel(*progressBar_, 0);
+    ++bars_;
+    barHighest_ = -1;
+    RecordBar(0);
 }
 
 void WindowEvents::ProgressMoved(int position) {
-    if (progressBar_) progressBar_->SetPosition(position);
+    if (!progressBar_) return;
+    progressBar_->SetPosition(position);
+    RecordBar(position);
+}
+
+// A bar at its end lives only until the step's process ends: what it showed
+// stays readable on the status bar.
+void WindowEvents::RecordBar(int position) {
+    if (position <= barHighest_) return;
+    barHighest_ = position;
+    const HWND bar = controls_.statusBar.Handle();
+    ::SetPropW(bar, KESTRUNE_BARS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(bars_)));
+    ::SetPropW(bar, (KESTRUNE_BAR_PROP + std::to_wstring(bars_)).c_str(),
+               reinterpret_cast<HANDLE>(static_cast<INT_PTR>(position + 1)));
 }
 
 // What runs: the version and platform of the step that ended last, and how
@@ -77,6 +93,10 @@ int WindowEvents::AskWithChanges(const std::wstring& text, const std::wstring& c
 }
 
 void WindowEvents::OperationStarted(const Operation& operation) {
+    const HWND bar = controls_.statusBar.Handle();
+    for (; bars_ > 0; --bars_) ::RemovePropW(bar, (KESTRUNE_BAR_PROP + std::to_wstring(bars_)).c_str());
+    ::RemovePropW(bar, KESTRUNE_BARS_PROP);
+    ::SetPropW(bar, KESTRUNE_RUNS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(++runs_)));
     ButtonOf(operation.kind).SetText(operation.stopCaption);
     SetControlsIdle(false, &operation);
 }

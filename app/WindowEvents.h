@@ -51,6 +51,9 @@ public:
     void OperationEnded(const Operation& operation, bool completed) override;
 
 private:
+    void RecordBar(int position);
+
     WindowControls controls_;
+    int runs_ = 0, bars_ = 0, barHighest_ = 0;
     std::unique_ptr<tk::ProgressBar> progressBar_;  // over the first status panel while a job runs
 };
