@@ -1,7 +1,9 @@
 #include "jobs/ReleaseScripts.h"
 
-#include "jobs/ScriptJob.h"
+#include <algorithm>
 
+#include "jobs/ResolvedStep.h"
+#include "jobs/ScriptJob.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
 #include "environment/IdeDiscovery.h"
@@ -11,7 +13,6 @@
 #include "registry/ListValue.h"
 #include "registry/Registry.h"
 #include "registry/ToolArguments.h"
-#include "scripts/ScriptCalls.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
 
@@ -303,23 +304,18 @@ bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan, const 
 bool RegistryStepCalls(const VersionJob& job, const Operation& op, std::vector<reg::RegistryCall>& calls,
                        std::wstring& error) {
     calls.clear();
-    for (const VersionStep& step : job.steps) {
-        if (!step.resource) {
-            calls.insert(calls.end(), step.calls.begin(), step.calls.end());
-            continue;
-        }
-        std::wstring suite;
-        if (!ToScriptValue(job.suite.WithoutBackSlash(), CP_ACP, suite)) {
-            error = L"目录无法写入批处理文件：" + job.suite.WithoutBackSlash();
-            return false;
-        }
-        std::vector<reg::RegistryCall> read;
-        if (!ReadRegistryCalls(FilledTemplate(step.resource, job.ide.version, op.suitePlaceholder, suite,
-                                              job.placeholders, job.rewrites, op.pathPlaceholders),
-                               L"", read, error))
-            return false;
-        calls.insert(calls.end(), read.begin(), read.end());
+    if (job.steps.empty()) return true;
+    const bool templates =
+        std::any_of(job.steps.begin(), job.steps.end(), [](const VersionStep& step) { return step.resource; });
+    std::wstring suite;
+    if (templates && !ToScriptValue(job.suite.WithoutBackSlash(), CP_ACP, suite)) {
+        error = L"目录无法写入批处理文件：" + job.suite.WithoutBackSlash();
+        return false;
     }
+    // Read as the plan resolves the steps: one reading of a template's calls.
+    std::vector<ResolvedStep> steps;
+    if (!ResolveSteps(op, job, job.steps, suite, true, L"", steps, error)) return false;
+    for (const ResolvedStep& step : steps) calls.insert(calls.end(), step.calls.begin(), step.calls.end());
     return true;
 }
 
