@@ -133,9 +133,9 @@ const VerbHelp kVerbHelp[] = {
      L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
      L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
      L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
-    {Verb::Restore, L"restore 备份.reg", L"restore BACKUP.reg", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
+    {Verb::Restore, L"restore 备份.reg [选项]", L"restore BACKUP.reg [options]", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
-     LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg")"},
+     LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg" --yes)"},
 };
 
 struct OptionHelp {

@@ -26,11 +26,39 @@ const wchar_t kDryRunDone[] = L"预览完毕，未作任何更改。";
 const wchar_t kPathListSeparator[] =
     L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
 
+const wchar_t kPercentInDevPath[] =
+    L"Dev的安装目录中含有百分号（%），批处理会把它当作变量展开，请将Dev源代码移到不含百分号的目录后再试！";
+
+// A template that sets its suite folder into a variable hands it on as
+// "%Name%", and a command processor may expand what that holds once more:
+// "%" doubled does not protect it there.
+bool TemplateSetsSuiteFolder(const Operation& op) {
+    if (!op.resource) return false;
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(op.resource), CP_ACP)))
+        if (tk::LowerAscii(tk::Trim(line)).rfind(L"set ", 0) == 0 && line.find(op.suitePlaceholder) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+// A "%" reaches every command as written only through a template that
+// passes the folder straight to its commands; the written scripts keep it
+// in variables.
+bool CarriesPercent(const Operation& op, const JobRequest& request) {
+    for (const SelectedIde& s : request.ides) {
+        const bool templateOnly =
+            DelphiVersion::UsesTemplates(s.ide.version) && !(request.options.win64 && DelphiVersion::HasWin64(s.ide.version));
+        if (!templateOnly || TemplateSetsSuiteFolder(op)) return false;
+    }
+    return true;
+}
+
 // Why a suite folder cannot go into the scripts and the IDE's lists; empty
 // when it can.
-std::wstring SuiteFolderRefusal(const std::wstring& path) {
+std::wstring SuiteFolderRefusal(const Operation& op, const JobRequest& request) {
+    const std::wstring& path = request.suite.Path();
     if (HasUnsafeBatchChars(path)) return kUnsafeDevPath;
     if (path.find(L';') != std::wstring::npos) return kPathListSeparator;
+    if (path.find(L'%') != std::wstring::npos && !CarriesPercent(op, request)) return kPercentInDevPath;
     return {};
 }
 
@@ -337,7 +365,7 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
 void JobEngine::Start(const Operation& op, const JobRequest& request) {
     if (run_) return;
     notDone_.clear();
-    const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
+    const std::wstring refusal = SuiteFolderRefusal(op, request);
     if (!refusal.empty()) {
         events_.Status(refusal);
         events_.Log(refusal);

@@ -390,7 +390,7 @@ TEST(StartUp, ARunCutShortIsToldOnceWithTheBackupToRestore) {
     ASSERT_TRUE(box) << "no word of the run cut short";
     EXPECT_EQ(box->Caption(), L"警告");
     EXPECT_EQ(box->Text(), L"上次Kestrune的安装工作（Dev的xe2版本）没有正常结束，已被中断。IDE的注册表设置可能只改了一部分，"
-                           L"请先用安装前的备份恢复，再重新安装：\nKestrune restore \"C:\\kt\\Backups\\xe2.reg\"");
+                           L"请先用安装前的备份恢复，再重新安装：\nKestrune restore --yes \"C:\\kt\\Backups\\xe2.reg\"");
     EXPECT_EQ(box->Icon(), BoxIcon::Warning) << IconName(box->Icon());
     ASSERT_TRUE(box->Answer(IDOK));
     ASSERT_TRUE(app.WaitMainWindow());
