@@ -13,8 +13,12 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
+#include "toolkit/Application.h"
 
 namespace {
+
+// How long a version's end waits for its old output's deletion beside the build.
+constexpr DWORD kAsideDeletionWaitMs = 60000;
 
 const wchar_t kFound[] = L"系统检测发现Dev的";
 const wchar_t kInstalledAlready[] = L"版本已经安装！！";
@@ -176,7 +180,7 @@ PreCheck BeforeCompile(VersionJob& job) {
     std::vector<std::wstring> toDelete = job.leftAside;
     // Whatever was set aside goes, however this ends.
     tk::ScopeExit deleteAside([&] {
-        if (!toDelete.empty()) DirectoryEx::DeleteInBackground(toDelete);
+        if (!toDelete.empty()) job.asideDeleted = DirectoryEx::DeleteInBackground(toDelete);
     });
     if (job.options.deleteBeforeCompile) {
         const std::wstring output = OutputRoot(job.suite, job.ide.version);
@@ -190,6 +194,19 @@ PreCheck BeforeCompile(VersionJob& job) {
             return PreCheck::Refuse;
         }
     return PreCheck::GoOn;
+}
+
+// An old output tree set aside that could not be deleted beside the build
+// is named as one deleted in place is; it stays for the next compile.
+bool AfterCompile(VersionJob& job, reg::RegistryTarget&) {
+    if (!job.asideDeleted.valid()) return true;
+    auto done = [&] { return job.asideDeleted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    if (!done()) tk::Application::PumpUntil(done, kAsideDeletionWaitMs);
+    if (!done()) return true;  // still at it: not known to have failed
+    const std::vector<std::wstring> stayed = job.asideDeleted.get();
+    for (const std::wstring& folder : stayed)
+        job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"删除目录" + folder + L"失败!！");
+    return stayed.empty();
 }
 
 // ---- Install and uninstall --------------------------------------------------
@@ -429,7 +446,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
-                  .prepare = PrepareCompile, .beforeScripts = BeforeCompile}),
+                  .prepare = PrepareCompile, .beforeScripts = BeforeCompile, .afterScripts = AfterCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,
                   .resource = L"rc_Install",
