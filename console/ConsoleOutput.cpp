@@ -122,7 +122,7 @@ ConsoleOutput::~ConsoleOutput() {
 bool ConsoleOutput::OpenLog(const std::wstring& path, std::wstring& reason) {
     EndLog(false);
     // Opened, not emptied: a refused run leaves what the file held.
-    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) {
         reason = tk::SystemErrorText(::GetLastError());
@@ -150,8 +150,14 @@ void ConsoleOutput::CommitLog() {
 void ConsoleOutput::EndLog(bool refused) {
     if (!log_) return;
     if (!logCommitted_ && refused) {
-        LARGE_INTEGER none{};
+        // After what the file held, on a line of its own.
+        LARGE_INTEGER last{}, none{};
+        last.QuadPart = -1;
+        char end = '\n';
+        DWORD n = 0;
+        if (::SetFilePointerEx(log_.get(), last, nullptr, FILE_END)) ::ReadFile(log_.get(), &end, 1, &n, nullptr);
         ::SetFilePointerEx(log_.get(), none, nullptr, FILE_END);
+        if (n == 1 && end != '\n') logPending_.insert(0, "\r\n");
         logCommitted_ = true;
         WriteLogBytes(std::exchange(logPending_, {}));
     } else {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "console/ConsoleEvents.h"
@@ -321,16 +322,46 @@ public:
     OperationRuns& operator=(const OperationRuns&) = delete;
 
     ExitCode Run(OperationKind kind, JobRequest request) {
+        return Run(kind, request, [&](const std::function<void()>& run) {
+            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+            run();
+        });
+    }
+
+    // The parts of an update's preview in one log, each under its header;
+    // up to the first that is not done.
+    ExitCode RunParts(const JobRequest& whole, const std::vector<std::pair<OperationKind, JobRequest>>& parts) {
+        RunLog log(L"更新", whole, a_, output_);
+        ExitCode code = kExitDone;
+        for (size_t i = 0; i < parts.size() && code == kExitDone; ++i) {
+            const auto& [kind, request] = parts[i];
+            // The install's preview plays the uninstall first: what the
+            // whole update leaves, against the keys as they are now.
+            output_.Line(L"操作：" + OperationFor(kind).idleCaption + L"（更新的第" + std::to_wstring(i + 1) + L"部分" +
+                             (kind == OperationKind::Install ? L"；所列为整个更新完成后与现在相比的修改" : L"") + L"）",
+                         Weight::Key);
+            if (request.ides.empty()) {
+                output_.Line(L"所选版本都没有安装Dev，无需" + OperationFor(kind).idleCaption + L"。", Weight::Key);
+                continue;
+            }
+            code = Run(kind, request, [](const std::function<void()>& run) { run(); });
+        }
+        return code;
+    }
+
+private:
+    // One operation, inside what `logged` wraps it in (its log).
+    ExitCode Run(OperationKind kind, const JobRequest& request,
+                 const std::function<void(const std::function<void()>&)>& logged) {
         StopRequest stop([&] {
             events_.StoppedByUser();
             engine_.StopByUser();
         });
         // A stop before the run begins leaves nothing to stop: nothing runs.
         tk::Application::ProcessMessages();
-        {
-            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+        logged([&] {
             if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
-        }
+        });
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
         if (report_) report_->NotDone(engine_.NotDone());
@@ -342,7 +373,6 @@ public:
         return code;
     }
 
-private:
     const Arguments& a_;
     ConsoleOutput& output_;
     JsonReport* report_;
@@ -395,10 +425,15 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     TellOfARunCutShort(output);
     OperationRuns runs(a, output, report);
     request.options.update = true;
-    if (a.dryRun) return runs.Run(OperationKind::Install, request);
-
     JobRequest installed = request;
     std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+    // The preview shows each part; its install shows what the whole update
+    // changes in the registry.
+    if (a.dryRun)
+        return runs.RunParts(request, {{OperationKind::Uninstall, installed},
+                                       {OperationKind::Compile, request},
+                                       {OperationKind::Install, request}});
+
     if (!installed.ides.empty())
         if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
     if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;

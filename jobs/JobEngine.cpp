@@ -118,6 +118,23 @@ void ShowChanges(JobEvents& events, const std::wstring& version, const reg::Chan
     for (const std::wstring& line : fileChanges) events.Log(L"Dev的" + version + L"版本" + line + L"。");
 }
 
+// What a compile would build, per platform: its packages, or the template.
+void ShowBuild(JobEvents& events, const std::wstring& version, const std::vector<VersionStep>& steps) {
+    std::vector<std::pair<std::wstring, size_t>> packages;
+    bool script = steps.empty();
+    for (const VersionStep& s : steps) {
+        if (s.resource) script = true;
+        if (s.commandLine.empty()) continue;
+        auto it = std::find_if(packages.begin(), packages.end(), [&](const auto& p) { return p.first == s.platform; });
+        if (it == packages.end()) packages.push_back({s.platform, 1});
+        else ++it->second;
+    }
+    std::wstring what = script ? L"用编译脚本编译全部控件包（Win32）" : L"";
+    for (const auto& [platform, count] : packages)
+        what += std::wstring(what.empty() ? L"" : L"，") + L"编译" + platform + L"的" + std::to_wstring(count) + L"个控件包";
+    events.Log(L"Dev的" + version + L"版本将" + what + L"。");
+}
+
 bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
 // True when the file is gone (or was never there).
@@ -372,7 +389,8 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
         return;
     }
     // A dry run writes nothing: no question, no job file.
-    const bool dryRun = request.options.dryRun && op.changesRegistry;
+    // A compile's preview is part of an update's: what it would build.
+    const bool dryRun = request.options.dryRun && (op.changesRegistry || op.kind == OperationKind::Compile);
     if (op.confirmText && !dryRun) {
         std::vector<VersionChanges> changes;
         if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
@@ -436,6 +454,11 @@ void JobEngine::Plan(ActiveRun& run) {
             events_.Log(message);
             goesOn(PreCheck::Refuse);
             break;
+        }
+        if (run.dryRun && !run.op.changesRegistry) {
+            ShowBuild(events_, v, job->steps);
+            events_.VersionEnded(v, VersionState::Previewed, 0);
+            continue;
         }
         if (run.op.changesRegistry) {
             if (!WorkOutChanges(run.op, *job, *suiteForm)) {

@@ -139,7 +139,8 @@ PreCheck PrepareCompile(VersionJob& job) {
     DirectoryEx::BackSlash(ideFolder);
 
     if (!HasCompiler(job)) return PreCheck::Skip;
-    if (IsSuiteInstalled(v)) {
+    // An update's preview: its uninstall comes first, and nothing of it ran.
+    if (!(job.options.update && job.options.dryRun) && IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + kInstalledAlready + L"\r\n" + kHintUninstallFirst + L"\r\n" +
                             kHintOtherwise,
                         L"警告", MB_ICONINFORMATION);

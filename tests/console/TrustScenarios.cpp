@@ -195,3 +195,96 @@ TEST(CommandLineRun, AnOldOutputTreeThatStaysIsNamedForEveryVersion) {
     }
     EXPECT_EQ(bystanders.Disturbed(), L"");
 }
+
+TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
+    fx::MakeSuiteTree(kSuite);
+    const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
+    fx::MakeCompiledOutput(kSuite, L"d7");
+    ConsoleRun install = RunKestrune(L"install --ide d7 --yes", kSuite, 180000);
+    ASSERT_EQ(install.exitCode, 0u) << install.err;
+    fx::ClearTraces(d7);
+    const auto installed = Export(L"d7");
+    fx::Bystanders bystanders({kSuite});
+
+    ConsoleRun preview = RunKestrune(L"update --ide d7 --dry-run", kSuite, 180000);
+    EXPECT_EQ(preview.exitCode, 0u) << preview.err;
+    ASSERT_GE(preview.head.size(), 2u) << preview.out;
+    EXPECT_TRUE(preview.head[1].starts_with(L"操作：更新（开始于 ")) << Narrow(preview.head[1]);
+    // Each part under its header, in the order the update runs them.
+    const Lines parts = {L"操作：卸载（更新的第1部分）", L"操作：编译（更新的第2部分）",
+                         L"操作：安装（更新的第3部分；所列为整个更新完成后与现在相比的修改）"};
+    std::vector<size_t> at;
+    for (const auto& part : parts)
+        at.push_back(std::find(preview.outLines.begin(), preview.outLines.end(), part) - preview.outLines.begin());
+    EXPECT_TRUE(at[0] < at[1] && at[1] < at[2] && at[2] < preview.outLines.size()) << preview.out;
+    auto partHas = [&](size_t part, const std::wstring& text) {
+        const size_t end = part + 1 < at.size() ? at[part + 1] : preview.outLines.size();
+        for (size_t i = at[part]; i < end && i < preview.outLines.size(); ++i)
+            if (Has(preview.outLines[i], text)) return true;
+        return false;
+    };
+    EXPECT_TRUE(partHas(0, L"Dev的d7版本将修改注册表中")) << preview.out;
+    EXPECT_TRUE(partHas(1, L"Dev的d7版本将用编译脚本编译全部控件包")) << preview.out;
+    // The same source again: the update leaves the keys as they are.
+    EXPECT_TRUE(partHas(2, L"Dev的d7版本：注册表无需修改。")) << preview.out;
+    // One log, named after the update; nothing built, nothing changed.
+    EXPECT_TRUE(preview.logFileLine.ends_with(L"-更新.log")) << Narrow(preview.logFileLine);
+    EXPECT_TRUE(fx::ReadCompilerTrace(d7).empty());
+    EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
+    EXPECT_EQ(bystanders.Disturbed(), L"");
+}
+
+namespace {
+
+// Fills the drive to its last byte; the file stays for the test's life.
+void FillDrive(const std::wstring& root) {
+    tk::UniqueFile f(::CreateFileW((root + L"filler.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(f);
+    for (size_t size : {size_t(65536), size_t(512), size_t(1)}) {
+        const std::string chunk(size, 'x');
+        DWORD n = 0;
+        while (::WriteFile(f.get(), chunk.data(), (DWORD)chunk.size(), &n, nullptr) && n == chunk.size()) {
+        }
+    }
+}
+
+}  // namespace
+
+TEST(CommandLineFullDisk, LogsBackupsAndTheLogFileGiveTheReasonAndClaimNothing) {
+    // The rig's drive of 1 MB (tests/wine/wine-run).
+    if (::GetFileAttributesW(L"Q:\\") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no small drive Q: on this machine";
+    fx::MakeSuiteTree(kSuite);
+    fx::RegisterFakeIde(L"d7");
+    fx::MakeCompiledOutput(kSuite, L"d7");
+    fx::Bystanders bystanders({kSuite});
+    const auto before = Export(L"d7");
+    const std::wstring logs = L"Q:\\local\\Kestrune\\Logs", backups = L"Q:\\local\\Kestrune\\Backups";
+    fx::CreateFolders(logs);
+    fx::CreateFolders(backups);
+    FillDrive(L"Q:\\");
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", L"Q:\\local"));
+    const std::wstring full = tk::SystemErrorText(ERROR_DISK_FULL);
+
+    // The run's log in the Logs folder and its --log copy: neither is said
+    // to hold what it does not, and each says why.
+    ConsoleRun compile = RunKestrune(L"compile --ide d7 --log Q:\\build.log", kSuite, 180000);
+    EXPECT_EQ(compile.exitCode, 1u) << compile.err;
+    EXPECT_TRUE(compile.logFileLine.starts_with(L"本次输出信息未能保存到日志文件（无法写入" + logs)) << Narrow(compile.logFileLine);
+    EXPECT_TRUE(Has(compile.logFileLine, full)) << Narrow(compile.logFileLine);
+    EXPECT_EQ(fx::ListFiles(logs), Lines{}) << "no empty log is left to be named";
+    EXPECT_TRUE(std::any_of(compile.errLines.begin(), compile.errLines.end(), [&](const std::wstring& l) {
+        return l.starts_with(L"错误：无法写入日志文件“Q:\\build.log”：" + full);
+    })) << compile.err;
+
+    // A backup the disk cannot hold: the install refused with the reason,
+    // nothing written into the IDE, no part of a backup left.
+    ConsoleRun install = RunKestrune(L"install --ide d7 --yes", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 2u) << install.out;
+    const std::wstring said = All(install);
+    EXPECT_TRUE(Has(said, L"备份Dev的d7版本的注册表设置失败（")) << Narrow(said);
+    EXPECT_TRUE(Has(said, full)) << Narrow(said);
+    EXPECT_FALSE(Has(said, tk::SystemErrorText(ERROR_SUCCESS))) << Narrow(said);
+    EXPECT_EQ(fx::ListFiles(backups), Lines{});
+    EXPECT_TRUE(Unchanged(before, Export(L"d7")));
+    EXPECT_EQ(bystanders.Disturbed(), L"");
+}
