@@ -13,6 +13,7 @@
 
 #include "fixtures/lib/Bystanders.h"
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/Json.h"
 #include "platform/DirectoryEx.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
@@ -229,6 +230,17 @@ TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
     EXPECT_TRUE(partHas(2, L"Dev的d7版本：注册表无需修改。")) << preview.out;
     // One log, named after the update; nothing built, nothing changed.
     EXPECT_TRUE(preview.logFileLine.ends_with(L"-更新.log")) << Narrow(preview.logFileLine);
+    EXPECT_TRUE(fx::ReadCompilerTrace(d7).empty());
+    EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
+
+    // As a document: the three parts, each previewed.
+    ConsoleRun json = RunKestrune(L"update --ide d7 --dry-run --json", kSuite, 180000);
+    EXPECT_EQ(json.exitCode, 0u) << json.err;
+    fx::Json doc;
+    std::string error;
+    ASSERT_TRUE(fx::ParseJson(json.out, doc, error)) << error << "\n" << json.out;
+    const fx::Json& operations = doc[L"operations"];
+    ASSERT_EQ(operations.items.size(), 3u) << json.out;
     EXPECT_TRUE(fx::ReadCompilerTrace(d7).empty());
     EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
     EXPECT_EQ(bystanders.Disturbed(), L"");
