@@ -13,12 +13,8 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
-#include "toolkit/Application.h"
 
 namespace {
-
-// How long a version's end waits for its old output's deletion beside the build.
-constexpr DWORD kAsideDeletionWaitMs = 60000;
 
 const wchar_t kFound[] = L"系统检测发现Dev的";
 const wchar_t kInstalledAlready[] = L"版本已经安装！！";
@@ -198,12 +194,12 @@ PreCheck BeforeCompile(VersionJob& job) {
 }
 
 // An old output tree set aside that could not be deleted beside the build
-// is named as one deleted in place is; it stays for the next compile.
+// is named as one deleted in place is; it stays for the next compile. (The
+// engine gives the deletion a while to end before the version does.)
 bool AfterCompile(VersionJob& job, reg::RegistryTarget&) {
     if (!job.asideDeleted.valid()) return true;
-    auto done = [&] { return job.asideDeleted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-    if (!done()) tk::Application::PumpUntil(done, kAsideDeletionWaitMs);
-    if (!done()) return true;  // still at it: not known to have failed
+    if (job.asideDeleted.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;  // still at it: not known to have failed
     const std::vector<std::wstring> stayed = job.asideDeleted.get();
     for (const std::wstring& folder : stayed)
         job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"删除目录" + folder + L"失败!！");
