@@ -82,7 +82,7 @@ TEST(CommandLineGuard, KillIdeEndsOnlyTheIdesOfTheRunAndNamesEach) {
     EXPECT_TRUE(Has(said[0], L"warning: ended the running Delphi IDE d7 (" + d7.ideExe)) << killed.err;
     EXPECT_EQ(::WaitForSingleObject(ide7.get(), 5000), (DWORD)WAIT_OBJECT_0);
     EXPECT_TRUE(StillRuns(ide12.get()));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
     ::TerminateProcess(ide12.get(), 0);
 }
 
@@ -112,7 +112,7 @@ TEST(CommandLineRun, APercentInTheSuiteFolderIsRefusedWhereAScriptWouldExpandIt)
     EXPECT_EQ(compile.exitCode, 0u) << compile.output;
     for (const auto& file : fx::ExpectedCompileFiles(folder, L"d7")) EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
     EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\aC:"));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
 }
 
 TEST(CommandLineLog, ARefusedRunAddsItsLinesAndKeepsWhatTheFileHeld) {
@@ -157,7 +157,7 @@ TEST(CommandLineLog, ARefusedRunAddsItsLinesAndKeepsWhatTheFileHeld) {
     ConsoleRun compile = RunKestrune(L"compile --ide d7" + logArg, kSuite, 180000);
     EXPECT_EQ(compile.exitCode, 0u) << compile.err;
     EXPECT_EQ(read(), tk::FromWide(tk::ToWide(compile.out, 936), CP_UTF8));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
 }
 
 TEST(CommandLineRun, AnOldOutputTreeThatStaysIsNamedForEveryVersion) {
@@ -194,7 +194,7 @@ TEST(CommandLineRun, AnOldOutputTreeThatStaysIsNamedForEveryVersion) {
         const std::wstring stayed = said[0].substr(at, said[0].size() - at - 4);
         EXPECT_TRUE(tk::FileExists(stayed + L"\\BPL\\held.bpl")) << Narrow(stayed);
     }
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
 }
 
 TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
@@ -243,7 +243,7 @@ TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
     ASSERT_EQ(operations.items.size(), 3u) << json.out;
     EXPECT_TRUE(fx::ReadCompilerTrace(d7).empty());
     EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
 }
 
 namespace {
@@ -298,5 +298,5 @@ TEST(CommandLineFullDisk, LogsBackupsAndTheLogFileGiveTheReasonAndClaimNothing) 
     EXPECT_FALSE(Has(said, tk::SystemErrorText(ERROR_SUCCESS))) << Narrow(said);
     EXPECT_EQ(fx::ListFiles(backups), Lines{});
     EXPECT_TRUE(Unchanged(before, Export(L"d7")));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
 }

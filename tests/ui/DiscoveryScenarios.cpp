@@ -219,7 +219,7 @@ TEST(RunningIde, YesEndsTheIdesAndGoesOn) {
     // program of an IDE's name elsewhere.
     EXPECT_TRUE(Runs(L"DCC32.exe"));
     EXPECT_TRUE(Runs(L"dcc64.exe"));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
     EXPECT_EQ(app.List(IDC_VERSION_LIST).Items(), (Names{L"d7", L"xe2"}));
     // Each one ended is named.
     Names ended;
@@ -237,7 +237,7 @@ TEST(RunningIde, AProgramOfAnIdesNameElsewhereIsNoIdeOfOurs) {
     App app(InWorkFolder());
     ASSERT_TRUE(app.WaitMainWindow()) << "asked about a program that is no IDE of this machine's list";
     EXPECT_TRUE(app.NoDialogFor(300));
-    EXPECT_EQ(bystanders.Disturbed(), L"");
+    EXPECT_EQ(bystanders.Check(), L"");
 }
 
 TEST(RunningIde, EveryOperationAsksFirstNamingTheIde) {
