@@ -88,7 +88,9 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr
         if (!run_ || !run_->closing || run_->closing->last != id) return false;
         const unsigned serial = run_->serial;
         Dispatch([this, serial] {
-            if (run_ && run_->serial == serial && run_->closing) FinishStop();
+            if (!run_ || run_->serial != serial || !run_->closing) return;
+            run_->closing->last = 0;
+            FinishStop();
         });
         return true;
     };
@@ -196,8 +198,9 @@ void JobEngine::Dispatch(std::function<void()> work) {
             if (run_ && !run_->Stopped()) Stop(std::wstring());
         } catch (...) {
         }
+        // Unless a stop's last step is still to end it.
         try {
-            if (run_ && !run_->closing) EndRun();
+            if (run_ && (!run_->closing || !run_->closing->last)) EndRun();
         } catch (...) {
         }
         throw;
@@ -471,7 +474,9 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
     const unsigned serial = run.serial;
     timers_->After(kLastStepWaitMs, [this, serial] {
         Dispatch([this, serial] {
-            if (run_ && run_->serial == serial && run_->closing) FinishStop();
+            if (!run_ || run_->serial != serial || !run_->closing) return;
+            run_->closing->last = 0;
+            FinishStop();
         });
     });
 }
