@@ -194,6 +194,7 @@ private:
     bool placed_ = false;   // PlaceAt chose where the window opens
     bool maximizeAtShow_ = false;
     SIZE laidOut_{};        // the client size the controls were last placed for
+    bool repaintPosted_ = false;  // a whole repaint is on its way
     friend class Container;
 };
 
