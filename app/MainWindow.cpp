@@ -24,9 +24,14 @@ const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请�
 }  // namespace
 
 MainWindow::MainWindow()
-    : events_({log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
+    : events_({*this, log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
       loggedEvents_(events_, OperationLog::DefaultFolder()),
-      engine_(loggedEvents_, DirectoryEx::TempFolder()) {}
+      summaryEvents_(loggedEvents_),
+      engine_(summaryEvents_, DirectoryEx::TempFolder()) {
+    // The screen shows only error lines; the file is what one attaches to
+    // a question, with everything the compilers said.
+    loggedEvents_.KeepOutputInFile(true);
+}
 
 // The window goes while everything its handlers use is still here.
 MainWindow::~MainWindow() { Destroy(); }

@@ -319,12 +319,16 @@ int JobEngine::ReadBackChanges(const Operation& op, const VersionJob& job) {
     return faults;
 }
 
-void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
-    if (changes.Empty()) return;
+std::vector<std::wstring> ChangesLines(const std::wstring& version, const reg::ChangeList& changes) {
+    if (changes.Empty()) return {};
     std::vector<std::wstring> lines = {L"Dev的" + version + L"版本将修改注册表中" +
                                        reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"："};
     for (std::wstring& line : reg::ChangeLines(changes)) lines.push_back(std::move(line));
-    events.LogLines(lines);
+    return lines;
+}
+
+void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+    if (!changes.Empty()) events.LogLines(ChangesLines(version, changes));
 }
 
 // ---- Starting --------------------------------------------------------------------
@@ -345,7 +349,8 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
     }
     // A dry run writes nothing: no question, no job file.
     const bool dryRun = request.options.dryRun && op.changesRegistry;
-    if (op.confirmText && !dryRun) {
+    // A question asked once the plan is made comes there (AskBeforeWriting).
+    if (op.confirmText && !dryRun && !op.confirmWithChangesOnly) {
         std::vector<VersionChanges> changes;
         if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
         if (events_.AskWithChanges(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
@@ -369,6 +374,27 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
         for (const auto& v : run_->versions) note.versions.push_back(v.selected.ide.version);
         RunningNote::Write(note);
     });
+}
+
+// The question of an operation that asks once its versions' pre-checks
+// have spoken (install, in a front end that shows the changes): the
+// versions that will run and what each changes, before anything is written.
+// No means nothing of them runs.
+void JobEngine::AskBeforeWriting(ActiveRun& run) {
+    if (!run.op.confirmText || !run.op.confirmWithChangesOnly || run.dryRun || !events_.ShowsChangesInQuestion()) return;
+    std::vector<VersionChanges> changes;
+    for (const auto& v : run.versions)
+        if (!v.job->changes.Empty()) changes.push_back({v.selected.ide.version, v.job->changes});
+    if (changes.empty()) return;
+    if (events_.AskWithChanges(run.op.confirmText, run.op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+                               changes) == IDOK)
+        return;
+    const std::wstring message = run.op.idleCaption + L"已取消，未作任何更改。";
+    events_.Status(message);
+    events_.Log(message);
+    for (const auto& v : run.versions) events_.VersionEnded(v.selected.ide.version, VersionState::Stopped, 0);
+    run.versions.clear();
+    run.refused = true;
 }
 
 // Every ticked version's pre-check, then the plan of their steps. A refusal
@@ -424,7 +450,8 @@ void JobEngine::Plan(ActiveRun& run) {
                 continue;
             }
             // Where no question showed them, the log does before anything is written.
-            if (!run.op.confirmText && events_.ShowsChangesInQuestion()) LogChanges(events_, v, job->changes);
+            if ((!run.op.confirmText || run.op.confirmWithChangesOnly) && events_.ShowsChangesInQuestion())
+                LogChanges(events_, v, job->changes);
         }
         ActiveRun::Version version;
         version.selected = selected;
@@ -435,6 +462,7 @@ void JobEngine::Plan(ActiveRun& run) {
         run.versions.push_back(std::move(version));
     }
     if (suite) run.suite = *suite;
+    AskBeforeWriting(run);
 
     std::vector<PlannedStep> planned;
     for (size_t v = 0; v < run.versions.size(); ++v) {

@@ -77,6 +77,7 @@ private:
     void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);
     void EndRun();
     void Plan(ActiveRun& run);
+    void AskBeforeWriting(ActiveRun& run);
     // `suite`: the suite folder in its script form, for the templates.
     std::wstring ScriptText(const Operation& op, const VersionStep& step, const VersionJob& job,
                             const std::wstring& suite) const;

@@ -25,6 +25,15 @@ void OperationLogEvents::Log(const std::wstring& line) {
     if (run.opened && !run.file.Add(line)) run.complete = false;
 }
 
+void OperationLogEvents::Output(const std::wstring& line) {
+    shown_.Output(line);
+    if (!keepOutput_ || runs_.empty()) return;
+    RunLog& run = *runs_.back();
+    // Output alone is no reason to keep a file: a run that logged nothing
+    // (refused before its first line) still leaves none.
+    if (run.opened && !run.file.Add(line)) run.complete = false;
+}
+
 void OperationLogEvents::LogLines(const std::vector<std::wstring>& lines) {
     shown_.LogLines(lines);
     if (runs_.empty() || lines.empty()) return;

@@ -287,6 +287,9 @@ public:
     void PlaceInPanel(Control& child, int index);
     // The first panel takes the room the bar has beyond its design width.
     void Place(UINT dpi) override;
+    // Other panels from now on (a job's progress gets one of its own); the
+    // children placed over panels follow.
+    void SetPanelWidths(const std::vector<int>& panelWidths);
 
 private:
     void SetParts(UINT dpi);

@@ -215,6 +215,9 @@ void Begin(const App& app, const Operation& op) {
     if (&op == &kUnInstall) {
         ASSERT_NO_FATAL_FAILURE(AnswerBox(app, UnInstallConfirmation(), IDOK));
     }
+    if (&op == &kInstall) {
+        ASSERT_TRUE(AnswerInstallQuestion(app));
+    }
     ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << button.Describe();
 }
 
@@ -470,6 +473,7 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     // Timed from the click to the completion message.
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
+    ASSERT_TRUE(AnswerInstallQuestion(*app));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 20));
     const ULONGLONG elapsed = ::GetTickCount64() - start;
     ASSERT_TRUE(WaitIdle(*app, 10000));
@@ -530,7 +534,8 @@ TEST(Install, NotCompiledWarnsOrAsks) {
 
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
-    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kInstall, L"xe2"); }));
+    ASSERT_TRUE(AnswerInstallQuestion(*app));
+    ASSERT_TRUE(WaitUntil([&] { return StatusIs(*app, Header(kInstall, L"xe2")); }));
     ASSERT_TRUE(WaitIdle(*app, 180000));
     EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2", L"xe3"}));
@@ -574,6 +579,7 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
     const ExpectedBox question{L"警告", first + L"\n" + uninstallHint + L"；" + otherHint + L"\n" + kSkipQuestion,
                                BoxIcon::Warning, {IDYES, IDNO}, IDNO};
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
+    ASSERT_TRUE(AnswerInstallQuestion(*app));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
@@ -627,7 +633,7 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     const ExpectedBox notInstalled{L"信息", kFound + std::wstring(L"d7版本未安装，无需卸载！！"), BoxIcon::Information,
                                    {IDOK}};
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, notInstalled, IDOK));
-    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kUnInstall, L"xe2"); }));
+    ASSERT_TRUE(WaitUntil([&] { return StatusIs(*app, Header(kUnInstall, L"xe2")); }));
     ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kUnInstall));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kUnInstall.done);
@@ -858,7 +864,7 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
     // xe2 is done; xe3 waits before its script.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return StatusText(*app) == Header(kInstall, L"xe3") &&
+            return StatusIs(*app, Header(kInstall, L"xe3")) &&
                    !app->Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS);
         },
         120000, 10));

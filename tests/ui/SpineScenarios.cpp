@@ -651,13 +651,15 @@ TEST(State, ProgressBarAndLogDuringACompileJob) {
     Window button = app->Control(IDC_COMPILE);
     ASSERT_TRUE(button.Click());
 
-    // The bar lies over the first panel, from 0 to 100, at 0 while the
-    // compiler hangs in its first package.
+    // The bar has a panel of its own beside the status text, from 0 to 100,
+    // at 0 while the compiler hangs in its first package.
     Window bar;
     ASSERT_TRUE(WaitUntil([&] { return (bar = status.bar.Find(IDC_JOB_PROGRESS)).Exists(); }, 30000))
         << "no progress bar";
     EXPECT_EQ(bar.Parent(), status.bar);
-    EXPECT_EQ(Rect(bar.Rect()), Rect(status.PanelRect(0)));
+    EXPECT_EQ(status.PanelCount(), 3);
+    EXPECT_EQ(Rect(bar.Rect()), Rect(status.PanelRect(1)));
+    EXPECT_FALSE(status.PanelText(0).empty()) << "the status text stays in sight";
     EXPECT_EQ(ProgressBar{bar}.Range(), std::make_pair(0, 100));
     EXPECT_EQ(ProgressBar{bar}.Position(), 0);
     ASSERT_TRUE(WaitUntil([] { return !fx::FindProcesses(L"DCC32.exe").empty(); }, 30000)) << "no compiler ran";
