@@ -27,7 +27,8 @@ namespace tk {
 
 // A question asked as a message box asks it (the MB_* flags give its
 // buttons, OK and Cancel or Yes and No, its icon and its default button),
-// with a Help button (帮助, also F1 and Alt+H) that opens a window over the
+// with a Help button (帮助, Alt+H; F1 where the system turns it into
+// WM_HELP) that opens a window over the
 // question holding `list`, one line each, to read, scroll and copy from;
 // closing it goes back to the question. Owned by the active window (or the
 // main window). A box ended by a quit, and every box once the program is

@@ -193,12 +193,11 @@ INT_PTR CALLBACK QuestionProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
         ::SetFocus(focus);
         return FALSE;  // the focus is set
     }
-    case WM_HELP: {
-        // F1, or the system's Help of the box.
-        const auto* q = reinterpret_cast<const Question*>(::GetWindowLongPtrW(dialog, DWLP_USER));
-        if (q) ShowList(dialog, *q);
+    case WM_HELP:
+        // F1, or the system's Help of the box: the list opens once whoever
+        // sent it has its answer.
+        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
         return TRUE;
-    }
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         if (id == IDHELP) {

@@ -15,6 +15,8 @@ namespace tk {
 class TaskbarButton {
 public:
     explicit TaskbarButton(HWND window = nullptr) : window_(window) {}
+    // With a task bar object of the caller's (one reference is taken over).
+    TaskbarButton(HWND window, ITaskbarList3* list) : window_(window), list_(list), tried_(true) {}
     ~TaskbarButton();
     TaskbarButton(const TaskbarButton&) = delete;
     TaskbarButton& operator=(const TaskbarButton&) = delete;

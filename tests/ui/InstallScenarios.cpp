@@ -666,7 +666,7 @@ Window ListOver(const App& app, const MessageBoxWindow& question) {
 }
 
 // Before anything is written the question says how many values of which
-// keys each version changes; Help, by mouse, F1 or the system's Help, opens
+// keys each version changes; Help, by mouse, keyboard or the system's Help, opens
 // the whole list in a window over the question, which stays; Cancel still
 // changes nothing.
 TEST(UnInstall, QuestionShowsTheRegistryChanges) {
@@ -697,7 +697,7 @@ TEST(UnInstall, QuestionShowsTheRegistryChanges) {
     EXPECT_EQ(helpButton.Text(), L"帮助(&H)");
     const std::pair<const char*, std::function<bool()>> ways[] = {
         {"the mouse", [&] { return helpButton.Click(); }},
-        {"F1", [&] { return helpButton.PressKey(VK_F1); }},
+        {"the keyboard", [&] { return helpButton.PressKey(VK_SPACE); }},
         {"the system's Help", [&] { return box->AskForHelp(); }},
     };
     for (const auto& [how, ask] : ways) {

@@ -615,10 +615,12 @@ TEST(State, EachOperationLeavesOnlyItsOwnButton) {
         if (op.button == IDC_UNINSTALL) fx::MarkSuiteInstalled(ide.version);
         Window button = app->Control(op.button);
         ASSERT_TRUE(button.Click());
-        if (op.button == IDC_UNINSTALL) {
+        if (op.button != IDC_COMPILE) {
+            // Uninstall asks first; install once its plan is made, before it writes.
             auto question = app->WaitMessageBox();
             ASSERT_TRUE(question) << "no confirmation question";
             ASSERT_TRUE(question->Answer(IDOK));
+            ASSERT_TRUE(question->WaitClosed());
         }
         ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << "did not start: " << button.Describe();
 
