@@ -383,7 +383,9 @@ void JobEngine::AskBeforeWriting(ActiveRun& run) {
     for (const auto& v : run.versions)
         if (!v.job->changes.Empty()) changes.push_back({v.selected.ide.version, v.job->changes});
     if (changes.empty()) return;
-    if (events_.AskWithChanges(run.op.confirmText, run.op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+    // The user asked for this run a moment ago: OK is the default here (the
+    // uninstall's question keeps Cancel).
+    if (events_.AskWithChanges(run.op.confirmText, run.op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON1,
                                changes) == IDOK)
         return;
     const std::wstring message = run.op.idleCaption + L"已取消，未作任何更改。";

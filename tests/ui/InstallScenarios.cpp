@@ -748,7 +748,7 @@ TEST(Install, AsksBeforeItWritesAndCancelWritesNothing) {
         EXPECT_NE(text.find(L"Known Packages "), std::wstring::npos) << Narrow(text);
         EXPECT_EQ(text.find(L"d7"), std::wstring::npos) << "a version passed over is not in the question";
         EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDOK, IDCANCEL, IDHELP}));
-        EXPECT_EQ(box->DefaultButton(), IDCANCEL);
+        EXPECT_EQ(box->DefaultButton(), IDOK) << "the install the user just asked for";
         EXPECT_EQ(box->Icon(), BoxIcon::Warning);
         ASSERT_TRUE(box->Answer(answer));
         ASSERT_TRUE(box->WaitClosed());
