@@ -2,11 +2,13 @@
 // The one table of what tells compile, install and uninstall apart: every
 // caption and text, the script template, the confirmation and the
 // per-version pre-checks. No other code asks which operation runs.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "environment/SuiteRegistration.h"
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
@@ -36,6 +38,18 @@ struct JobOptions {
     // whole update changes.
     bool update = false;
 };
+
+// The parts a version is installed with, which installing it again (or an
+// update) keeps: the command line's options add to them.
+struct InstalledParts {
+    bool win64 = false, cpp = false, debugDcu = false;
+};
+inline JobOptions WithParts(JobOptions o, const InstalledParts& p) {
+    o.win64 = o.win64 || p.win64;
+    o.cppBuilder = o.cppBuilder || p.cpp;
+    o.debugDcu = o.debugDcu || p.debugDcu;
+    return o;
+}
 
 // What a version's pre-check decides.
 enum class PreCheck {
@@ -77,8 +91,11 @@ struct VersionStep {
 // What a version's pre-check sees, and the values it fills in.
 struct VersionJob {
     const InstalledIde& ide;
-    const SuiteFolder& suite;
-    const JobOptions& options;
+    // The folder the scripts name: an uninstall's is the one the version was
+    // installed from.
+    SuiteFolder suite;
+    // The request's options, with the parts the version is installed with.
+    JobOptions options;
     size_t remaining;  // ticked versions from this one on, itself included
     JobEvents& events;
     ReplaceList placeholders;
@@ -97,7 +114,7 @@ struct VersionJob {
     // its step after them, played on the picture before the install's (what
     // installing again changes), never run.
     std::vector<VersionStep> undoScripts;
-    bool (*undoAfterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    std::function<bool(VersionJob& job, reg::RegistryTarget& target)> undoAfterScripts;
     // The registry changes worked out before anything is written, and the
     // keys as the run is to leave them (compared once the scripts ran).
     reg::ChangeList changes;
@@ -106,6 +123,15 @@ struct VersionJob {
     // What the scripts change beside the registry (the 64-bit IDE's package
     // copies), one line each, shown with the registry changes.
     std::vector<std::wstring> fileChanges;
+    // The parts to keep beyond the options (an update's, noted before its
+    // uninstall took the note).
+    InstalledParts kept;
+    // What an install registers, for its note; the 64-bit IDE's copies it
+    // makes (from, to).
+    NotedInstall registered;
+    std::vector<std::pair<std::wstring, std::wstring>> copies;
+    // `changesKnown` replaced the steps: they are resolved again.
+    bool stepsChanged = false;
 };
 
 // The mark in the name of an old output tree set aside to be deleted.
@@ -146,18 +172,18 @@ struct Operation {
     // The scripts change the registry: their changes are worked out before
     // anything is written (and shown by a dry run) and read back after.
     bool changesRegistry = false;
-    PreCheck (*prepare)(VersionJob& job) = nullptr;
+    std::function<PreCheck(VersionJob& job)> prepare;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
     // GoOn or Refuse (it tells why itself).
-    PreCheck (*beforeScripts)(VersionJob& job) = nullptr;
+    std::function<PreCheck(VersionJob& job)> beforeScripts;
     // After the version's scripts ran to their end (not after a stop), on
     // the registry; before, on the picture of the changes. False when it met
     // an error (logged by it, counted as an error line).
-    bool (*afterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    std::function<bool(VersionJob& job, reg::RegistryTarget& target)> afterScripts;
     // Once the changes are worked out, before anything is written: GoOn,
     // or what becomes of the version (it tells why itself).
-    PreCheck (*changesKnown)(VersionJob& job) = nullptr;
+    std::function<PreCheck(VersionJob& job)> changesKnown;
     // A version whose run met errors: "Dev 的" + version + this + count +
     // "处错误！！", in place of the success line; none when empty.
     std::wstring errorsLineMiddle;

@@ -24,7 +24,6 @@ const wchar_t* const kCopyOrder[] = {
 };
 constexpr size_t kFormCopyFolders = 26;
 
-const wchar_t kRule[] = L"echo ==================================================";
 const wchar_t kNamespaces[] = L"-NSWinApi;System;System.Win;Vcl;Vcl.Imaging;Data;Data.Win;Bde;Xml;Vcl.Shell;VclTee";
 
 // A value inside a quoted script argument: "%" doubled so that nothing of it
@@ -68,39 +67,6 @@ struct Platform {
     std::wstring compiler;
 };
 
-// The script's variables of a platform's output folders and switches: the
-// release build's, and the debug build's when asked.
-void PlatformVariables(Lines& s, const Platform& p, const ScriptRequest& r) {
-    const std::wstring t = p.tag;
-    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
-    s.Add(L"set " + Quoted(L"dcc" + std::wstring(p.tag[0] ? L"64" : L"32") + L"=" + p.compiler));
-    std::vector<std::pair<const wchar_t*, std::wstring>> folders = {
-        {L"SearchPath", f.dcu}, {L"LibOutPath", f.dcp}, {L"BplOutPath", f.bpl}};
-    if (r.cpp) {
-        folders.push_back({L"HppOutPath", f.hpp});
-        folders.push_back({L"CppLibOutPath", f.cppLib});
-    }
-    if (r.debugDcu) folders.push_back({L"DebugDcuPath", f.debugDcu});
-    for (const auto& [v, path] : folders) s.Add(L"set " + Quoted(v + t + L"=" + path));
-    for (const auto& [v, path] : folders) {
-        const std::wstring ref = L"\"%" + std::wstring(v) + t + L"%\"";
-        s.Add(L"if not exist " + ref + L" md " + ref);
-    }
-    auto ref = [&](const wchar_t* v) { return L"%" + std::wstring(v) + t + L"%"; };
-    const OutputFolders vars{ref(L"BplOutPath"),    ref(L"LibOutPath"),    ref(L"SearchPath"),
-                             ref(L"HppOutPath"), ref(L"CppLibOutPath"), ref(L"DebugDcuPath")};
-    s.Add(L"set CompilerOptions" + t + L"=" + CompilerSwitches({BuildKind::Release, r.cpp}, vars));
-    if (r.debugDcu) s.Add(L"set DebugOptions" + t + L"=" + CompilerSwitches({BuildKind::Debug}, vars));
-}
-
-void Banner(Lines& s, const std::wstring& title) {
-    s.Add(L"echo/");
-    s.Add(L"echo\\ ");
-    s.Add(kRule);
-    s.Add(L"echo" + std::wstring(13, L' ') + L"编译" + title);
-    s.Add(kRule);
-}
-
 void Copies(Lines& s, const std::wstring& suite, const Platform& p, int formsDone, int resourcesDone) {
     const std::wstring to = L" \"%SearchPath" + std::wstring(p.tag) + L"%\"";
     s.Add(L"xcopy /y /e " + Quoted(suite + L"\\cxVer.inc") + to);
@@ -123,12 +89,17 @@ std::vector<Platform> Platforms(const ScriptRequest& r) {
     return out;
 }
 
+// Registry names and paths as Windows compares them: letter case aside.
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
+}
+
 std::wstring BrowsingItem(const wchar_t* folder) { return L"$(OrnDev)\\" + std::wstring(folder) + L"\\Sources\\"; }
 
 // One registry line per call.
-std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r,
-                            bool uninstall) {
-    const std::vector<reg::RegistryCall> calls = RegistryCalls(release, plan, r, uninstall);
+std::wstring RegistryScript(const Registration& g, UINT codePage, bool uninstall) {
+    const std::vector<reg::RegistryCall> calls = RegistryCalls(g, uninstall);
     auto flag = [](const reg::RegistryCall& c) -> std::wstring {
         switch (c.form) {
         case reg::RegistryCall::Delete: return L"-ud ";
@@ -138,7 +109,7 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
         return L"";
     };
     // The 64-bit IDE loads the copies in its own package folder.
-    const std::vector<FileCopy> copies = Ide64PackageCopies(release, plan, r);
+    const std::vector<FileCopy>& copies = g.copies;
     Lines s;
     Header(s);
     s.Add(L"");
@@ -146,14 +117,14 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     auto carried = [&](const std::wstring& text) {
         for (wchar_t ch : text)
             if (ch == L'"' || ch < L' ') return false;
-        return tk::FitsCodePage(text, r.codePage);
+        return tk::FitsCodePage(text, codePage);
     };
     // The files go first on install (nothing is registered that is not
     // there) and last on uninstall (nothing registered is gone).
     auto fileLines = [&] {
         if (copies.empty()) return;
         if (!uninstall) {
-            const std::wstring folder = Quoted(r.ide64PackageFolder);
+            const std::wstring folder = Quoted(g.copyFolder);
             s.Add(L"if not exist " + folder + L" md " + folder);
         }
         for (const FileCopy& c : copies) {
@@ -190,27 +161,47 @@ std::wstring ArgumentText(const std::wstring& value) {
     return out;
 }
 
-std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
-                                             const ScriptRequest& r, bool uninstall) {
+Registration RegistrationOf(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    Registration g;
+    g.ideKey = r.ideKey;
+    if (r.win32) {
+        g.known = KnownPackages(release, plan, r);
+        g.suiteFolder = r.suiteFolder;
+    }
+    g.known64 = KnownPackages64(release, plan, r);
+    g.additions = InstallPathAdditions(r);
+    g.copies = Ide64PackageCopies(release, plan, r);
+    g.copyFolder = r.ide64PackageFolder;
+    return g;
+}
+
+std::vector<reg::RegistryCall> RegistryCalls(const Registration& g, bool uninstall) {
     using Call = reg::RegistryCall;
     // Install adds every entry; uninstall deletes the values it added and
     // takes its items out of the lists.
     const Call::Form valueForm = uninstall ? Call::Delete : Call::Add;
     const Call::Form itemForm = uninstall ? Call::RemoveItem : Call::Add;
     std::vector<Call> calls;
-    const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
-    if (r.win32) {
-        for (const KnownPackage& k : KnownPackages(release, plan, r))
-            calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
-        calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
-    }
-    for (const KnownPackage& k : KnownPackages64(release, plan, r))
+    const std::wstring root = L"HKEY_CURRENT_USER\\" + g.ideKey;
+    for (const KnownPackage& k : g.known) calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
+    if (!g.suiteFolder.empty())
+        calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", g.suiteFolder});
+    for (const KnownPackage& k : g.known64)
         calls.push_back({valueForm, root + L"\\" + KnownPackages64Key, k.bpl, k.description});
-    for (const auto& a : InstallPathAdditions(r))
+    for (const auto& a : g.additions)
         for (const auto& item : a.items) calls.push_back({itemForm, L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
     // The script hands each over whole: as a quoted argument, or escaped
     // where quoting or its code page would change it (RegistryScript).
     return calls;
+}
+
+std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
+                                             const ScriptRequest& r, bool uninstall) {
+    return RegistryCalls(RegistrationOf(release, plan, r), uninstall);
+}
+
+std::wstring RegistrationScript(const Registration& g, UINT codePage, bool uninstall) {
+    return RegistryScript(g, codePage, uninstall);
 }
 
 OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
@@ -304,6 +295,14 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
                 out.push_back({key, v.libraryPath, {f.cppLib}});
             }
     }
+    // The user's own items of the same text stay as they are.
+    for (PathAddition& a : out)
+        std::erase_if(a.items, [&](const std::wstring& item) {
+            return std::any_of(r.usersItems.begin(), r.usersItems.end(), [&](const ScriptRequest::ListItem& u) {
+                return SameText(u.key, a.key) && SameText(u.valueName, a.valueName) && SameText(u.item, item);
+            });
+        });
+    std::erase_if(out, [](const PathAddition& a) { return a.items.empty(); });
     return out;
 }
 
@@ -322,65 +321,6 @@ bool FindPathLimitBreach(const reg::ChangeList& changes, PathLimitBreach& breach
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& b) {
     return L"Dev的" + version + L"版本安装后，" + b.key + L"中的\"" + b.valueName + L"\"将有" +
            std::to_wstring(b.length) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
-}
-
-std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
-    const std::vector<Platform> platforms = Platforms(r);
-    // The builds of a platform in order: the release build of every package,
-    // then the debug build of the runtime ones.
-    struct Build {
-        size_t package;
-        BuildKind kind;
-    };
-    auto buildsOf = [&](const Platform& p) {
-        std::vector<Build> builds;
-        for (size_t i : plan.order)
-            if (BuildsOn(plan, i, p.name, r.ide64)) builds.push_back({i, BuildKind::Release});
-        if (r.debugDcu)
-            for (size_t i : plan.order)
-                if (BuildsOn(plan, i, p.name, r.ide64) && BuildsDebugUnits(release.packages[i]))
-                    builds.push_back({i, BuildKind::Debug});
-        return builds;
-    };
-    size_t total = 0;
-    for (const Platform& p : platforms) total += buildsOf(p).size();
-
-    Lines s;
-    Header(s);
-    s.Add(L"rem -$L+表示添加Local symbols，-$D+表示添加Debug information，这两项的目的是使Browsing path生效");
-    s.Add(L"set " + Quoted(L"DevPath=" + r.suiteFolder));
-    for (const Platform& p : platforms) PlatformVariables(s, p, r);
-
-    // Compiling takes the bar to 80, the copies to 99.
-    size_t done = 0;
-    for (const Platform& p : platforms) {
-        const bool is64 = p.tag[0] != 0;
-        const std::wstring t = p.tag;
-        std::wstring folder;
-        BuildKind kind = BuildKind::Release;
-        for (const Build& b : buildsOf(p)) {
-            const PackageFile& pkg = release.packages[b.package];
-            if (pkg.folder != folder || b.kind != kind) {
-                folder = pkg.folder;
-                kind = b.kind;
-                s.Add(L"");
-                Banner(s, folder + (is64 ? L" Win64" : L"") + (kind == BuildKind::Debug ? L" 调试版DCU" : L""));
-            }
-            s.Add(PackageCompileLine(L"%dcc" + std::wstring(is64 ? L"64" : L"32") + L"%",
-                                     L"%DevPath%\\" + folder + L"\\Packages\\" + pkg.name + L".dpk",
-                                     L"%DevPath%\\" + folder + L"\\Sources",
-                                     (kind == BuildKind::Debug ? L"%DebugOptions" : L"%CompilerOptions") + t + L"%"));
-            s.Position(3 + (int)(++done * 77 / total));
-        }
-    }
-    s.Add(L"");
-    for (size_t n = 0; n < platforms.size(); ++n) {
-        const int base = 80 + (int)(n * 19 / platforms.size()), span = (int)(19 / platforms.size());
-        Copies(s, r.suiteFolder, platforms[n], base + span / 2, base + span);
-    }
-    s.Position(100);
-    s.Add(L"echo 编译完成！感谢使用！--Kestrune");
-    return s.Text();
 }
 
 std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& r) {
@@ -407,7 +347,7 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         steps.push_back({p.name, kCopyStepName, {},
                          tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
-        // The builds the compile script makes, each a step of its own: every
+        // The builds of the platform, each a step of its own: every
         // package's release build after those of the packages it requires,
         // a runtime package's debug build after its release build.
         auto line = [&](const PackageFile& pkg, const PackageBuild& build) {
@@ -440,9 +380,9 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
 }
 
 std::wstring GenerateInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
-    return RegistryScript(release, plan, r, false);
+    return RegistryScript(RegistrationOf(release, plan, r), r.codePage, false);
 }
 
 std::wstring GenerateUnInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
-    return RegistryScript(release, plan, r, true);
+    return RegistryScript(RegistrationOf(release, plan, r), r.codePage, true);
 }

@@ -43,6 +43,12 @@ struct ScriptRequest {
     // Files there of the copies' names that are not ours: never copied over
     // nor deleted.
     std::vector<std::wstring> ide64Kept;
+    // List items the IDE held before the install that are the same as ones
+    // it would add: never added a second time nor taken out (the user's).
+    struct ListItem {
+        std::wstring key, valueName, item;  // key below HKEY_CURRENT_USER
+    };
+    std::vector<ListItem> usersItems;
     // The code page the script is written in: a registry line whose text it
     // cannot hold (or that holds a double quote) passes it escaped.
     UINT codePage = CP_ACP;
@@ -109,6 +115,21 @@ std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const Build
 std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
                                           const ScriptRequest& request);
 
+// Everything a registry script writes or takes back: the install's entries
+// and items, or an uninstall's taken from what the install noted.
+struct Registration {
+    std::wstring ideKey;       // below HKEY_CURRENT_USER
+    std::wstring suiteFolder;  // OrnDEV; empty: not touched
+    std::vector<KnownPackage> known, known64;
+    std::vector<PathAddition> additions;
+    std::vector<FileCopy> copies;  // install copies them, uninstall deletes the targets
+    std::wstring copyFolder;       // the folder the copies go into
+};
+Registration RegistrationOf(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);
+std::vector<reg::RegistryCall> RegistryCalls(const Registration& registration, bool uninstall);
+// The script of a registration, lines ended by CR LF, in `codePage`.
+std::wstring RegistrationScript(const Registration& registration, UINT codePage, bool uninstall);
+
 // The IDE refuses list values from 32,000 characters on; install checks
 // every value before it writes anything.
 constexpr size_t kPathValueLimit = 32000;
@@ -155,9 +176,8 @@ std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const 
 // control characters.
 std::wstring ArgumentText(const std::wstring& value);
 
-// The scripts' text, lines ended by CR LF; the caller writes them in the
-// script code page. The plan must be Ok().
-std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);
+// The registry scripts' text, lines ended by CR LF; the caller writes them
+// in the script code page. The plan must be Ok().
 std::wstring GenerateInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);
 std::wstring GenerateUnInstallScript(const SuiteRelease& release, const BuildPlan& plan,
                                      const ScriptRequest& request);
