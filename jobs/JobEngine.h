@@ -91,6 +91,7 @@ private:
     // The plan (JobPlanning.cpp): every ticked version's pre-check, then the
     // plan of their steps.
     void Plan(ActiveRun& run);
+    bool AskBeforeWriting(ActiveRun& run);
     // Every ticked version's changes, worked out quietly for the operation's
     // question before anything is written.
     std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
