@@ -62,6 +62,14 @@ bool AsksForUtf8(const std::vector<std::wstring>& args);
 // --json among the arguments, looked for before they are parsed: a refused run still gives its document.
 bool AsksForJson(const std::vector<std::wstring>& args);
 
+// An option a verb takes, as the table of options has it.
+struct OptionInfo {
+    std::wstring name;  // "jobs"
+    bool takesValue = false;
+    std::wstring letter;  // "q", empty when none
+};
+std::vector<OptionInfo> OptionsOf(Verb verb);
+
 // The verb's name as typed in lower case ("compile"); empty for None, Help and Version.
 std::wstring VerbName(Verb verb);
 // The verb among the arguments (the first that names one), None when none does.

@@ -7,6 +7,8 @@
 
 #include "console/ConsoleEvents.h"
 #include "console/JsonReport.h"
+#include "console/Refusals.h"
+#include "jobs/FrontDoor.h"
 #include "console/StopRequest.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
@@ -42,7 +44,7 @@ std::optional<SuiteFolder> ValidSuite(const Arguments& a, ConsoleOutput& output)
     }
     SuiteFolder suite(path);
     if (suite.IsValid()) return suite;
-    output.Error(L"错误：" + Quoted(suite.WithoutBackSlash()) + L"不是Dev的安装目录（没有 ExpressLibrary 文件夹）。error: \"" +
+    output.Refuse(kRefusedSuiteFolder, L"错误：" + Quoted(suite.WithoutBackSlash()) + L"不是Dev的安装目录（没有 ExpressLibrary 文件夹）。error: \"" +
                  suite.WithoutBackSlash() + L"\" is not the suite's folder (it has no ExpressLibrary folder).");
     return std::nullopt;
 }
@@ -64,13 +66,13 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
     std::wstring installed;
     for (const auto& ide : ides) installed += (installed.empty() ? L"" : L", ") + ide.version;
     if (ides.empty()) {
-        output.Error(L"错误：经检测发现您电脑中未安装有Delphi系统。error: no Delphi IDE is installed.");
+        output.Refuse(kRefusedNoIde, L"错误：经检测发现您电脑中未安装有Delphi系统。error: no Delphi IDE is installed.");
         return false;
     }
     for (const auto& name : a.ides) {
         bool found = std::any_of(ides.begin(), ides.end(), [&](const InstalledIde& i) { return tk::LowerAscii(i.version) == name; });
         if (!found) {
-            output.Error(L"错误：IDE" + Quoted(name) + L"未安装（已安装：" + installed + L"）。error: IDE \"" + name +
+            output.Refuse(kRefusedNoIde, L"错误：IDE" + Quoted(name) + L"未安装（已安装：" + installed + L"）。error: IDE \"" + name +
                          L"\" is not installed (installed: " + installed + L").");
             return false;
         }
@@ -84,39 +86,43 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
 // A running IDE would hold the packages and settings the run changes.
 bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
     std::wstring damaged;  // said by the look that chose the IDEs
-    const std::vector<std::wstring> running = RunningIdes(FindInstalledIdes(damaged));
-    if (running.empty()) return true;
+    const std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
+    const std::wstring names = frontdoor::RunningIdeNames(ides);
+    if (names.empty()) return true;
     if (!a.killIde) {
-        std::wstring names;
-        for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
-        output.Error(L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
-                     L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
+        output.Refuse(kRefusedIdeRunning, L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
+                      L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
         return false;
     }
-    KillDelphiProcesses();
-    tk::Application::PumpUntil([] { return !IsDelphiRunning(); }, 10000);
-    if (!IsDelphiRunning()) return true;
-    output.Error(L"错误：无法结束正在运行的Delphi。error: the running Delphi IDE could not be ended.");
+    if (frontdoor::EndRunningIdes(ides)) return true;
+    output.Refuse(kRefusedIdeRunning, L"错误：无法结束正在运行的Delphi。error: the running Delphi IDE could not be ended.");
     return false;
 }
 
-// A run's log in the Logs folder, as the window keeps one: it begins with
-// the run's header (also printed, as every run starts), takes every line
-// the run prints, and the run ends with the line that says where it is.
+// A run's log in the Logs folder, one for the whole run (update's three
+// parts in one), as the window keeps one: it begins with the run's header
+// (also printed, as every run starts), takes every line the run prints, and
+// ends with the end time and the time taken, then the line that says where
+// it is.
 class RunLog {
 public:
-    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output)
-        : output_(output) {
+    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output,
+           JsonReport* report)
+        : output_(output), startedAt_(output.Now()) {
         SYSTEMTIME now;
         ::GetLocalTime(&now);
         opened_ = file_.Open(OperationLog::DefaultFolder(), operation, now);
         if (opened_) output_.KeepIn(&file_);
+        if (opened_ && report) report->SetLog(file_.Path());
         for (const auto& line : facts::RunHeader(operation, request, now, a.commandLine)) output_.Line(line);
     }
     ~RunLog() {
-        output_.KeepIn(nullptr);
-        file_.Close();
         try {
+            SYSTEMTIME now;
+            ::GetLocalTime(&now);
+            output_.Line(frontdoor::RunEndLine(now, output_.Now() - startedAt_));
+            output_.KeepIn(nullptr);
+            file_.Close();
             output_.Line(opened_ ? OperationLogEvents::WrittenLine(file_.Path())
                                  : OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder()),
                          Weight::Key);
@@ -132,6 +138,7 @@ private:
     ConsoleOutput& output_;
     OperationLog file_;
     bool opened_ = false;
+    ULONGLONG startedAt_;
 };
 
 ExitCode List(ConsoleOutput& output, JsonReport* report) {
@@ -155,7 +162,7 @@ ExitCode List(ConsoleOutput& output, JsonReport* report) {
 // line of this session would share its job files and registry keys.
 bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
     if (session.TryAcquire()) return true;
-    output.Error(L"错误：Kestrune 已在运行（窗口或另一个命令行），请等它结束后再试。"
+    output.Refuse(kRefusedSessionBusy, L"错误：Kestrune 已在运行（窗口或另一个命令行），请等它结束后再试。"
                  L"error: Kestrune is already running in this session; try again when it has finished.");
     return false;
 }
@@ -166,25 +173,23 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     if (!suite) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
+    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output, report);
     std::wstring lines;
     const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
         output.Line(line);
         lines += (lines.empty() ? L"" : L", ") + JsonString(line);
     });
-    if (report) {
-        report->Add(L"suite", JsonString(suite->WithoutBackSlash()));
-        report->Add(L"complete", complete ? L"true" : L"false");
-        report->Add(L"lines", L"[" + lines + L"]");
-    }
+    if (report)
+        report->Add(L"check", L"{\"suite\": " + JsonString(suite->WithoutBackSlash()) + L", \"complete\": " +
+                                  (complete ? L"true" : L"false") + L", \"lines\": [" + lines + L"]}");
     return complete ? kExitDone : kExitFailed;
 }
 
 // A restore takes only what Kestrune backs up for a version of the table,
 // and changes nothing unless it can change everything.
-ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
+ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     auto refuse = [&](const RegistryBackup::Problem& why) {
-        output.Error(L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + why.text + L"。error: cannot restore \"" +
+        output.Refuse(kRefusedBackupFile, L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + why.text + L"。error: cannot restore \"" +
                      a.backupFile + L"\": " + why.english + L".");
         return kExitRefused;
     };
@@ -201,12 +206,15 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     if (!IdeGuardPasses(a, output)) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    RunLog log(L"恢复", JobRequest{}, a, output);
+    RunLog log(L"恢复", JobRequest{}, a, output, report);
 
     // The state now, kept where the user finds it, before anything changes.
     std::wstring error;
     const std::wstring folder = BackupFolder::DefaultFolder();
     const std::wstring before = folder.empty() ? L"" : BackupFolder::Backup(version, contents.keys, folder, error);
+    if (report)
+        report->Add(L"restore", L"{\"backup\": " + JsonString(a.backupFile) + L", \"version\": " + JsonString(version) +
+                                    L", \"backupBefore\": " + (before.empty() ? L"null" : JsonString(before)) + L"}");
     if (before.empty()) {
         output.Line(L"【恢复错误】：无法先备份Dev的" + version + L"版本现在的注册表设置（" + error +
                     L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.",
@@ -276,18 +284,19 @@ public:
         });
         // A stop before the run begins leaves nothing to stop: nothing runs.
         tk::Application::ProcessMessages();
-        {
-            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
-            if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
-        }
+        events_.SetRequest(request);
+        const int started = events_.OperationsStarted();
+        if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
-        if (report_) report_->NotDone(engine_.NotDone());
+        if (report_ && events_.OperationsStarted() > started)
+            report_->OperationEnded(events_.Completed(), events_.Summary(), engine_.NotDone());
 
         ExitCode code = events_.RunExitCode(!engine_.NotDone().empty());
         if (code == kExitUnanswered)
-            output_.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+            output_.Refuse(kRefusedUnanswered, L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
                           L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        if (code == kExitRefused && report_) report_->Refused(kRefusedByRun, events_.LastStatus());
         return code;
     }
 
@@ -312,24 +321,33 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     request.options.debugDcu = a.debugDcu;
     request.options.dryRun = a.dryRun;
     request.options.jobs = a.jobs;
-    return IdeGuardPasses(a, output);
+    // A dry run changes nothing a running IDE holds.
+    return a.dryRun || IdeGuardPasses(a, output);
 }
 
 // An earlier run that never ended (killed): what it was and how to set it
 // right. Once the session's lock is ours: the note is no other run's.
 void TellOfARunCutShort(ConsoleOutput& output) {
-    const RunningNote cutShort = RunningNote::Take();
-    if (!cutShort.operation.empty())
-        for (const auto& line : tk::SplitLines(cutShort.Message())) output.Error(L"警告：" + line);
+    for (const auto& line : frontdoor::TakeCutShortNote()) output.Error(L"警告：" + line);
+}
+
+// The session's lock for a run that writes, and then the note of a run cut
+// short; a dry run writes nothing, takes no lock and leaves the note to
+// the run it may belong to.
+bool EnterSession(const Arguments& a, SessionLock& session, ConsoleOutput& output) {
+    if (a.dryRun) return true;
+    if (!FirstInSession(session, output)) return false;
+    TellOfARunCutShort(output);
+    return true;
 }
 
 ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-    TellOfARunCutShort(output);
+    if (!EnterSession(a, session, output)) return kExitRefused;
     OperationRuns runs(a, output, report);
+    RunLog log(OperationFor(kind).idleCaption, request, a, output, report);
     return runs.Run(kind, request);
 }
 
@@ -340,10 +358,10 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-    TellOfARunCutShort(output);
+    if (!EnterSession(a, session, output)) return kExitRefused;
     OperationRuns runs(a, output, report);
     request.options.update = true;
+    RunLog log(L"更新", request, a, output, report);
     if (a.dryRun) return runs.Run(OperationKind::Install, request);
 
     JobRequest installed = request;
@@ -362,7 +380,7 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
     case Verb::Install: return RunOperation(a, OperationKind::Install, output, report);
     case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
     case Verb::Update: return Update(a, output, report);
-    case Verb::Restore: return Restore(a, output);
+    case Verb::Restore: return Restore(a, output, report);
     default: return kExitRefused;
     }
 }
@@ -372,10 +390,12 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
 ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
     output.SetVerbosity(a.quiet ? Verbosity::Quiet : a.verbose ? Verbosity::Verbose : Verbosity::Normal);
     if (!a.json) return Dispatch(a, output, nullptr);
-    JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
+    JsonReport report(VerbName(a.verb), a.commandLine, a.dryRun);
+    if (!a.logFile.empty()) report.SetLogCopy(a.logFile);
     output.SetLinesToError(true);
     const ExitCode code = Dispatch(a, output, &report);
-    if (code == kExitRefused && !report.HasOperations()) report.Refused(output.Errors());
+    if (code == kExitRefused && !output.Refusals().empty())
+        report.Refused(output.Refusals().front().code, output.Refusals().front().text);
     output.Json(report.Text(code));
     return code;
 }

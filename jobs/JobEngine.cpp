@@ -409,12 +409,15 @@ void JobEngine::Plan(ActiveRun& run) {
             goesOn(PreCheck::Refuse);
             break;
         }
+        // A part passed over leaves the version not done as asked: named in the end line.
+        for (const std::wstring& part : job->partsPassedOver) notDone_.push_back(v + L"的" + part);
         if (run.op.changesRegistry) {
             if (!WorkOutChanges(run.op, *job, *suiteForm)) {
                 goesOn(PreCheck::Skip);
                 continue;
             }
             events_.ChangesWorkedOut(v, job->changes);
+            events_.FilesWorkedOut(v, job->files);
             const PreCheck known = run.op.changesKnown ? run.op.changesKnown(*job) : PreCheck::GoOn;
             if (!goesOn(known)) break;
             if (known != PreCheck::GoOn) continue;

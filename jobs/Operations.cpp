@@ -255,9 +255,13 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         KeepForeignCopies(job, kind, release, plan, request);
         generate(release, plan, request);
         job.fileChanges.clear();
+        job.files.clear();
         // The files the 64-bit IDE's copies are made from are registered too.
         const std::vector<FileCopy> copied = Ide64PackageCopies(release, plan, request);
-        for (const FileCopy& c : copied) packageFiles.push_back(c.from);
+        for (const FileCopy& c : copied) {
+            packageFiles.push_back(c.from);
+            job.files.push_back(install ? FileChange{true, c.from, c.to} : FileChange{false, {}, c.to});
+        }
         const size_t copies = copied.size();
         if (copies)
             job.fileChanges.push_back(

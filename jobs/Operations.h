@@ -106,6 +106,11 @@ struct VersionJob {
     // What the scripts change beside the registry (the 64-bit IDE's package
     // copies), one line each, shown with the registry changes.
     std::vector<std::wstring> fileChanges;
+    // Those files one by one.
+    std::vector<FileChange> files;
+    // Parts the user asked for that this version passes over ("64位IDE"):
+    // the version is not done as asked, and its end line names them.
+    std::vector<std::wstring> partsPassedOver;
 };
 
 // The mark in the name of an old output tree set aside to be deleted.

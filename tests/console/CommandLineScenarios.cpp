@@ -129,7 +129,7 @@ TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
         EXPECT_EQ(run.out, "") << "nothing on standard output";
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         EXPECT_NE(run.errLines[0].find(c.says), std::wstring::npos) << Narrow(run.errLines[0]);
-        EXPECT_EQ(run.errLines[0].rfind(L"错误：", 0), 0u);
+        EXPECT_EQ(run.errLines[0].rfind(L"Kestrune: error K2", 0), 0u) << "a refusal's stable code";
         // And it ends with where the help is (for the verb, when there is one).
         const std::wstring verb = c.args.empty() ? L"" : c.args.substr(0, c.args.find(L' '));
         const bool known = verb == L"list" || verb == L"check" || verb == L"compile" || verb == L"install" ||
@@ -150,12 +150,12 @@ TEST(CommandLine, RedirectedOutputKeepsOneEncoding) {
     ConsoleRun run = RunKestrune(L"Erd\u0151s");
     EXPECT_EQ(run.exitCode, 2u);
     const std::wstring hint = L" 用法见\u201cKestrune help\u201d。See \"Kestrune help\" for usage.\r\n";
-    EXPECT_EQ(run.err, tk::FromWide(L"错误：未知的命令\u201cErd", 936) + "<U+0151>s" +
+    EXPECT_EQ(run.err, tk::FromWide(L"Kestrune: error K201: 未知的命令\u201cErd", 936) + "<U+0151>s" +
                            tk::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\"." +
                            tk::FromWide(hint, 936));
     ConsoleRun utf8 = RunKestrune(L"Erd\u0151s --utf8");
     EXPECT_EQ(utf8.exitCode, 2u);
-    EXPECT_EQ(utf8.err, Narrow(L"错误：未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\"." + hint));
+    EXPECT_EQ(utf8.err, Narrow(L"Kestrune: error K201: 未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\"." + hint));
     ConsoleRun help = RunKestrune(L"--help --utf8");
     EXPECT_EQ(help.out, Narrow(tk::ToWide(RunKestrune(L"--help").out, 936)));
 }

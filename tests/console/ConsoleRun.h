@@ -20,11 +20,13 @@ struct ConsoleRun {
     DWORD exitCode = 0;
     std::string out;  // standard output, bytes
     std::string err;  // standard error, bytes
-    // Decoded in code page 936: the run's log, without its head and the
-    // line that names its log file, which follow.
+    // Decoded in code page 936: the run's log, without its head, its
+    // summary, its end and the line that names its log file, which follow.
     std::vector<std::wstring> outLines;
-    std::vector<std::wstring> head;  // from "==== Kestrune" to the line of "="
-    std::wstring logFileLine;        // "本次输出信息..."; empty when none
+    std::vector<std::wstring> head;     // from "==== Kestrune" to the line of "="
+    std::vector<std::wstring> summary;  // "汇总 d7：…" per version, "汇总：…" for the operation
+    std::wstring endLine;               // "==== 结束于 …，用时 … ===="; empty when none
+    std::wstring logFileLine;           // "本次输出信息..."; empty when none
     std::vector<std::wstring> errLines;
 };
 
@@ -43,6 +45,10 @@ inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& ru
     for (; i < lines.size(); ++i) {
         if (lines[i].starts_with(L"本次输出信息"))
             run.logFileLine = lines[i];
+        else if (lines[i].starts_with(L"汇总"))
+            run.summary.push_back(lines[i]);
+        else if (lines[i].starts_with(L"==== 结束于 "))
+            run.endLine = lines[i];
         else
             run.outLines.push_back(lines[i]);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,10 +143,23 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     ASSERT_FALSE(run.head.empty()) << run.out;
     EXPECT_EQ(run.head[0], L"==== Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT) + L" ====");
-    for (const std::wstring& part : {std::wstring(L"操作：编译"), std::wstring(L"命令行：compile --ide d7 --stop-on-error"),
-                                     std::wstring(L"当出现错误时自动终止=是"), L"Dev源代码目录：" + suite, d7.binDir, d7.dccExe})
+    // Every option, the system and its processors.
+    for (const std::wstring& part :
+         {std::wstring(L"操作：编译"), std::wstring(L"命令行：compile --ide d7 --stop-on-error"),
+          std::wstring(L"当出现错误时自动终止=是"), std::wstring(L"同时编译64位=否"), std::wstring(L"同时生成C++Builder文件=否"),
+          std::wstring(L"同时编译调试版DCU=否"), std::wstring(L"同时运行的编译器=自动（"), std::wstring(L"系统：Windows "),
+          std::wstring(L"处理器 "), L"Dev源代码目录：" + suite, d7.binDir, d7.dccExe})
         EXPECT_TRUE(contains(run.head, part)) << Narrow(part) << "\n" << run.out;
     EXPECT_EQ(run.outLines, RunLines(L"编译", kCompiled, {L"d7"}));
+    // A summary per version and for the run, with the time taken; the end
+    // time and the time taken before the log's own line.
+    ASSERT_EQ(run.summary.size(), 2u) << run.out;
+    EXPECT_TRUE(run.summary[0].starts_with(L"汇总 d7：已编译；步骤 1 个：已编译 1，最新 0，失败 0，未编译 0；用时 "))
+        << Narrow(run.summary[0]);
+    EXPECT_TRUE(run.summary[1].starts_with(L"汇总：1 个版本，1 个全部完成；已编译 1，最新 0，失败 0，未编译 0；用时 "))
+        << Narrow(run.summary[1]);
+    EXPECT_TRUE(run.endLine.starts_with(L"==== 结束于 2") && run.endLine.find(L"，用时 ") != std::wstring::npos)
+        << Narrow(run.endLine);
     const std::wstring prefix = L"本次输出信息已保存到：" + OperationLog::DefaultFolder();
     ASSERT_EQ(run.logFileLine.rfind(prefix, 0), 0u) << Narrow(run.logFileLine);
     const std::wstring kept = run.logFileLine.substr(prefix.size() - OperationLog::DefaultFolder().size());
@@ -154,8 +168,12 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     Lines file = tk::SplitLines(tk::ToWide(bytes.substr(3), CP_UTF8));
     if (!file.empty() && file.back().empty()) file.pop_back();
-    Lines printed = run.head;
-    printed.insert(printed.end(), run.outLines.begin(), run.outLines.end());
+    // Every line printed but the one that names the file, in order.
+    Lines printed = tk::SplitLines(tk::ToWide(run.out, 936));
+    if (!printed.empty() && printed.back().empty()) printed.pop_back();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), run.logFileLine);
+    printed.pop_back();
     EXPECT_EQ(file, printed);
 
     // -q: the outcome and no progress; the kept log has every step still.
@@ -164,6 +182,8 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     EXPECT_EQ(quiet.err, "") << "no progress line";
     EXPECT_TRUE(quiet.head.empty()) << quiet.out;
     EXPECT_EQ(quiet.outLines, (Lines{L"Dev 的d7版本已成功编译！！", kCompiled}));
+    ASSERT_EQ(quiet.summary.size(), 1u) << "the run's summary alone";
+    EXPECT_TRUE(quiet.summary[0].starts_with(L"汇总：1 个版本"));
     EXPECT_FALSE(quiet.logFileLine.empty());
     // -v: the compiler's own lines too.
     ConsoleRun verbose = RunKestrune(L"compile --ide d7 --verbose", kSuite, 180000);
@@ -280,8 +300,11 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
         const std::string theirs = "another product's package";
         ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
         tk::WriteFileBytes(ide64 + L"dxCoreRS37.bpl", theirs);
+        // Not done as asked: exit code 1, and the end line names the part.
         ConsoleRun passed = RunKestrune(L"install --ide d13 --win64 --yes", kSuite, 180000);
-        EXPECT_EQ(passed.exitCode, 0u) << passed.err;
+        EXPECT_EQ(passed.exitCode, 1u) << passed.err;
+        ASSERT_FALSE(passed.outLines.empty());
+        EXPECT_EQ(passed.outLines.back(), L"安装工作已结束，但以下版本未安装：d13的64位IDE，请查看日志！");
         const std::wstring named = L"Delphi d13的64位IDE的包目录中已有不是本程序安装的同名文件" + ide64 +
                                    L"dxCoreRS37.bpl，不安装到64位IDE。";
         EXPECT_NE(std::find(passed.outLines.begin(), passed.outLines.end(), named), passed.outLines.end())
@@ -504,7 +527,7 @@ TEST(CommandLineRun, RestoreTakesOnlyAWholeBackupOfTheIdesOwnKeys) {
         EXPECT_EQ(run.out, "");
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         const std::wstring& line = run.errLines[0];
-        EXPECT_EQ(line.rfind(L"错误：无法恢复“" + file + L"”：", 0), 0u) << Narrow(line);
+        EXPECT_EQ(line.rfind(L"Kestrune: error K204: 无法恢复“" + file + L"”：", 0), 0u) << Narrow(line);
         EXPECT_NE(line.find(L"。error: cannot restore \"" + file + L"\": "), std::wstring::npos) << Narrow(line);
         EXPECT_NE(line.find(c.says), std::wstring::npos) << Narrow(line);
         // Named once in each language.
@@ -675,9 +698,14 @@ TEST(CommandLineRun, CompileErrorIsExitCode1) {
     ConsoleRun run = RunKestrune(L"compile --ide d7 --stop-on-error", kSuite, 180000);
     EXPECT_EQ(run.exitCode, 1u);
     // The stop comes with the first error line, which follows it.
-    ASSERT_EQ(run.outLines.size(), 3u) << run.out;
+    // The stop on standard output; the error, in the form build servers
+    // read, on standard error (a template's line names its version).
+    ASSERT_EQ(run.outLines.size(), 2u) << run.out;
     EXPECT_EQ(run.outLines[1], L"编译中遇到错误按您的设置已自动退出！！！");
-    EXPECT_EQ(run.outLines[2].rfind(L"【编译错误】：", 0), 0u) << Narrow(run.outLines[2]);
+    ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+    EXPECT_TRUE(run.errLines[0].starts_with(L"Kestrune: error F1026: File not found: ") &&
+                run.errLines[0].ends_with(L"dxCoreD7.dpk' [d7]"))
+        << Narrow(run.errLines[0]);
     EXPECT_FALSE(JobFilesLeft());
     EXPECT_FALSE(DriveWMapped());
 }
@@ -730,8 +758,8 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
         {L"install --ide bogus --json", 2, L"install", L"bogus", nullptr},
         {L"install --ide d7 --suite C:\\kt\\nowhere --json", 2, L"install", L"C:\\kt\\nowhere", nullptr},
         {L"install --ide d7 --json --log C:\\kt\\suite\\ExpressLibrary\\x.inc", 2, L"install", L"x.inc", nullptr},
-        {L"install --ide d7,xe2 --json", 3, L"install", nullptr, L"skipped"},
-        {L"install --ide d7,xe2 --yes --dry-run --json", 1, L"install", nullptr, L"skipped"},
+        {L"install --ide d7,xe2 --json", 3, L"install", nullptr, L"passed over"},
+        {L"install --ide d7,xe2 --yes --dry-run --json", 1, L"install", nullptr, L"passed over"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.args));
@@ -745,14 +773,21 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
             EXPECT_EQ(doc[L"command"].text, c.command);
         else
             EXPECT_EQ(doc[L"command"].kind, fx::Json::Null);
+        EXPECT_EQ(doc[L"completed"].kind, fx::Json::Bool);
+        EXPECT_FALSE(doc[L"completed"].boolean);
         if (c.refusal) {
-            EXPECT_EQ(doc[L"completed"].kind, fx::Json::Bool);
-            EXPECT_FALSE(doc[L"completed"].boolean);
+            // The same shape: what refused it and why, with a stable code.
+            EXPECT_EQ(doc[L"refused"][L"code"].text.substr(0, 2), L"K2") << run.out;
+            EXPECT_NE(doc[L"refused"][L"reason"].text.find(c.refusal), std::wstring::npos) << run.out;
             ASSERT_EQ(doc[L"errors"].items.size(), 1u) << run.out;
-            EXPECT_NE(doc[L"errors"][0].text.find(c.refusal), std::wstring::npos) << run.out;
-            EXPECT_EQ(doc[L"operations"].kind, fx::Json::Null);
+            EXPECT_EQ(doc[L"errors"][0][L"code"].text, doc[L"refused"][L"code"].text);
+            EXPECT_TRUE(doc[L"operations"].items.empty()) << run.out;
+            EXPECT_EQ(doc[L"log"].kind, fx::Json::Null);
             continue;
         }
+        EXPECT_EQ(doc[L"refused"].kind, fx::Json::Null);
+        // The log the run wrote.
+        EXPECT_TRUE(tk::FileExists(doc[L"log"].text)) << run.out;
         const fx::Json& op = doc[L"operations"][0];
         EXPECT_EQ(op[L"completed"].kind, fx::Json::Bool);
         EXPECT_FALSE(op[L"completed"].boolean) << run.out;
@@ -761,6 +796,7 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
             if (v[L"version"].text != L"d7") continue;
             listed = true;
             EXPECT_EQ(v[L"state"].text, c.d7State) << run.out;
+            EXPECT_NE(v[L"reason"].text.find(L"未编译"), std::wstring::npos) << run.out;
             EXPECT_TRUE(v[L"changes"].items.empty()) << run.out;
         }
         EXPECT_TRUE(listed) << run.out;
@@ -894,22 +930,29 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
     const std::wstring logFile = fx::NewTempFolder(L"log") + L"build.log";
     ConsoleRun run = RunKestrune(L"compile --ide d12 --log \"" + logFile + L"\"", kSuite, 300000);
     EXPECT_EQ(run.exitCode, 1u) << run.err;
-    const std::wstring failed = L"【编译错误】：[d12 Win32 dxThemeRS29] ";
+    // The error on standard error, as editors and build servers read one.
+    const std::wregex errorForm(LR"(^.+\(\d+\): error [A-Z]?\d+: .*)");
+    const std::wstring failed = L"dxThemeRS29.dpk(1): error E2029: Declaration expected but end of file found [d12 Win32 dxThemeRS29]";
+    ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+    EXPECT_TRUE(std::regex_match(run.errLines[0], errorForm)) << Narrow(run.errLines[0]);
+    EXPECT_TRUE(run.errLines[0].ends_with(failed)) << Narrow(run.errLines[0]);
     size_t errors = 0, notBuilt = 0;
     for (const auto& line : run.outLines) {
-        if (line.rfind(L"【编译错误】：", 0) == 0) {
-            ++errors;
-            EXPECT_EQ(line.rfind(failed, 0), 0u) << Narrow(line);
-            EXPECT_NE(tk::LowerAscii(line).find(L"e2029"), std::wstring::npos) << Narrow(line);
-        }
+        if (line.rfind(L"【编译错误】：", 0) == 0 || line.find(L": error ") != std::wstring::npos) ++errors;
         const size_t end = line.find(L"] 未编译：它需要的dxThemeRS29没有编译成功。");
         if (line.rfind(L"[d12 Win32 ", 0) == 0 && end != std::wstring::npos) {
             ++notBuilt;
             EXPECT_TRUE(dependents.count(line.substr(11, end - 11))) << Narrow(line);
         }
     }
-    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(errors, 0u) << "no error on standard output";
     EXPECT_EQ(notBuilt, dependents.size());
+    // The summary counts the plan's packages.
+    ASSERT_FALSE(run.summary.empty()) << run.out;
+    const size_t packages = fx::CurrentPackages().size();
+    EXPECT_EQ(run.summary[0], L"汇总 d12：有1处错误；步骤 " + std::to_wstring(packages) + L" 个：已编译 " +
+                                  std::to_wstring(packages - 1 - dependents.size()) + L"，最新 0，失败 1，未编译 " +
+                                  std::to_wstring(dependents.size()) + run.summary[0].substr(run.summary[0].find(L"；用时 ")));
     EXPECT_NE(std::find(run.outLines.begin(), run.outLines.end(), L"Dev 的d12版本编译结束，但有1处错误！！"),
               run.outLines.end());
     // Every package but the failed one and those that need it was built.
@@ -925,4 +968,14 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
     EXPECT_NE(logged.find(failed), std::wstring::npos);
     EXPECT_NE(logged.find(L"未编译：它需要的dxThemeRS29没有编译成功。"), std::wstring::npos);
     EXPECT_FALSE(JobFilesLeft());
+
+    // Both streams in one (2>&1): no line twice, and no count in per cent.
+    fx::RunResult merged = fx::Run(L"cmd.exe /c Kestrune compile --ide d12 2>&1", 300000, kSuite);
+    std::map<std::wstring, int> seen;
+    for (const auto& line : merged.lines) {
+        if (line.empty() || line.find_first_not_of(L'=') == std::wstring::npos) continue;
+        EXPECT_EQ(++seen[line], 1) << Narrow(line);
+        EXPECT_EQ(line.find(L'%'), std::wstring::npos) << Narrow(line);
+    }
+    EXPECT_GT(seen.size(), 5u) << merged.output;
 }

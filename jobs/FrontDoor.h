@@ -1,0 +1,32 @@
+#pragma once
+// What both front ends pass through around an operation, written once: the
+// note of a run that was cut short, the guard against a running IDE, the
+// run's header and its end. The session's lock is keptstate/SessionLock:
+// the window holds it for its life, the command line for a run that writes
+// (a dry run writes nothing and takes none). The window asks where the
+// command line follows its options; the rules are these.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "environment/IdeDiscovery.h"
+
+namespace frontdoor {
+
+// The note an earlier run left when it was cut short, as the lines to show
+// (none when there is none). Taken: call it only while the session's lock
+// is held, so that the note is no other run's.
+std::vector<std::wstring> TakeCutShortNote();
+
+// The running IDEs among `ides`, each named with its version, joined by "、";
+// empty when none runs.
+std::wstring RunningIdeNames(const std::vector<InstalledIde>& ides);
+// Ends the running IDEs and waits for them a while, messages pumped; true
+// when none of `ides` runs any more.
+bool EndRunningIdes(const std::vector<InstalledIde>& ides);
+
+// The last lines of a run's log: when it ended and how long it took.
+std::wstring RunEndLine(const SYSTEMTIME& localEnd, ULONGLONG milliseconds);
+
+}  // namespace frontdoor
