@@ -51,12 +51,7 @@ void PutUserState(const std::wstring& v) {
     fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
 }
 
-fx::Json ParsedJson(const ConsoleRun& run) {
-    fx::Json doc;
-    std::string error;
-    EXPECT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
-    return doc;
-}
+fx::Json ParsedJson(const ConsoleRun& run) { return JsonOf(run); }
 
 // A value of the document as the export line shows it.
 std::wstring ExportData(const fx::Json& value) {

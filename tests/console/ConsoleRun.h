@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/Json.h"
+#include "fixtures/lib/JsonSchema.h"
 #include "fixtures/lib/RegistryChecks.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -73,6 +75,17 @@ inline ConsoleRun RunKestrune(const std::wstring& args, std::wstring workDir = L
     run.errLines = tk::SplitLines(tk::ToWide(run.err, 936));
     fx::RemoveTree(scratch);
     return run;
+}
+
+// The run's --json document, parsed and checked against the schema the
+// README documents (each place that does not fit is a failure).
+inline fx::Json JsonOf(const ConsoleRun& run) {
+    fx::Json doc;
+    std::string error;
+    EXPECT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
+    EXPECT_FALSE(fx::KestruneSchema()[L"$defs"].members.empty()) << "the schema could not be read";
+    for (const auto& fault : fx::SchemaViolations(fx::KestruneSchema(), doc)) ADD_FAILURE() << fault << "\n" << run.out;
+    return doc;
 }
 
 // A version's keys as an export shows them, and their comparison.

@@ -16,6 +16,7 @@
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
 #include "platform/DirectoryEx.h"
+#include "keptstate/BackupFolder.h"
 #include "keptstate/OperationLog.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
@@ -765,9 +766,7 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
         SCOPED_TRACE(Narrow(c.args));
         ConsoleRun run = RunKestrune(c.args, kSuite, 120000);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        fx::Json doc;
-        std::string error;
-        ASSERT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
+        const fx::Json doc = JsonOf(run);
         EXPECT_EQ(doc[L"exitCode"].number, (double)c.exitCode);
         if (*c.command)
             EXPECT_EQ(doc[L"command"].text, c.command);
@@ -978,4 +977,108 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
         EXPECT_EQ(line.find(L'%'), std::wstring::npos) << Narrow(line);
     }
     EXPECT_GT(seen.size(), 5u) << merged.output;
+}
+
+// Every verb's --json fits the one schema the README documents: a compile
+// of two versions lists both, "log" is the file the run wrote, a dry run
+// holds the file copies its text announces, and a 64-bit IDE passed over is
+// no version done.
+TEST(CommandLineRun, EveryVerbsJsonFitsTheSchema) {
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    options.currentSuffixes = {L"RS29", L"RS37"};
+    for (const wchar_t* f : fx::ComponentFolders())
+        if (std::wstring(f) != L"ExpressCore Library" && std::wstring(f) != L"ExpressLibrary" &&
+            std::wstring(f) != L"ExpressGDI+ Library" && std::wstring(f) != L"XP Theme Manager" &&
+            std::wstring(f) != L"ExpressCommon Library")
+            options.omit.push_back(f);
+    fx::MakeSuiteTree(kSuite, options);
+    fx::RegisterFakeIde(L"d12");
+    fx::RegisterFakeIde(L"d13", {.ide64 = true});
+    auto versionsOf = [](const fx::Json& doc, size_t op = 0) {
+        std::map<std::wstring, fx::Json> out;
+        for (const fx::Json& v : doc[L"operations"][op][L"versions"].items) out[v[L"version"].text] = v;
+        return out;
+    };
+    auto logged = [](const fx::Json& doc) {
+        const std::wstring log = doc[L"log"].text;
+        EXPECT_TRUE(!log.empty() && tk::FileExists(log)) << Narrow(log);
+    };
+
+    ConsoleRun list = RunKestrune(L"list --json", kSuite);
+    EXPECT_EQ(JsonOf(list)[L"ides"].items.size(), 2u) << list.out;
+    ConsoleRun check = RunKestrune(L"check --json", kSuite);
+    EXPECT_EQ(JsonOf(check)[L"check"][L"complete"].kind, fx::Json::Bool) << check.out;
+
+    ConsoleRun compile = RunKestrune(L"compile --ide d12,d13 --win64 --json", kSuite, 300000);
+    EXPECT_EQ(compile.exitCode, 0u) << compile.err;
+    const fx::Json compiled = JsonOf(compile);
+    logged(compiled);
+    auto built = versionsOf(compiled);
+    ASSERT_EQ(built.size(), 2u) << compile.out;
+    for (const wchar_t* v : {L"d12", L"d13"}) {
+        EXPECT_EQ(built[v][L"state"].text, L"built") << Narrow(v);
+        EXPECT_GT(built[v][L"steps"][L"built"].number, 0) << Narrow(v);
+        EXPECT_EQ(built[v][L"steps"][L"failed"].number, 0) << Narrow(v);
+    }
+
+    // The dry run: each copy into the 64-bit IDE's package folder, as many as its text says.
+    ConsoleRun dry = RunKestrune(L"install --ide d13 --win64 --dry-run --json", kSuite, 120000);
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    const fx::Json previewed = JsonOf(dry);
+    const fx::Json files = versionsOf(previewed)[L"d13"][L"files"];
+    ASSERT_FALSE(files.items.empty()) << dry.out;
+    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
+    for (const fx::Json& f : files.items) {
+        EXPECT_EQ(f[L"change"].text, L"copy");
+        EXPECT_TRUE(tk::FileExists(f[L"from"].text)) << Narrow(f[L"from"].text);
+        EXPECT_EQ(fx::Lower(tk::ExtractFilePath(f[L"to"].text)), fx::Lower(ide64)) << Narrow(f[L"to"].text);
+    }
+    const std::wstring announced = L"Dev的d13版本将把" + std::to_wstring(files.items.size()) + L"个64位包文件复制到";
+    EXPECT_NE(tk::ToWide(dry.err, 936).find(announced), std::wstring::npos) << Narrow(announced) << dry.err;
+
+    // A file not ours where a copy goes: the 64-bit IDE is passed over, named.
+    ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
+    tk::WriteFileBytes(ide64 + tk::ExtractFileName(files[0][L"to"].text), "another product's package");
+    ConsoleRun install = RunKestrune(L"install --ide d12,d13 --win64 --yes --json", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 1u) << install.err;
+    const fx::Json installed = JsonOf(install);
+    logged(installed);
+    auto states = versionsOf(installed);
+    EXPECT_EQ(states[L"d12"][L"state"].text, L"built");
+    EXPECT_EQ(states[L"d13"][L"state"].text, L"passed over");
+    ASSERT_EQ(states[L"d13"][L"partsPassedOver"].items.size(), 1u) << install.out;
+    EXPECT_EQ(states[L"d13"][L"partsPassedOver"][0][L"part"].text, L"64位IDE");
+    EXPECT_FALSE(installed[L"operations"][0][L"completed"].boolean);
+
+    ConsoleRun update = RunKestrune(L"update --ide d12 --dry-run --json", kSuite, 120000);
+    EXPECT_EQ(update.exitCode, 0u) << update.err;
+    logged(JsonOf(update));
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12,d13 --yes --json", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    EXPECT_EQ(versionsOf(JsonOf(uninstall)).size(), 2u);
+    const std::vector<std::wstring> backups = fx::ListFiles(BackupFolder::DefaultFolder());
+    ASSERT_FALSE(backups.empty());
+    ConsoleRun restore = RunKestrune(L"restore \"" + BackupFolder::DefaultFolder() + backups.front() + L"\" --yes --json", kSuite);
+    EXPECT_EQ(restore.exitCode, 0u) << restore.err;
+    EXPECT_FALSE(JsonOf(restore)[L"restore"][L"version"].text.empty()) << restore.out;
+
+    // Help and the version are documents too; every option a verb takes is in its help.
+    ConsoleRun help = RunKestrune(L"help compile --json");
+    EXPECT_EQ(help.exitCode, 0u) << help.err;
+    const fx::Json helped = JsonOf(help);
+    ASSERT_EQ(helped[L"help"][L"verbs"].items.size(), 1u) << help.out;
+    bool jobs = false;
+    for (const fx::Json& o : helped[L"help"][L"verbs"][0][L"options"].items) jobs = jobs || o[L"name"].text == L"--jobs";
+    EXPECT_TRUE(jobs) << help.out;
+    ConsoleRun all = RunKestrune(L"help --json");
+    EXPECT_GE(JsonOf(all)[L"help"][L"verbs"].items.size(), 7u);
+    ConsoleRun version = RunKestrune(L"--version --json");
+    EXPECT_EQ(version.exitCode, 0u);
+    const fx::Json about = JsonOf(version);
+    EXPECT_EQ(about[L"program"][L"version"].text, KESTRUNE_VERSION_TEXT);
+    EXPECT_EQ(about[L"command"].text, L"version");
+    ConsoleRun refused = RunKestrune(L"compile --ide d99 --json", kSuite);
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_EQ(JsonOf(refused)[L"refused"][L"code"].text, L"K202");
 }
