@@ -7,7 +7,7 @@
 #include "environment/DelphiVersion.h"
 #include "platform/DirectoryEx.h"
 #include "platform/Processes.h"
-#include "keptstate/RunningNote.h"
+#include "jobs/FrontDoor.h"
 #include "jobs/ProgramFacts.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
@@ -178,8 +178,9 @@ void MainWindow::CreateControls() {
 bool MainWindow::LookAtMachine() {
     // An operation of an earlier start that never ended (Kestrune killed):
     // what it was and how to set it right. Its processes ended with it.
-    const RunningNote cutShort = RunningNote::Take();
-    if (!cutShort.operation.empty()) tk::Application::MessageBox(cutShort.Message(), L"警告", MB_OK | MB_ICONWARNING);
+    std::wstring cutShort;
+    for (const std::wstring& line : frontdoor::TakeCutShortNote()) cutShort += (cutShort.empty() ? L"" : L"\r\n") + line;
+    if (!cutShort.empty()) tk::Application::MessageBox(cutShort, L"警告", MB_OK | MB_ICONWARNING);
     if (IsDelphiRunning()) {
         int answer = tk::Application::MessageBox(kRunningPrompt, L"警告", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
         if (answer == IDYES)
@@ -373,19 +374,15 @@ void MainWindow::OperationClicked(OperationKind kind) {
 // settings back when it closes: asked before every operation, as at the
 // start, naming what runs.
 bool MainWindow::IdeGuardPasses(const Operation& operation) {
-    const std::vector<std::wstring> running = RunningIdes(ides_);
-    if (running.empty()) return true;
-    std::wstring names;
-    for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
+    const std::wstring names = frontdoor::RunningIdeNames(ides_);
+    if (names.empty()) return true;
     const std::wstring& verb = operation.idleCaption;
     const int answer = tk::Application::MessageBox(
         L"已检测到有Delphi正在运行中：" + names + L"。\r\n运行中的Delphi会占用控件包，退出时还会写回它的注册表设置，请您选择：\r\n"
         L"是 - 系统自动结束Delphi进程后继续" + verb + L"。\r\n否 - 不" + verb + L"，返回。",
         L"警告", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     if (answer == IDYES) {
-        KillDelphiProcesses();
-        tk::Application::PumpUntil([&] { return RunningIdes(ides_).empty(); }, 10000);
-        if (RunningIdes(ides_).empty()) return true;
+        if (frontdoor::EndRunningIdes(ides_)) return true;
         ShowStatus(L"无法结束正在运行的Delphi，" + verb + L"未进行。");
         return false;
     }

@@ -187,6 +187,7 @@ void ConsoleOutput::Progress(std::wstring_view text) {
         progress_ = text;
         lastProgressLine_ = now;
         Write(s, progress_);
+        WriteLog(progress_);  // a line printed, so a line of the log
         return;
     }
     if (text == progress_ && progressShown_) return;

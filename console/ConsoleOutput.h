@@ -7,7 +7,8 @@
 //   "--log FILE" gets the lines of both, UTF-8 (no byte-order mark), CR LF.
 // - The progress ("[57/250] d12 32位") is one line that rewrites itself on
 //   a console; redirected, a build runner gets at most one such line every
-//   kProgressLineEveryMs, enough to see that the run is alive.
+//   kProgressLineEveryMs, enough to see that the run is alive (and, being
+//   a line printed, a line of the log files too).
 // - On a console, text goes out as UTF-16 (WriteConsoleW), so every
 //   character shows as the console's font allows. Redirected, a stream is
 //   bytes of one encoding from its first line to its last: the console's

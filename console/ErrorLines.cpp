@@ -14,6 +14,9 @@ bool TakeLabel(std::wstring& rest, ErrorRecord& r) {
     const size_t end = rest.find(L"] ");
     if (end == std::wstring::npos) return false;
     const std::wstring label = rest.substr(1, end - 1);
+    // The IDE's own form ("[dcc32 Error] x.pas(12): ...") is the message, no label.
+    for (const wchar_t* kind : {L" Error", L" Fatal", L" Warning", L" Hint"})
+        if (label.ends_with(kind)) return false;
     const size_t first = label.find(L' ');
     r.version = label.substr(0, first);
     if (first != std::wstring::npos) {

@@ -28,9 +28,19 @@ struct ConsoleRun {
     std::vector<std::wstring> head;     // from "==== Kestrune" to the line of "="
     std::vector<std::wstring> summary;  // "汇总 d7：…" per version, "汇总：…" for the operation
     std::wstring endLine;               // "==== 结束于 …，用时 … ===="; empty when none
+    std::vector<std::wstring> progress;  // "[12/250] d12 32位 12/250": redirected, one now and then
     std::wstring logFileLine;           // "本次输出信息..."; empty when none
     std::vector<std::wstring> errLines;
 };
+
+// "[12/250] ...": a line of progress, which a long run prints every 30 s.
+inline bool IsProgressLine(const std::wstring& line) {
+    size_t slash = line.find(L'/'), close = line.find(L"] ");
+    if (!line.starts_with(L"[") || slash == std::wstring::npos || close == std::wstring::npos || slash > close) return false;
+    for (size_t i = 1; i < close; ++i)
+        if (i != slash && !iswdigit(line[i])) return false;
+    return slash > 1 && close > slash + 1;
+}
 
 // Splits a run's printed lines into its head, its log and its log file's line.
 inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& run) {
@@ -51,6 +61,8 @@ inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& ru
             run.summary.push_back(lines[i]);
         else if (lines[i].starts_with(L"==== 结束于 "))
             run.endLine = lines[i];
+        else if (IsProgressLine(lines[i]))
+            run.progress.push_back(lines[i]);
         else
             run.outLines.push_back(lines[i]);
     }

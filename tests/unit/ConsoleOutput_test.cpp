@@ -287,10 +287,11 @@ TEST(ConsoleOutput, QuietAndVerbosePrintWhatTheyPromiseAndTheLogsKeepTheRun) {
         EXPECT_EQ(err.bytes, "");
         std::string bytes;
         ASSERT_TRUE(tk::ReadFileBytes(kept.Path(), bytes));
-        EXPECT_EQ(bytes, "\xEF\xBB\xBF" + std::string(c.logged)) << "the kept log stops where it is let go";
+        const std::string progress = c.progress ? "[2/5] xe2\r\n" : "";  // a line printed is a line logged
+        EXPECT_EQ(bytes, "\xEF\xBB\xBF" + progress + c.logged) << "the kept log stops where it is let go";
         output.OpenLog(folder + L"other.log", reason);  // the copy is closed
         ASSERT_TRUE(tk::ReadFileBytes(copy, bytes));
-        EXPECT_EQ(bytes, std::string(c.logged) + "after\r\n");
+        EXPECT_EQ(bytes, progress + c.logged + "after\r\n");
     }
 }
 
