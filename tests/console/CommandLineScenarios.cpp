@@ -275,7 +275,7 @@ TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
     fx::SuiteOptions options;
     options.inc = fx::IncPlace::Root;
     fx::MakeSuiteTree(L"C:\\kt\\suite", options);
-    fx::RegisterFakeIde(L"d7");
+    const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
     tk::UniqueHandle window(fx::Start(L"\"" + fx::FixtureBinDir() + L"Kestrune.exe\"", L"C:\\kt\\suite"));
     ASSERT_TRUE(fx::WaitUntil([] { return ::FindWindowW(L"TForm1", nullptr) != nullptr; }, 30000));
     for (const wchar_t* args : {L"compile --ide d7", L"check"}) {
@@ -288,6 +288,17 @@ TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
     }
     EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\suite\\Library\\D7"));
     EXPECT_FALSE(tk::FileExists(L"C:\\kt\\suite\\ExpressCore Library\\Sources\\cxVer.inc"));
+    // A dry run writes nothing: beside the window and a running IDE it
+    // shows what an install would change, and ends no IDE.
+    tk::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
+    fx::MakeCompiledOutput(L"C:\\kt\\suite", L"d7");
+    ConsoleRun dry = RunKestrune(L"install --ide d7 --dry-run", L"C:\\kt\\suite");
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    EXPECT_EQ(dry.err, "");
+    EXPECT_NE(tk::ToWide(dry.out, 936).find(L"预览完毕，未作任何更改。"), std::wstring::npos) << dry.out;
+    EXPECT_EQ(::WaitForSingleObject(ide.get(), 0), (DWORD)WAIT_TIMEOUT) << "the IDE was ended";
+    ::TerminateProcess(ide.get(), 0);
     fx::EndProcesses(L"Kestrune.exe");
 }
 
