@@ -309,13 +309,10 @@ void MainWindow::OfferCppBuilder() {
 
 void MainWindow::OptionTicked() {
     OptionsChanged();
-    keptSettings_.WriteOptions({.stopOnError = options_.stopOnError,
-                                .deleteBeforeCompile = options_.deleteBeforeCompile,
-                                .win64 = options_.win64,
-                                // Not offered: the kept choice waits for an IDE with C++Builder.
-                                .cppBuilder = cppBuilderCheck.Enabled() ? options_.cppBuilder
-                                                                        : keptSettings_.Read().cppBuilder,
-                                .debugDcu = options_.debugDcu});
+    RunOptions kept = options_;
+    // Not offered: the kept choice waits for an IDE with C++Builder.
+    if (!cppBuilderCheck.Enabled()) kept.cppBuilder = keptSettings_.Read().cppBuilder;
+    keptSettings_.WriteOptions(kept);
 }
 
 void MainWindow::LaunchSelectedIde() {

@@ -259,9 +259,9 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::Suite: out.suite = t.value; break;
             case Opt::Log: out.logFile = t.value; break;
             case Opt::StopOnError: out.stopOnError = true; break;
-            case Opt::DeleteOutput: out.deleteOutput = true; break;
+            case Opt::DeleteOutput: out.deleteBeforeCompile = true; break;
             case Opt::Win64: out.win64 = true; break;
-            case Opt::Cpp: out.cpp = true; break;
+            case Opt::Cpp: out.cppBuilder = true; break;
             case Opt::DebugDcu: out.debugDcu = true; break;
             case Opt::Jobs: {
                 const std::wstring n = tk::Trim(t.value);

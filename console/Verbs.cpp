@@ -314,13 +314,7 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     if (!suite) return false;
     request.suite = *suite;
     if (!SelectIdes(a, output, request.ides)) return false;
-    request.options.stopOnError = a.stopOnError;
-    request.options.deleteBeforeCompile = a.deleteOutput;
-    request.options.win64 = a.win64;
-    request.options.cppBuilder = a.cpp;
-    request.options.debugDcu = a.debugDcu;
-    request.options.dryRun = a.dryRun;
-    request.options.jobs = a.jobs;
+    request.options = a;
     // A dry run changes nothing a running IDE holds.
     return a.dryRun || IdeGuardPasses(a, output);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "keptstate/RunOptions.h"
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
@@ -14,28 +15,10 @@
 
 enum class OperationKind { Compile, Install, Uninstall };
 
-// The user's choices that an operation follows.
-struct JobOptions {
-    bool stopOnError = false;
-    bool deleteBeforeCompile = false;
-    // Build, install and uninstall the runtime packages for Win64 too,
-    // where the version and its IDE have a 64-bit compiler.
-    bool win64 = false;
-    // Compilers at most at once; 0: DefaultParallelism().
-    unsigned jobs = 0;
-    // Build every package with its C++Builder files too (.hpp, .bpi, .lib),
-    // where the IDE has C++Builder, and put their folders on its C++ paths.
-    bool cppBuilder = false;
-    // Build the units a second time with debug information into a folder
-    // of their own, on the platform's "Debug DCU Path".
-    bool debugDcu = false;
-    // Install and uninstall: work out and show the registry changes, write nothing.
-    bool dryRun = false;
-    // The install of an update, whose uninstall and compile come first: a
-    // version is not yet compiled, and one still installed shows what the
-    // whole update changes.
-    bool update = false;
-};
+// The user's choices that an operation follows (`jobs` 0:
+// DefaultParallelism()): one struct with the kept settings and the command
+// line's options.
+using JobOptions = RunOptions;
 
 // What a version's pre-check decides.
 enum class PreCheck {

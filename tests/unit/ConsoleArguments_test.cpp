@@ -71,7 +71,7 @@ TEST(ConsoleArguments, AcceptedForms) {
         EXPECT_EQ(a.suite, c.suite);
         EXPECT_EQ(a.logFile, c.log);
         EXPECT_EQ(a.backupFile, c.backup);
-        const bool got[7] = {a.stopOnError, a.deleteOutput, a.win64, a.yes, a.killIde, a.cpp, a.debugDcu};
+        const bool got[7] = {a.stopOnError, a.deleteBeforeCompile, a.win64, a.yes, a.killIde, a.cppBuilder, a.debugDcu};
         for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], c.flags[i]) << "flag " << i;
     }
 }
