@@ -93,8 +93,6 @@ std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const
         std::wstring unfit;
         const std::optional<std::wstring> suite = ScriptForms(job, unfit);
         if (!suite) break;
-        // A part passed over leaves the version not done as asked: named in the end line.
-        for (const std::wstring& part : job->partsPassedOver) notDone_.push_back(v + L"的" + part);
         std::vector<ResolvedStep> steps, undo;
         std::wstring error;
         Resolve(op, job, *suite, tempFolder_, steps, undo, error);
@@ -140,6 +138,8 @@ void JobEngine::Plan(ActiveRun& run) {
             goesOn(PreCheck::Refuse);
             break;
         }
+        // A part passed over leaves the version not done as asked: named in the end line.
+        for (const std::wstring& part : job->partsPassedOver) notDone_.push_back(v + L"的" + part);
         std::vector<ResolvedStep> steps, undo;
         std::wstring error;
         // Only a registry script's calls are read, and only they can fail to be.
