@@ -131,9 +131,12 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     EXPECT_TRUE(headHas({L"Dev源代码目录：" + suite})) << Dump(head);
     EXPECT_TRUE(headHas({L"xe2", ide.binDir, ide.dccExe})) << Dump(head);
     // Then the window's log, line for line, but for the line that says
-    // where it is.
+    // where it is; the file ends with the end time and the time taken.
     const Lines logged(shown.begin(), shown.end() - 1);
-    EXPECT_EQ(Lines(headEnd + 1, lines.end()), logged) << Dump(lines) << "\nshown:" << Dump(shown);
+    ASSERT_GT(lines.end() - headEnd, 1) << Dump(lines);
+    EXPECT_TRUE(lines.back().starts_with(L"==== 结束于 ") && lines.back().find(L"，用时 ") != std::wstring::npos)
+        << Narrow(lines.back());
+    EXPECT_EQ(Lines(headEnd + 1, lines.end() - 1), logged) << Dump(lines) << "\nshown:" << Dump(shown);
     EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
                              L"【编译错误】：Fatal: F1026 File not found: '" + suite +
                                  L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk'",
