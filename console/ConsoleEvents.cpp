@@ -1,5 +1,6 @@
 #include "console/ConsoleEvents.h"
 
+#include "console/Refusals.h"
 #include "jobs/Operations.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
@@ -39,6 +40,12 @@ std::wstring CommandLineWording(const std::wstring& text) {
 
 void ConsoleEvents::Log(const std::wstring& line) {
     summary_.Logged(line);
+    // A line before the operation began is the engine refusing to begin it
+    // (the suite folder it cannot carry): a refusal, with its code.
+    if (!inOperation_) {
+        output_.Refuse(kRefusedByRun, line);
+        return;
+    }
     if (operation_ && line.starts_with(operation_->errorPrefix)) {
         ++errorLines_;
         const ErrorRecord error = ReadErrorLine(line, operation_->errorPrefix, version_);
@@ -125,6 +132,7 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
 
 void ConsoleEvents::OperationStarted(const Operation& operation) {
     operation_ = &operation;
+    inOperation_ = true;
     completed_ = false;
     ++operations_;
     status_.clear();

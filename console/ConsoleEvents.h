@@ -49,7 +49,10 @@ public:
     // Where the run's result goes for --json; none when null.
     void SetReport(JsonReport* report) { report_ = report; }
     // The request the next operation runs on: its versions by list index.
-    void SetRequest(const JobRequest& request) { request_ = request; }
+    void SetRequest(const JobRequest& request) {
+        request_ = request;
+        inOperation_ = false;
+    }
 
     // A dry run ends with a line that says nothing was changed.
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
@@ -84,6 +87,7 @@ private:
     const Operation* operation_ = nullptr;  // the operation started last
     JobRequest request_{SuiteFolder(L""), {}, {}};
     std::wstring version_;  // the version whose turn began last
+    bool inOperation_ = false;  // the operation of the last request has begun
     bool completed_ = false;
     bool unanswered_ = false;
     bool stoppedByUser_ = false;

@@ -613,6 +613,13 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
         EXPECT_EQ(run.exitCode, 2u);
         std::wstring all = tk::ToWide(run.out + run.err, 936);
         EXPECT_NE(all.find(c.says), std::wstring::npos) << Narrow(all);
+        // Said once, on standard error, with a refusal's code.
+        bool coded = false;
+        for (const auto& line : run.errLines) coded = coded || (line.starts_with(L"Kestrune: error K2") && line.find(c.says) != std::wstring::npos);
+        if (c.args.find(L"a&b") != std::wstring::npos) {
+            EXPECT_TRUE(coded) << run.err;
+            EXPECT_EQ(tk::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
+        }
     }
     EXPECT_TRUE(fx::ListFiles(kSuite + L"\\Library").empty()) << "nothing compiled";
 
