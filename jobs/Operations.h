@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "environment/SuiteRegistration.h"
 #include "keptstate/RunOptions.h"
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
@@ -20,6 +21,18 @@ enum class OperationKind { Compile, Install, Uninstall };
 // DefaultParallelism()): one struct with the kept settings and the command
 // line's options.
 using JobOptions = RunOptions;
+
+// The parts a version is installed with, which installing it again (or an
+// update) keeps: the command line's options add to them.
+struct InstalledParts {
+    bool win64 = false, cpp = false, debugDcu = false;
+};
+inline JobOptions WithParts(JobOptions o, const InstalledParts& p) {
+    o.win64 = o.win64 || p.win64;
+    o.cppBuilder = o.cppBuilder || p.cpp;
+    o.debugDcu = o.debugDcu || p.debugDcu;
+    return o;
+}
 
 // What a version's pre-check decides.
 enum class PreCheck {
@@ -61,8 +74,11 @@ struct VersionStep {
 // What a version's pre-check sees, and the values it fills in.
 struct VersionJob {
     const InstalledIde& ide;
-    const SuiteFolder& suite;
-    const JobOptions& options;
+    // The folder the scripts name: an uninstall's is the one the version was
+    // installed from.
+    SuiteFolder suite;
+    // The request's options, with the parts the version is installed with.
+    JobOptions options;
     size_t remaining;  // ticked versions from this one on, itself included
     JobEvents& events;
     ReplaceList placeholders;
@@ -95,6 +111,15 @@ struct VersionJob {
     // Parts the user asked for that this version passes over ("64位IDE"):
     // the version is not done as asked, and its end line names them.
     std::vector<std::wstring> partsPassedOver;
+    // The parts to keep beyond the options (an update's, noted before its
+    // uninstall took the note).
+    InstalledParts kept;
+    // What an install registers, for its note; the 64-bit IDE's copies it
+    // makes (from, to).
+    NotedInstall registered;
+    std::vector<std::pair<std::wstring, std::wstring>> copies;
+    // `changesKnown` replaced the steps: they are resolved again.
+    bool stepsChanged = false;
 };
 
 // The mark in the name of an old output tree set aside to be deleted.
