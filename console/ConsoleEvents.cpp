@@ -60,7 +60,7 @@ void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight
 
 Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
     // What a dry run prints is its result: the changes.
-    if (!operation_ || (dryRun_ && operation_->changesRegistry)) return Weight::Key;
+    if (!operation_ || dryRun_) return Weight::Key;
     const Operation& op = *operation_;
     if (line.starts_with(L"Dev 的") &&
         (line.ends_with(op.successSuffix) || (!op.errorsLineMiddle.empty() && line.find(op.errorsLineMiddle) != std::wstring::npos)))
@@ -84,6 +84,9 @@ void ConsoleEvents::PartPassedOver(const std::wstring& version, const std::wstri
 }
 
 void ConsoleEvents::VersionStarted(int listIndex) {
+    // A version begins: the run changes things from here on, and the log
+    // file takes its lines as they come.
+    output_.CommitLog();
     for (const SelectedIde& s : request_.ides)
         if (s.listIndex == listIndex) version_ = s.ide.version;
     summary_.VersionStarted(version_);
@@ -151,9 +154,8 @@ void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     for (size_t i = 0; i < lines.size(); ++i) output_.Line(lines[i], i + 1 == lines.size() ? Weight::Key : Weight::Normal);
     // A completed run's last status is its end line (done, with errors, or
     // the versions not done); a stopped or refused run ends on its reason.
-    // A dry run of compile is none: it runs.
     if (completed)
-        output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
+        output_.Line(dryRun_ ? L"预览完毕，未作任何更改。dry run: nothing was changed."
                      : status_.empty()                    ? operation.completionMessage
                                                           : status_,
                      Weight::Key);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "console/ConsoleEvents.h"
@@ -84,20 +85,33 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
     return true;
 }
 
-// A running IDE would hold the packages and settings the run changes.
-bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
-    std::wstring damaged;  // said by the look that chose the IDEs
-    const std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
-    const std::wstring names = frontdoor::RunningIdeNames(ides);
-    if (names.empty()) return true;
+// A running IDE of a version the run works on would hold the packages and
+// settings the run changes; the IDEs of other versions (and programs of the
+// same name elsewhere) are none of its business and run on.
+bool IdeGuardPasses(const Arguments& a, const std::vector<InstalledIde>& ides, ConsoleOutput& output) {
+    const std::vector<RunningIde> running = FindRunningIdes(ides);
+    if (running.empty()) return true;
     if (!a.killIde) {
+        std::wstring names;
+        for (const auto& ide : running) names += (names.empty() ? L"" : L"、") + ide.Name();
         output.Refuse(kRefusedIdeRunning, L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
-                      L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
+                     L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
         return false;
     }
-    if (frontdoor::EndRunningIdes(ides)) return true;
+    bool allEnded = true;
+    for (const EndedIde& e : EndRunningIdes(running)) {
+        output.Error((e.ended ? L"警告：" : L"错误：") + e.text + (e.ended ? L"warning: " : L"error: ") + e.english);
+        allEnded = allEnded && e.ended;
+    }
+    if (allEnded) return true;
     output.Refuse(kRefusedIdeRunning, L"错误：无法结束正在运行的Delphi。error: the running Delphi IDE could not be ended.");
     return false;
+}
+
+std::vector<InstalledIde> IdesOf(const std::vector<SelectedIde>& selected) {
+    std::vector<InstalledIde> ides;
+    for (const auto& s : selected) ides.push_back(s.ide);
+    return ides;
 }
 
 // A run's log in the Logs folder, one for the whole run (update's three
@@ -124,8 +138,11 @@ public:
             output_.Line(frontdoor::RunEndLine(now, output_.Now() - startedAt_));
             output_.KeepIn(nullptr);
             file_.Close();
-            output_.Line(opened_ ? OperationLogEvents::WrittenLine(file_.Path())
-                                 : OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder()),
+            // Named as written only when every line went in.
+            const std::wstring reason = file_.FailureReason();
+            output_.Line(!opened_          ? OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder(), reason)
+                         : reason.empty() ? OperationLogEvents::WrittenLine(file_.Path())
+                                          : OperationLogEvents::IncompleteLine(file_.Path(), reason),
                          Weight::Key);
         } catch (...) {
             // The run's own outcome is what counts; a line that cannot be
@@ -175,6 +192,7 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
     RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output, report);
+    output.CommitLog();
     std::wstring lines;
     const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
         output.Line(line);
@@ -218,10 +236,47 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
                        L"the version \"" + contents.version + L"\" is no Delphi version Kestrune knows"});
     const std::vector<std::wstring> allowed = SuiteRegistration::BackedUpKeys(version);
     if (!RegistryBackup::CoversOnly(contents, allowed, problem)) return refuse(problem);
-    if (!IdeGuardPasses(a, output)) return kExitRefused;
+    std::wstring damaged;  // not this run's to say
+    std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
+    std::erase_if(ides, [&](const InstalledIde& i) { return tk::LowerAscii(i.version) != version; });
+    // A preview writes nothing: no lock, no IDE to end.
     SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
+    if (!a.dryRun && (!IdeGuardPasses(a, ides, output) || !FirstInSession(session, output))) return kExitRefused;
     RunLog log(L"恢复", JobRequest{}, a, output, report);
+
+    if (a.dryRun) {
+        output.Line(L"预览：按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
+                        L"版本的注册表项，以下各键先删除，再写回备份中的内容：",
+                    Weight::Key);
+        for (const auto& key : contents.keys) {
+            size_t values = 0;
+            bool held = false;
+            const std::wstring lower = tk::LowerAscii(key);
+            for (const auto& e : contents.entries) {
+                const std::wstring k = tk::LowerAscii(e.key);
+                if (k != lower && !k.starts_with(lower + L"\\")) continue;
+                held = held || e.kind != RegistryBackup::Entry::DeleteKey;
+                if (e.kind == RegistryBackup::Entry::Value) ++values;
+            }
+            output.Line(L"  [HKEY_CURRENT_USER\\" + key + L"] " +
+                            (held ? L"备份中有" + std::to_wstring(values) + L"个值" : L"备份中没有此键（删除此键）"),
+                        Weight::Key);
+        }
+        output.Line(L"预览完毕，未作任何更改。", Weight::Key);
+        return kExitDone;
+    }
+    // Asked as the other writing verbs ask: only --yes agrees.
+    output.Line(L"恢复：请您确认是否按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
+                    L"版本的注册表项？现在的设置会先备份。",
+                Weight::Key);
+    if (!a.yes) {
+        output.Line(L"→ 取消（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
+        output.Refuse(kRefusedUnanswered, L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+                     L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        return kExitUnanswered;
+    }
+    output.Line(L"→ 确定（--yes）", Weight::Key);
+    output.CommitLog();
 
     // The state now, kept where the user finds it, before anything changes.
     std::wstring error;
@@ -293,7 +348,28 @@ public:
     OperationRuns(const OperationRuns&) = delete;
     OperationRuns& operator=(const OperationRuns&) = delete;
 
-    ExitCode Run(OperationKind kind, JobRequest request) {
+    // The parts of an update's preview, each under its header, in the
+    // run's one log; up to the first that is not done.
+    ExitCode RunParts(const std::vector<std::pair<OperationKind, JobRequest>>& parts) {
+        ExitCode code = kExitDone;
+        for (size_t i = 0; i < parts.size() && code == kExitDone; ++i) {
+            const auto& [kind, request] = parts[i];
+            // The install's preview plays the uninstall first: what the
+            // whole update leaves, against the keys as they are now.
+            output_.Line(L"操作：" + OperationFor(kind).idleCaption + L"（更新的第" + std::to_wstring(i + 1) + L"部分" +
+                             (kind == OperationKind::Install ? L"；所列为整个更新完成后与现在相比的修改" : L"") + L"）",
+                         Weight::Key);
+            if (request.ides.empty()) {
+                output_.Line(L"所选版本都没有安装Dev，无需" + OperationFor(kind).idleCaption + L"。", Weight::Key);
+                continue;
+            }
+            code = Run(kind, request);
+        }
+        return code;
+    }
+
+    // One operation, in the run's log.
+    ExitCode Run(OperationKind kind, const JobRequest& request) {
         StopRequest stop([&] {
             events_.StoppedByUser();
             engine_.StopByUser();
@@ -316,7 +392,6 @@ public:
         return code;
     }
 
-private:
     const Arguments& a_;
     ConsoleOutput& output_;
     JsonReport* report_;
@@ -332,7 +407,7 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     if (!SelectIdes(a, output, request.ides)) return false;
     request.options = a;
     // A dry run changes nothing a running IDE holds.
-    return a.dryRun || IdeGuardPasses(a, output);
+    return a.dryRun || IdeGuardPasses(a, IdesOf(request.ides), output);
 }
 
 // An earlier run that never ended (killed): what it was and how to set it
@@ -404,10 +479,16 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
         return kExitUnanswered;
     }
     RunLog log(L"更新", request, a, output, report);
-    if (a.dryRun) return runs.Run(OperationKind::Install, request);
 
     JobRequest installed = request;
     std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+    // The preview shows each part; its install shows what the whole update
+    // changes in the registry.
+    if (a.dryRun)
+        return runs.RunParts({{OperationKind::Uninstall, installed},
+                                       {OperationKind::Compile, request},
+                                       {OperationKind::Install, request}});
+
     if (!installed.ides.empty())
         if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
     if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;

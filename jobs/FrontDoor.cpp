@@ -4,7 +4,6 @@
 
 #include "jobs/RunSummary.h"
 #include "keptstate/RunningNote.h"
-#include "toolkit/Application.h"
 #include "base/Text.h"
 
 namespace frontdoor {
@@ -13,18 +12,6 @@ std::vector<std::wstring> TakeCutShortNote() {
     const RunningNote cutShort = RunningNote::Take();
     if (cutShort.operation.empty()) return {};
     return tk::SplitLines(cutShort.Message());
-}
-
-std::wstring RunningIdeNames(const std::vector<InstalledIde>& ides) {
-    std::wstring names;
-    for (const auto& line : RunningIdes(ides)) names += (names.empty() ? L"" : L"、") + line;
-    return names;
-}
-
-bool EndRunningIdes(const std::vector<InstalledIde>& ides) {
-    KillDelphiProcesses();
-    tk::Application::PumpUntil([&] { return RunningIdes(ides).empty(); }, 10000);
-    return RunningIdes(ides).empty();
 }
 
 std::wstring RunEndLine(const SYSTEMTIME& t, ULONGLONG milliseconds) {

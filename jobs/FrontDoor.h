@@ -1,7 +1,8 @@
 #pragma once
 // What both front ends pass through around an operation, written once: the
-// note of a run that was cut short, the guard against a running IDE, the
-// run's header and its end. The session's lock is keptstate/SessionLock:
+// note of a run that was cut short and the run's end (its header is
+// facts::RunHeader, the guard against a running IDE environment's
+// FindRunningIdes and EndRunningIdes). The session's lock is keptstate/SessionLock:
 // the window holds it for its life, the command line for a run that writes
 // (a dry run writes nothing and takes none). The window asks where the
 // command line follows its options; the rules are these.
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "environment/IdeDiscovery.h"
 
 namespace frontdoor {
 
@@ -18,13 +18,6 @@ namespace frontdoor {
 // (none when there is none). Taken: call it only while the session's lock
 // is held, so that the note is no other run's.
 std::vector<std::wstring> TakeCutShortNote();
-
-// The running IDEs among `ides`, each named with its version, joined by "、";
-// empty when none runs.
-std::wstring RunningIdeNames(const std::vector<InstalledIde>& ides);
-// Ends the running IDEs and waits for them a while, messages pumped; true
-// when none of `ides` runs any more.
-bool EndRunningIdes(const std::vector<InstalledIde>& ides);
 
 // The last lines of a run's log: when it ended and how long it took.
 std::wstring RunEndLine(const SYSTEMTIME& localEnd, ULONGLONG milliseconds);
