@@ -83,6 +83,10 @@ void WindowEvents::StepsProgressed(const StepProgress& progress) {
     count_ = L"[" + std::to_wstring(progress.done) + L"/" + std::to_wstring(progress.planned) + L"]";
     if (progress.versionPlanned > 1) current_ = progress.step.Short();
     ShowStatus();
+    // As the bars: a count lives in the text only until the next one.
+    const HWND bar = controls_.statusBar.Handle();
+    if (static_cast<INT_PTR>(progress.done) + 1 > reinterpret_cast<INT_PTR>(::GetPropW(bar, KESTRUNE_COUNT_PROP)))
+        ::SetPropW(bar, KESTRUNE_COUNT_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(progress.done) + 1));
     taskbar_.SetProgress(progress.done, progress.planned, failed_);
 }
 
@@ -124,6 +128,7 @@ void WindowEvents::OperationStarted(const Operation& operation) {
     const HWND bar = controls_.statusBar.Handle();
     for (; bars_ > 0; --bars_) ::RemovePropW(bar, (KESTRUNE_BAR_PROP + std::to_wstring(bars_)).c_str());
     ::RemovePropW(bar, KESTRUNE_BARS_PROP);
+    ::RemovePropW(bar, KESTRUNE_COUNT_PROP);
     ::SetPropW(bar, KESTRUNE_RUNS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(++runs_)));
     running_ = true;
     failed_ = false;

@@ -196,6 +196,8 @@ INT_PTR StatusProp(const Window& bar, const std::wstring& name) {
 
 int StatusBar::OperationsStarted() const { return (int)StatusProp(bar, KESTRUNE_RUNS_PROP); }
 
+int StatusBar::HighestCountShown() const { return (int)StatusProp(bar, KESTRUNE_COUNT_PROP) - 1; }
+
 std::vector<int> StatusBar::JobBarsShown() const {
     std::vector<int> highest;
     const INT_PTR bars = StatusProp(bar, KESTRUNE_BARS_PROP);

@@ -134,6 +134,8 @@ struct StatusBar {
     // position of each job progress bar the last one showed.
     int OperationsStarted() const;
     std::vector<int> JobBarsShown() const;
+    // The highest count of steps ended the status text showed in the last operation.
+    int HighestCountShown() const;
 };
 
 // A list view with check boxes, as the version check list is built.
