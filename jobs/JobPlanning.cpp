@@ -97,6 +97,14 @@ void ShowBuild(JobEvents& events, const std::wstring& version, const std::vector
     events.Log(L"Dev的" + version + L"版本将" + what + L"。");
 }
 
+// What the version at `pos` is planned from: copies, so that its plan
+// refers to nothing of the request.
+VersionInputs InputsOf(const JobRequest& request, size_t pos) {
+    const SelectedIde& selected = request.ides[pos];
+    return {selected.ide, request.suite, WithParts(request.options, selected.kept), request.ides.size() - pos,
+            selected.kept};
+}
+
 }  // namespace
 
 std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const JobRequest& request) {
@@ -104,10 +112,9 @@ std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const
     QuietEvents quiet;
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
-        VersionJob job{selected.ide, request.suite, WithParts(request.options, selected.kept), request.ides.size() - pos,
-                       quiet, {}, {}, {}};
-        job.kept = selected.kept;
-        const PreCheck check = op.prepare(job);
+        PreparedVersion prepared = op.prepare(InputsOf(request, pos), quiet);
+        const PreCheck check = prepared.check;
+        VersionJob& job = prepared.plan;
         if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
         if (check != PreCheck::GoOn) continue;
         std::wstring unfit;
@@ -152,10 +159,6 @@ void JobEngine::Plan(ActiveRun& run) {
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
         const std::wstring& v = selected.ide.version;
-        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite,
-                                                           WithParts(request.options, selected.kept),
-                                                           request.ides.size() - pos, events_, {}, {}, {}});
-        job->kept = selected.kept;
         // What a pre-check decided, for the loop: false ends it.
         auto goesOn = [&](PreCheck check) {
             if (check == PreCheck::Skip || check == PreCheck::EndLoop) events_.VersionEnded(v, VersionState::Skipped, 0);
@@ -170,7 +173,10 @@ void JobEngine::Plan(ActiveRun& run) {
             }
             return check != PreCheck::EndLoop && check != PreCheck::Refuse;
         };
-        const PreCheck check = run.op.prepare(*job);
+        PreparedVersion prepared = run.op.prepare(InputsOf(request, pos), events_);
+        const PreCheck check = prepared.check;
+        // The engine keeps what prepare returned.
+        auto job = std::make_unique<VersionJob>(std::move(prepared.plan));
         if (!goesOn(check)) break;
         if (check != PreCheck::GoOn) continue;
         std::wstring unfit;

@@ -689,6 +689,15 @@ std::wstring CompletionLine(const Operation& op, int versionsWithErrors, const s
     return op.completionNotDone + names + (versionsWithErrors ? op.notDoneWithErrors : L"") + L"，请查看日志！";
 }
 
+PrepareFunction Preparing(std::function<PreCheck(VersionJob& plan)> check) {
+    return [check = std::move(check)](const VersionInputs& in, JobEvents& events) {
+        PreparedVersion out{PreCheck::GoOn, VersionJob{in.ide, in.suite, in.options, in.remaining, events, {}, {}, {}}};
+        out.plan.kept = in.kept;
+        out.check = check(out.plan);
+        return out;
+    };
+}
+
 const Operation& OperationFor(OperationKind kind) {
     // What tells the rows apart beyond their verb; the last line of each row
     // holds its steps (prepare, before and after the scripts).
@@ -698,7 +707,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
-                  .prepare = PrepareCompile, .beforeScripts = BeforeCompile, .afterScripts = AfterCompile}),
+                  .prepare = Preparing(PrepareCompile), .beforeScripts = BeforeCompile, .afterScripts = AfterCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,
                   .resource = L"rc_Install",
@@ -707,7 +716,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .confirmText = L"请您确认是否安装Dev控件？", .confirmCaption = L"安装",
                   .confirmWithChangesOnly = true,
                   .needsRegistryTool = true, .changesRegistry = true,
-                  .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
+                  .prepare = Preparing(PrepareInstall), .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
                   .changesKnown = InstallChangesKnown}),
         WithVerb(L"卸载",
                  {.kind = OperationKind::Uninstall,
@@ -716,7 +725,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .suitePlaceholder = L"%3",
                   .confirmText = L"请您确认是否卸载已安装的Dev控件？", .confirmCaption = L"卸载",
                   .needsRegistryTool = true, .changesRegistry = true,
-                  .prepare = PrepareUninstall, .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),
+                  .prepare = Preparing(PrepareUninstall), .beforeScripts = BackUpSettings, .afterScripts = AfterUninstall}),
     };
     return rows[static_cast<int>(kind)];
 }

@@ -72,9 +72,22 @@ struct VersionStep {
     std::vector<std::wstring> outputs;
 };
 
-// What a version's pre-check sees, and the values it fills in.
+// What a version's plan is made from, copied out of the request.
+struct VersionInputs {
+    InstalledIde ide;
+    SuiteFolder suite;
+    // The request's options, with the parts the version is installed with.
+    JobOptions options;
+    size_t remaining;  // ticked versions from this one on, itself included
+    // The parts to keep beyond the options (an update's, noted before its
+    // uninstall took the note).
+    InstalledParts kept;
+};
+
+// A version's plan and, once it runs, its working state. It holds values
+// only (the engine's events aside), so the engine keeps it past the request.
 struct VersionJob {
-    const InstalledIde& ide;
+    InstalledIde ide;
     // The folder the scripts name: an uninstall's is the one the version was
     // installed from.
     SuiteFolder suite;
@@ -125,6 +138,17 @@ struct VersionJob {
     bool stepsChanged = false;
 };
 
+// What an operation's prepare returns: the pre-check's outcome and the
+// version's plan (what the engine runs when the outcome is GoOn).
+struct PreparedVersion {
+    PreCheck check;
+    VersionJob plan;
+};
+using PrepareFunction = std::function<PreparedVersion(const VersionInputs& inputs, JobEvents& events)>;
+
+// A prepare made of a check that fills a fresh plan from the inputs.
+PrepareFunction Preparing(std::function<PreCheck(VersionJob& plan)> check);
+
 // The mark in the name of an old output tree set aside to be deleted.
 inline constexpr wchar_t kSetAsideMark[] = L".kestrune-deleting-";
 
@@ -163,7 +187,9 @@ struct Operation {
     // The scripts change the registry: their changes are worked out before
     // anything is written (and shown by a dry run) and read back after.
     bool changesRegistry = false;
-    std::function<PreCheck(VersionJob& job)> prepare;
+    // The version's pre-check and plan, from its inputs alone; it may ask
+    // and tell through the events.
+    PrepareFunction prepare;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
     // GoOn or Refuse (it tells why itself).

@@ -48,7 +48,7 @@ Operation TestRow(const Hooks& hooks) {
     o.resource = L"rc_TestJob";
     o.suitePlaceholder = L"%4";
     o.pathPlaceholders = {L"%3", L"%5"};
-    o.prepare = [&hooks](VersionJob& job) { return PrepareTest(hooks, job); };
+    o.prepare = Preparing([&hooks](VersionJob& job) { return PrepareTest(hooks, job); });
     o.beforeScripts = nullptr;
     o.afterScripts = nullptr;
     return o;
@@ -460,7 +460,7 @@ PreCheck PrepareTwoScripts(const Hooks& hooks, VersionJob& job) {
 
 Operation TwoScriptOperation(const Hooks& hooks) {
     Operation o = TestOperation(hooks);
-    o.prepare = [&hooks](VersionJob& job) { return PrepareTwoScripts(hooks, job); };
+    o.prepare = Preparing([&hooks](VersionJob& job) { return PrepareTwoScripts(hooks, job); });
     return o;
 }
 
@@ -506,7 +506,7 @@ PreCheck PrepareMixed(const Hooks& hooks, VersionJob& job) {
 
 Operation MixedOperation(const Hooks& hooks) {
     Operation o = TestOperation(hooks);
-    o.prepare = [&hooks](VersionJob& job) { return PrepareMixed(hooks, job); };
+    o.prepare = Preparing([&hooks](VersionJob& job) { return PrepareMixed(hooks, job); });
     return o;
 }
 
@@ -526,7 +526,7 @@ namespace {
 // d7's pre-check decides as the test says; xe2 runs.
 Operation OperationWithD7Check(const Hooks& hooks) {
     Operation o = TestRow(hooks);
-    o.prepare = [&hooks](VersionJob& job) { return job.ide.version == L"d7" ? hooks.d7Check : PrepareTest(hooks, job); };
+    o.prepare = Preparing([&hooks](VersionJob& job) { return job.ide.version == L"d7" ? hooks.d7Check : PrepareTest(hooks, job); });
     return o;
 }
 
@@ -537,11 +537,11 @@ const std::wstring kWatchedKey = L"Software\\Embarcadero\\BDS\\9.0\\KestruneRead
 Operation OperationThatMissesItsChange(const Hooks& hooks) {
     Operation o = TestRow(hooks);
     o.changesRegistry = true;
-    o.prepare = [](VersionJob& job) {
+    o.prepare = Preparing([](VersionJob& job) {
         job.steps = {{nullptr, L"@echo off\r\necho Position:100\r\n",
                       {{reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + kWatchedKey, L"Planned", L"C:\\a"}}}};
         return PreCheck::GoOn;
-    };
+    });
     o.beforeScripts = [](VersionJob& job) {
         job.backupFile = L"C:\\kt\\xe2-backup.reg";
         return PreCheck::GoOn;
