@@ -12,6 +12,7 @@
 #include "environment/IdeDiscovery.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
+#include "jobs/LoadCheck.h"
 #include "platform/DirectoryEx.h"
 #include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
@@ -354,6 +355,58 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     return runs.Run(OperationKind::Install, request);
 }
 
+std::wstring JsonFinding(const load::Finding& f) {
+    return L"{\"ide\": " + JsonString(f.ide) + L", \"package\": " + JsonString(f.package) + L", \"kind\": " +
+           JsonString(load::KindName(f.kind)) + L", \"path\": " + JsonString(f.path) + L", \"found\": " +
+           (f.found.empty() ? L"null" : JsonString(f.found)) + L", \"users\": " + (f.users ? L"true" : L"false") +
+           L", \"packages\": " + std::to_wstring(f.packages) + L", \"ideSays\": " + JsonString(f.ideSays) +
+           L", \"cause\": " + JsonString(f.cause) + L", \"advice\": " + JsonString(f.advice) + L"}";
+}
+
+// What each chosen IDE loads at its start, checked without starting it, and
+// what changed in its settings since the install. It only reads: no session
+// lock, no log of its own, no backup; an IDE may be open meanwhile.
+ExitCode Verify(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
+    std::vector<SelectedIde> selected;
+    if (!SelectIdes(a, output, selected)) return kExitRefused;
+    std::wstring findings, ides;
+    size_t total = 0;
+    for (const SelectedIde& s : selected) {
+        const std::wstring suite = SuiteRegistration::NotedSuite(s.ide.version).value_or(L"");
+        for (const IdeLoadReport& r : CheckLoads(s.ide, suite)) {
+            for (const load::Finding& f : r.result.findings) {
+                output.Line(L"【加载检查】" + load::FindingLine(f), Weight::Key);
+                findings += (findings.empty() ? L"" : L", ") + JsonFinding(f);
+            }
+            output.Line(L"【加载检查】" + load::CountLine(r.ide, r.result), Weight::Key);
+            total += r.result.findings.size();
+            ides += (ides.empty() ? L"" : L", ") + std::wstring(L"{\"ide\": ") + JsonString(r.ide) +
+                    L", \"listed\": " + std::to_wstring(r.result.listed) + L", \"notLoaded\": " +
+                    std::to_wstring(r.result.notLoaded) + L", \"findings\": " +
+                    std::to_wstring(r.result.findings.size()) + L"}";
+        }
+        const std::vector<load::Finding> drift = RegistryDrift(s.ide);
+        for (const load::Finding& f : drift) {
+            output.Line(L"【设置改动】" + load::FindingLine(f), Weight::Key);
+            findings += (findings.empty() ? L"" : L", ") + JsonFinding(f);
+        }
+        if (!drift.empty())
+            output.Line(L"【设置改动】" + s.ide.version + L"：安装后有" + std::to_wstring(drift.size()) +
+                            L"个注册表值被改动，Kestrune install --ide " + s.ide.version + L" 会把它们改回。",
+                        Weight::Key);
+        total += drift.size();
+    }
+    output.Line(total ? L"检查完毕：发现" + std::to_wstring(total) + L"个问题。verify: " + std::to_wstring(total) +
+                            L" finding(s)."
+                      : L"检查完毕：没有发现问题。verify: nothing found.",
+                Weight::Key);
+    if (report) {
+        report->Add(L"ides", L"[" + ides + L"]");
+        report->Add(L"findings", L"[" + findings + L"]");
+    }
+    return total ? kExitFailed : kExitDone;
+}
+
 ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     switch (a.verb) {
     case Verb::List: return List(output, report);
@@ -363,6 +416,7 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
     case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
     case Verb::Update: return Update(a, output, report);
     case Verb::Restore: return Restore(a, output);
+    case Verb::Verify: return Verify(a, output, report);
     default: return kExitRefused;
     }
 }

@@ -43,6 +43,9 @@ public:
     // Whether the install noted that it registered the Win64 folders; empty
     // without a valid note that says.
     static std::optional<bool> NotedWin64(const std::wstring& version);
+    // The suite folder a valid note says the install registered (no trailing
+    // backslash); empty without one.
+    static std::optional<std::wstring> NotedSuite(const std::wstring& version);
     // Deletes the version's note.
     static void DiscardNote(const std::wstring& version);
 

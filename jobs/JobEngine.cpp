@@ -1,4 +1,5 @@
 #include "jobs/JobEngine.h"
+#include "jobs/LoadCheck.h"
 
 #include <algorithm>
 #include <map>
@@ -715,9 +716,22 @@ void JobEngine::FinishVersion(size_t index) {
     }
     if (run.op.afterScripts && !run.op.afterScripts(*v.job, reg::LiveRegistry())) ++v.errors;
     if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
+    // Nothing is taken back for a package the IDE will not load: the user
+    // sees why, and what to do, before the IDE starts.
+    int notLoaded = 0;
+    if (run.op.checksLoads) {
+        const std::vector<IdeLoadReport> reports = CheckLoads(v.selected.ide, v.job->suite.WithoutBackSlash());
+        std::vector<std::wstring> lines;
+        for (const IdeLoadReport& r : reports)
+            for (const load::Finding& f : r.result.findings) lines.push_back(run.op.errorPrefix + load::FindingLine(f));
+        if (!lines.empty()) events_.LogLines(lines);
+        v.errors += (int)lines.size();
+        notLoaded = NotLoaded(reports);
+    }
     if (v.errors) ++run.versionsWithErrors;
     const std::wstring& version = v.selected.ide.version;
-    events_.Log(VersionEndLine(run.op, version, v.errors));
+    events_.Log(VersionEndLine(run.op, version, v.errors) +
+                (notLoaded ? L"IDE将无法加载" + std::to_wstring(notLoaded) + L"个包！" : L""));
     events_.VersionEnded(version, v.errors ? VersionState::DoneWithErrors : VersionState::Done, v.errors);
 }
 

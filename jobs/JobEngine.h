@@ -55,6 +55,11 @@ public:
     // comes); the window and the command line keep the two seconds.
     void SetPause(DWORD ms) { pauseMs_ = ms; }
 
+    // Every ticked version's changes, worked out quietly for the operation's
+    // question before anything is written (and for what an install would
+    // put back); it writes nothing.
+    std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
+
     // Deletes the job files that exist; nothing while an operation runs.
     void ClearJobFiles();
     const std::wstring& TempFolder() const { return tempFolder_; }
@@ -83,9 +88,6 @@ private:
     // Before the version's steps: its registry changes worked out on a
     // picture of its keys. False (told) when they cannot be.
     bool WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite);
-    // Every ticked version's changes, worked out quietly for the operation's
-    // question before anything is written.
-    std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
     // After them: the keys read back and compared with the picture; the
     // differences, each logged as an error line.
     int ReadBackChanges(const Operation& op, const VersionJob& job);

@@ -435,7 +435,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Install",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%3",
-                  .needsRegistryTool = true, .changesRegistry = true,
+                  .needsRegistryTool = true, .changesRegistry = true, .checksLoads = true,
                   .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
                   .changesKnown = InstallChangesKnown}),
         WithVerb(L"卸载",

@@ -140,6 +140,9 @@ struct Operation {
     // The scripts change the registry: their changes are worked out before
     // anything is written (and shown by a dry run) and read back after.
     bool changesRegistry = false;
+    // Once a version's scripts ran: whether its IDEs will load what they
+    // list; each finding an error line, the count in the end line.
+    bool checksLoads = false;
     PreCheck (*prepare)(VersionJob& job) = nullptr;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.

@@ -96,7 +96,7 @@ TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
     std::map<std::wstring, std::set<std::wstring>> before;
     for (const auto& v : versions) {
         fx::RegisterFakeIde(v);
-        fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+        fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
         PutUserLists(v);
         before[v] = Export(v);
     }
@@ -396,7 +396,7 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     fx::MakeSuiteTree(kSuite);
     fx::RegisterFakeIde(L"d7");
     MarkCompiled(L"d7");
-    fx::PutKnownPackage(L"d7", L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    fx::PutUserPackage(L"d7", L"C:\\kt\\mine\\MyComponents.bpl");
     const auto before = Export(L"d7");
 
     // The backup is the one the install made before it changed anything.

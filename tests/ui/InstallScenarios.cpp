@@ -294,7 +294,7 @@ UserSettings PutUserSettings(const std::wstring& v, const std::wstring& suite) {
     const fx::OutputTree t = fx::OutputTreeFor(suite, v);
     UserSettings s{t.bplDir + L";C:\\kt\\tools", t.libDir + L";$(BDS)\\lib",
                    L"$(OrnDev)\\ExpressBars\\Sources\\;$(BDS)\\source\\rtl"};
-    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
     PutString(EnvKey(v), L"Path", s.path);
     PutString(EnvKey(v), L"BDSUSER", L"C:\\kt\\user");
     PutString(LibraryKey(v), L"Search Path", s.searchPath);
