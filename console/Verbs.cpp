@@ -392,7 +392,8 @@ ExitCode Verify(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
         }
         if (!drift.empty())
             output.Line(L"【设置改动】" + s.ide.version + L"：安装后有" + std::to_wstring(drift.size()) +
-                            L"个注册表值被改动，Kestrune install --ide " + s.ide.version + L" 会把它们改回。",
+                            L"个注册表值被改动；卸载后再安装（Kestrune uninstall --ide " + s.ide.version +
+                            L"，再 Kestrune install --ide " + s.ide.version + L"）会把它们改回。",
                         Weight::Key);
         total += drift.size();
     }

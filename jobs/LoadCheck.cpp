@@ -137,7 +137,9 @@ std::vector<load::Finding> RegistryDrift(const InstalledIde& ide) {
                 f.found = value.existsAfter ? reg::ShownData(value.after) : L"";
                 f.ideSays = value.existedBefore ? L"（现在的值）" + reg::ShownData(value.before) : L"（值不存在）";
                 f.cause = L"Kestrune安装后此值被其他工具或用户改动了";
-                f.advice = L"Kestrune install --ide " + ide.version + L" 会把它改回";
+                // An installed version is installed again after its uninstall.
+                f.advice = L"运行 Kestrune uninstall --ide " + ide.version + L"，再运行 Kestrune install --ide " +
+                           ide.version + L"，会把它改回";
                 drift.push_back(std::move(f));
             }
     return drift;
