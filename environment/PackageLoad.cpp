@@ -255,10 +255,29 @@ private:
             if (Key(f) == Key(path)) return true;
         return false;
     }
-    const std::wstring* OurFileNamed(const std::wstring& name) const {
-        for (const auto& f : ide_.ourFiles)
-            if (Key(FileNameOf(f)) == Key(name)) return &f;
-        return nullptr;
+    const std::wstring* OurFileNamed(const std::wstring& name) {
+        if (ourByName_.empty())
+            for (const auto& f : ide_.ourFiles) ourByName_.emplace(Key(FileNameOf(f)), f);
+        const auto it = ourByName_.find(Key(name));
+        return it == ourByName_.end() ? nullptr : &it->second;
+    }
+
+    // Whether the folder holds a file of that name: each folder of the order
+    // is listed once, not asked once per module.
+    bool InFolder(const std::wstring& folder, const std::wstring& name) {
+        auto [it, added] = listings_.try_emplace(Key(folder));
+        if (added) {
+            WIN32_FIND_DATAW fd;
+            HANDLE find = ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (find != INVALID_HANDLE_VALUE) {
+                do {
+                    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) it->second.insert(Key(fd.cFileName));
+                } while (::FindNextFileW(find, &fd));
+                ::FindClose(find);
+            }
+        }
+        return it->second.count(Key(name)) != 0;
     }
 
     Module& Read(const std::wstring& path) {
@@ -401,8 +420,8 @@ private:
         if (kSearchesPackageFolder) folders.insert(folders.begin() + 1, from.substr(0, from.find_last_of(L'\\') + 1));
         std::wstring found;
         for (const auto& folder : folders) {
+            if (!InFolder(folder, module)) continue;
             const std::wstring candidate = folder + module;
-            if (!IsFile(candidate)) continue;
             if (found.empty()) found = candidate;
             if (!ours || Key(candidate) == Key(*ours)) break;
             earlier.push_back(candidate);
@@ -471,6 +490,8 @@ private:
     std::vector<std::wstring> order_;
     std::set<std::wstring> knownDlls_;
     std::map<std::wstring, std::unique_ptr<Module>> files_;
+    std::map<std::wstring, std::wstring> ourByName_;            // file name: our file
+    std::map<std::wstring, std::set<std::wstring>> listings_;  // folder: its files' names
     std::map<std::wstring, std::wstring> loaded_;  // module name: its file
     std::map<std::wstring, std::wstring> units_;   // unit: the package that holds it
     std::set<std::wstring> visited_, failed_;

@@ -331,6 +331,13 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     fx::ReadRegString(fx::Hive::CurrentUser, base + L"\\Library\\Win64", L"Debug DCU Path", debug);
     EXPECT_EQ(include, L"$(BDSINCLUDE);" + kSuite + L"\\Library\\RS37\\Win32\\HPP");
     EXPECT_EQ(debug, kSuite + L"\\Library\\RS37\\Win64\\DebugDCU");
+    // Both IDEs of d13 load what they list, the 64-bit one its own copies.
+    ConsoleRun verify = RunKestrune(L"verify --ide d13");
+    EXPECT_EQ(verify.exitCode, 0u) << verify.out;
+    const std::wstring verified = tk::ToWide(verify.out, 936);
+    EXPECT_NE(verified.find(L"【加载检查】d13 64位：" + std::to_wstring(x64.size()) + L"个包都能加载"), std::wstring::npos)
+        << verify.out;
+    EXPECT_NE(verified.find(L"【加载检查】d13："), std::wstring::npos) << verify.out;
 
     // The output deleted since: what the install registered still goes.
     fx::RemoveTree(kSuite + L"\\Library\\RS37");
