@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ControlIds.h"
+#include "KestruneVersion.h"
 #include "environment/DelphiVersion.h"
 #include "platform/DirectoryEx.h"
 #include "platform/Processes.h"
@@ -19,7 +20,29 @@ const wchar_t kRunningPrompt[] =
     L"否    - 忽略此警告继续运行本程序。\r\n"
     L"取消 - 退出系统。";
 const wchar_t kNoIdeFound[] = L"经检测发现您电脑中未安装有Delphi系统。系统将自动退出！";
+const wchar_t kCaption[] = L"Kestrune V" KESTRUNE_CAPTION_VERSION_TEXT;
 const wchar_t kWelcome[] = L" 欢迎使用！如您在使用中发现问题请加入右侧的QQ群与我们联系。";
+
+// Columns of a text in the log's font: a Chinese character is two.
+size_t Columns(const std::wstring& text) {
+    size_t n = 0;
+    for (wchar_t c : text) n += c >= 0x2E80 ? 2 : 1;
+    return n;
+}
+
+// The welcome's sentence of the versions it serves, in two lines: the first
+// ends after the last version that still fits its width.
+std::vector<std::wstring> WelcomeLines(const std::wstring& versions) {
+    constexpr size_t kWidth = 72;
+    const std::wstring first = L"     本工具为 Dev 汉化版的辅助编译安装工具。适用于 Delphi ";
+    const std::wstring text = versions + L"。使用前请自行卸载原安装的 Dev 控件。";
+    size_t split = 0;
+    for (size_t at = text.find(L'、'); at != std::wstring::npos && at < versions.size(); at = text.find(L'、', at + 1)) {
+        if (Columns(first + text.substr(0, at + 1)) > kWidth) break;
+        split = at + 1;
+    }
+    return {first + text.substr(0, split), text.substr(split)};
+}
 
 }  // namespace
 
@@ -58,7 +81,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::CreateControls() {
-    tk::Form::Create({.className = KESTRUNE_FORM_CLASS, .caption = L"Kestrune V1.6", .clientWidth = 560, .clientHeight = 325});
+    tk::Form::Create({.className = KESTRUNE_FORM_CLASS, .caption = kCaption, .clientWidth = 560, .clientHeight = 325});
 
     // In tab order; the labels are no tab stops.
     logLabel.Create({.parent = this, .text = L"输出信息：", .bounds = {15, 5, 60, 13}, .id = IDC_LOG_LABEL});
@@ -113,11 +136,12 @@ void MainWindow::CreateControls() {
                      {406, 50});
     statusBar.SetPanelText(1, L"Kestrune 开发组");
 
+    const std::vector<std::wstring> welcome = WelcomeLines(DelphiVersion::SupportedVersionsText());
     log.SetLines({
         std::wstring(29, L' ') + L"Kestrune 开发组 出品",
         L"",
-        L"     本工具为 Dev 汉化版的辅助编译安装工具。适用于 Delphi D7、D2007、",
-        L"D2010、DXE - DXE8、D10 - D13。使用前请自行卸载原安装的 Dev 控件。",
+        welcome[0],
+        welcome[1],
         L"     实现功能：",
         L"       1）能自动识别电脑中已安装的 Delphi 各版本以便选择编译安装。",
         L"       2）可同时单选或多选 Delphi 版本进行编译和安装。",
@@ -146,7 +170,7 @@ void MainWindow::CreateControls() {
     compileButton.OnClick = [this] { OperationClicked(OperationKind::Compile); };
     installButton.OnClick = [this] { OperationClicked(OperationKind::Install); };
     uninstallButton.OnClick = [this] { OperationClicked(OperationKind::Uninstall); };
-    OnShow = [this] { SetText(L"Kestrune V1.6(专业版)"); };
+    OnShow = [this] { SetText(std::wstring(kCaption) + L"(专业版)"); };
     AddSystemMenuItem(L"关于 Kestrune(&A)...", [this] { ShowAbout(); });
     OnCloseQuery = [this] { return engine_.Running() == nullptr; };
 }

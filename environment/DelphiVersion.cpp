@@ -17,32 +17,18 @@ struct VersionRow {
     const wchar_t* compilerVersion; // "36.0": the compiler defines VER360
 };
 
-// Indexed by Enum_VersionName. The suite's suffix from XE6 on is "RS" and
-// the package version / 10 (d12's "RS29" follows the rule; no release seen).
+// Indexed by Enum_VersionName.
+// clang-format off
 constexpr VersionRow kVersions[] = {
     {L"", L"0.0", L"0", L"", L"0.0"},
-    {L"d7", L"7.0", L"7", L"", L"15.0"},
-    {L"d2007", L"5.0", L"11", L"", L"18.5"},
-    {L"d2010", L"7.0", L"14", L"", L"21.0"},
-    {L"xe", L"8.0", L"15", L"", L"22.0"},
-    {L"xe2", L"9.0", L"16", L"", L"23.0"},
-    {L"xe3", L"10.0", L"17", L"", L"24.0"},
-    {L"xe4", L"11.0", L"18", L"", L"25.0"},
-    {L"xe5", L"12.0", L"19", L"", L"26.0"},
-    {L"xe6", L"14.0", L"20", L"200", L"27.0"},
-    {L"xe7", L"15.0", L"21", L"210", L"28.0"},
-    {L"xe8", L"16.0", L"22", L"220", L"29.0"},
-    {L"d10", L"17.0", L"23", L"230", L"30.0"},
-    {L"d10.1", L"18.0", L"24", L"240", L"31.0"},
-    {L"d10.2", L"19.0", L"25", L"250", L"32.0"},
-    {L"d10.3", L"20.0", L"26", L"260", L"33.0"},
-    {L"d10.4", L"21.0", L"27", L"270", L"34.0"},
-    {L"d11", L"22.0", L"28", L"280", L"35.0"},
-    {L"d12", L"23.0", L"29", L"290", L"36.0"},
-    {L"d13", L"37.0", L"37", L"370", L"37.0"},
+#define KESTRUNE_VERSION_ROW(id, name, radStudio, bdsExe, packageVersion, compilerVersion) \
+    {name, radStudio, bdsExe, packageVersion, compilerVersion},
+    KESTRUNE_DELPHI_VERSIONS(KESTRUNE_VERSION_ROW)
+#undef KESTRUNE_VERSION_ROW
 };
+// clang-format on
 constexpr int kVersionCount = sizeof(kVersions) / sizeof(kVersions[0]);
-static_assert(kVersionCount == Ver_D13 + 1);
+static_assert(kVersionCount == VersionTableSize);
 
 // The platform folder level and the 64-bit compiler appear from this
 // package suffix number (XE2) on.
@@ -94,6 +80,41 @@ std::vector<std::wstring> DelphiVersion::VersionNames() {
     return names;
 }
 
+namespace {
+
+// "D7", "DXE", "D10.1": how the texts for users write a version.
+std::wstring ShownName(const std::wstring& version) {
+    const std::wstring shown = tk::UpperAscii(version);
+    return shown[0] == L'D' ? shown : L"D" + shown;
+}
+
+// The letters a name begins with: "xe" of "xe8", "d" of "d10.1".
+std::wstring Letters(const std::wstring& version) {
+    size_t n = 0;
+    while (n < version.size() && version[n] >= L'a' && version[n] <= L'z') ++n;
+    return version.substr(0, n);
+}
+
+}  // namespace
+
+std::wstring DelphiVersion::SupportedVersionsText() {
+    // A series: the rows next to each other under one registry root whose
+    // names begin with the same letters (XE to XE8, 10 to 13).
+    const std::vector<std::wstring> names = VersionNames();
+    std::wstring text;
+    for (size_t first = 0; first < names.size();) {
+        size_t last = first;
+        while (last + 1 < names.size() && Letters(names[last + 1]) == Letters(names[first]) &&
+               ScriptRegistryRoot(names[last + 1]) == ScriptRegistryRoot(names[first]))
+            ++last;
+        if (!text.empty()) text += L"、";
+        text += ShownName(names[first]);
+        if (last > first) text += L" - " + ShownName(names[last]);
+        first = last + 1;
+    }
+    return text;
+}
+
 bool DelphiVersion::UsesTemplates(const std::wstring& version) { return PackageVersion(version).empty(); }
 
 bool DelphiVersion::HasWin64(const std::wstring& version) { return BdsNumber(version) >= kFirstPlatformLevelNumber; }
@@ -131,8 +152,8 @@ std::vector<std::wstring> DelphiVersion::ConditionalSymbols(const std::wstring& 
                                          win64 ? L"CPUX64" : L"CPUX86", L"CONDITIONALEXPRESSIONS", L"ASSEMBLER",
                                          // The command-line compiler builds the package file itself.
                                          L"IMPLICITBUILDING"};
-    if (number >= 200) symbols.push_back(L"UNICODE");  // Delphi 2009 on
-    if (number >= 230) symbols.push_back(L"DCC");      // XE2 on
+    if (number >= 200) symbols.push_back(L"UNICODE");                           // Delphi 2009 on
+    if (number >= 230) symbols.push_back(L"DCC");                               // XE2 on
     if (number >= 290) symbols.push_back(win64 ? L"CPU64BITS" : L"CPU32BITS");  // XE8 on
     return symbols;
 }

@@ -8,7 +8,7 @@
 #include "environment/IdePlatforms.h"
 #include "platform/DirectoryEx.h"
 #include "platform/Processes.h"
-#include "registry/RegistryEx.h"
+#include "registry/Registry.h"
 
 namespace {
 
@@ -17,17 +17,22 @@ namespace {
 // `damaged` and counts as empty, so the other root and the other versions
 // are still looked at.
 std::wstring ReadIdePath(const std::wstring& key, std::wstring& damaged) {
-    std::wstring path;
-    for (HkeyEnum root : {HKEY_CURRENT_USER_, HKEY_LOCAL_MACHINE_}) {
-        try {
-            RegistryEx::GetRegStr(root, key, L"App", path, false);
-        } catch (const tk::Exception& e) {
-            damaged += (damaged.empty() ? L"" : L"\r\n") + e.Message();
-            path.clear();
+    const std::pair<HKEY, const wchar_t*> roots[] = {{HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"},
+                                                     {HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"}};
+    for (const auto& [root, rootName] : roots) {
+        // With every right, as the IDEs' keys were always read: a key the
+        // user may not change reads as missing.
+        reg::RegValue app;
+        if (reg::ReadValue(root, key, L"App", app, KEY_ALL_ACCESS) != ERROR_SUCCESS || app.data.empty()) continue;
+        if (!reg::IsText(app)) {
+            damaged += (damaged.empty() ? L"" : L"\r\n") + std::wstring(L"Invalid data type for 'App' (") + rootName +
+                       L"\\" + key + L"\\App): a string value was expected.";
+            continue;
         }
-        if (!path.empty()) break;
+        std::wstring path = reg::TextOf(app);
+        if (!path.empty()) return path;
     }
-    return path;
+    return {};
 }
 
 }  // namespace
@@ -58,10 +63,10 @@ void KillDelphiProcesses() {
 
 bool IsSuiteInstalled(const std::wstring& version) {
     const std::wstring name = tk::LowerAscii(version);
-    std::vector<std::wstring> packages;
-    RegistryEx::GetRegValueNames(HKEY_CURRENT_USER_, DelphiVersion::RegistryBaseKey(name) + L"\\Known Packages",
-                                 packages);
-    for (const auto& package : packages) {
+    reg::KeyContents packages;
+    reg::ReadKey(HKEY_CURRENT_USER, DelphiVersion::RegistryBaseKey(name) + L"\\Known Packages", packages,
+                 KEY_ALL_ACCESS);
+    for (const auto& [package, description] : packages.values) {
         std::wstring file = tk::LowerAscii(tk::ExtractFileName(package));
         if (file.find(L"dclcx") != std::wstring::npos || file.find(L"dcldx") != std::wstring::npos) return true;
     }
@@ -71,7 +76,7 @@ bool IsSuiteInstalled(const std::wstring& version) {
 std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
     std::vector<InstalledIde> found;
     // From the table's nameless first entry on, as the first version looked.
-    for (int i = null_; i <= Ver_D13; ++i) {
+    for (int i = null_; i < VersionTableSize; ++i) {
         const std::wstring name = DelphiVersion::GetVerName(static_cast<Enum_VersionName>(i));
         const std::wstring path = ReadIdePath(DelphiVersion::RegistryBaseKey(name), damaged);
         if (path.empty() || !tk::FileExists(path)) continue;

@@ -8,7 +8,7 @@
 #include "base/UniqueHandle.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "registry/RegistryEx.h"
+#include "registry/Registry.h"
 
 namespace {
 
@@ -127,13 +127,6 @@ bool HoldsNothing(const Raw& r) {
     return true;
 }
 
-// One text as a string value holds it: terminated, nothing after the end.
-bool IsOneText(const Raw& r) {
-    if (r.data.size() < 2 || r.data.size() % 2) return false;
-    const std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
-    return all.find(L'\0') == all.size() - 1;
-}
-
 bool IsList(const Raw& r) {
     if (r.type != REG_MULTI_SZ || r.data.size() % 2) return false;
     const std::wstring all(reinterpret_cast<const wchar_t*>(r.data.data()), r.data.size() / sizeof(wchar_t));
@@ -148,9 +141,9 @@ std::wstring NoteProblem(const std::wstring& version, reg::RegistryTarget& t) {
     const std::wstring record = SuiteRegistration::RecordKey(version);
     const Watched w = WatchedFor(version);
     Raw r;
-    if (t.Read(record, kSuite, r) && (r.type != REG_SZ || !IsOneText(r) || Text(r).empty()))
+    if (t.Read(record, kSuite, r) && (r.type != REG_SZ || !reg::IsExactText(r) || Text(r).empty()))
         return L"Suite 不是目录文本";
-    if (t.Read(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !IsOneText(r)))
+    if (t.Read(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !reg::IsExactText(r)))
         return L"OrnDEV 不是文本（类型 " + std::to_wstring(r.type) + L"）";
     if (t.Read(record, kWin64, r) && (r.type != REG_DWORD || r.data.size() != 4 || r.data[0] > 1 || r.data[1] ||
                                        r.data[2] || r.data[3]))
@@ -227,7 +220,7 @@ bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error)
     // A value that no note could give back as a text: the uninstall would
     // have to leave the IDE without it.
     if (ReadRaw(base + kEnvironment, kOrnDev, ornDev) &&
-        ((ornDev.type != REG_SZ && ornDev.type != REG_EXPAND_SZ) || !IsOneText(ornDev))) {
+        ((ornDev.type != REG_SZ && ornDev.type != REG_EXPAND_SZ) || !reg::IsExactText(ornDev))) {
         error = L"IDE 的 OrnDEV 不是文本（类型 " + std::to_wstring(ornDev.type) + L"），请先改正或删除它";
         return false;
     }

@@ -245,11 +245,8 @@ bool JobEngine::WriteRegistryTool() {
 std::wstring JobEngine::ScriptText(const Operation& op, const VersionStep& step, const VersionJob& job,
                                    const std::wstring& suite) const {
     if (!step.resource) return step.text;
-    std::wstring text;
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(step.resource), CP_ACP)))
-        text += line + L"\r\n";
-    return FillScript(text, job.ide.version, op.suitePlaceholder, suite, job.placeholders, job.rewrites,
-                      op.pathPlaceholders);
+    return FilledTemplate(step.resource, job.ide.version, op.suitePlaceholder, suite, job.placeholders, job.rewrites,
+                          op.pathPlaceholders);
 }
 
 // ---- The registry changes ------------------------------------------------------

@@ -232,19 +232,15 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         step.name = L"注册表";
         job.steps.push_back(std::move(step));
     };
-    std::vector<PathAddition> additions;
-    std::vector<std::wstring> packageFiles;  // the .bpl files entered in "Known Packages"
+    std::vector<std::wstring> copiedFrom;  // the files the 64-bit IDE's copies are made from
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.steps.push_back({OperationFor(kind).resource, {}});
-        additions = TemplatePathAdditions(job);
-        packageFiles = TemplateKnownPackageFiles(job, OutputRoot(job.suite, job.ide.version) + L"\\BPL");
         if (win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
             // Only list values: the Win64 packages are no design-time ones.
             generate(SuiteRelease{}, BuildPlan{}, request);
-            for (auto& a : InstallPathAdditions(request)) additions.push_back(std::move(a));
         }
     } else {
         SuiteRelease release;
@@ -255,20 +251,27 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
         KeepForeignCopies(job, kind, release, plan, request);
         generate(release, plan, request);
         job.fileChanges.clear();
-        // The files the 64-bit IDE's copies are made from are registered too.
         const std::vector<FileCopy> copied = Ide64PackageCopies(release, plan, request);
-        for (const FileCopy& c : copied) packageFiles.push_back(c.from);
+        for (const FileCopy& c : copied) copiedFrom.push_back(c.from);
         const size_t copies = copied.size();
         if (copies)
             job.fileChanges.push_back(
                 install ? L"将把" + std::to_wstring(copies) + L"个64位包文件复制到64位IDE的包目录" + request.ide64PackageFolder
                         : L"将从64位IDE的包目录" + request.ide64PackageFolder + L"删除" + std::to_wstring(copies) +
                               L"个包文件");
-        additions = InstallPathAdditions(request);
-        for (const KnownPackage& k : KnownPackages(release, plan, request)) packageFiles.push_back(k.bpl);
     }
-    if (install && !RegisteredFilesExist(job, packageFiles, additions)) return PreCheck::Skip;
-    if (install && !PathValuesFit(job, additions)) return PreCheck::Skip;
+    if (!install) return PreCheck::GoOn;
+    // What the install's own calls register and leave, played alone on the
+    // registry as it is now. Calls that cannot be read or played are
+    // refused, with the reason, when the version's changes are worked out.
+    std::vector<reg::RegistryCall> calls;
+    std::wstring unplayed;
+    if (!RegistryStepCalls(job, OperationFor(kind), calls, unplayed)) return PreCheck::GoOn;
+    reg::RegistryPicture alone;
+    for (const reg::RegistryCall& call : calls) reg::ApplyCall(alone, call, unplayed);
+    if (!RegisteredFilesExist(job, copiedFrom, calls)) return PreCheck::Skip;
+    if (!PathValuesFit(job, reg::ChangesOf(alone, DelphiVersion::RegistryBaseKey(job.ide.version))))
+        return PreCheck::Skip;
     return PreCheck::GoOn;
 }
 

@@ -7,7 +7,9 @@
 #include "environment/SuiteRegistration.h"
 #include "platform/DirectoryEx.h"
 #include "registry/ListValue.h"
-#include "registry/RegistryEx.h"
+#include "registry/Registry.h"
+#include "registry/ToolArguments.h"
+#include "scripts/ScriptCalls.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
 
@@ -22,13 +24,9 @@ std::wstring BinFolder(const VersionJob& job) {
 // A list value's text now; a value the registry edit tool would refuse
 // (not text) counts as empty here, the tool itself then says why.
 std::wstring CurrentValue(const std::wstring& key, const std::wstring& name) {
-    std::wstring value;
-    try {
-        RegistryEx::GetRegStr(HKEY_CURRENT_USER_, key, name, value, false);
-    } catch (const tk::Exception&) {
-        value.clear();
-    }
-    return value;
+    reg::RegValue value;
+    reg::LiveRegistry().Read(key, name, value);
+    return reg::TextOf(value);
 }
 
 }  // namespace
@@ -108,16 +106,13 @@ bool Registered(const ScriptRequest& request, const std::wstring& valueName) {
 // One of the release's design-time packages is in the 64-bit IDE's list
 // with the path the install gives it.
 bool Ide64Registered(const SuiteRelease& release, const ScriptRequest& request) {
-    std::vector<std::wstring> names;
-    try {
-        RegistryEx::GetRegValueNames(HKEY_CURRENT_USER_, request.ideKey + L"\\" + KnownPackages64Key, names);
-    } catch (const tk::Exception&) {
-        return false;  // a list that cannot be read names none of ours
-    }
+    // A list that cannot be read names none of ours.
+    reg::KeyContents list;
+    reg::ReadKey(HKEY_CURRENT_USER, request.ideKey + L"\\" + KnownPackages64Key, list);
     for (const PackageFile& p : release.packages) {
         if (!p.IsRegistered() || !p.IsDesignTime()) continue;
         const std::wstring path = request.ide64PackageFolder + L"\\" + p.BplFileName(request.packageVersion);
-        for (const auto& name : names)
+        for (const auto& [name, description] : list.values)
             if (listvalue::SameItem(name, path)) return true;
     }
     return false;
@@ -229,54 +224,47 @@ bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan) {
     return false;
 }
 
-std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job) {
-    const std::wstring& v = job.ide.version;
-    // The suite folder goes in last, so that no "\Win32" of its own is taken out.
-    const std::wstring mark(1, wchar_t(0xE000));
-    ScriptRequest request;
-    request.suffix = DelphiVersion::PackageSuffix(v);
-    request.ideKey = DelphiVersion::RegistryBaseKey(v);
-    request.suiteFolder = mark;
-    std::vector<PathAddition> additions = InstallPathAdditions(request);
-    // The template's own rewrites: no platform level below BDS number 16,
-    // and d7's units in its DCP folder.
-    auto shape = [&](const std::wstring& text) {
-        return tk::ReplaceAll(DelphiVersion::ApplyVersionRewrites(v, text), mark, job.suite.WithoutBackSlash());
-    };
-    for (auto& a : additions) {
-        a.key = shape(a.key);
-        for (auto& item : a.items) item = shape(item);
+bool RegistryStepCalls(const VersionJob& job, const Operation& op, std::vector<reg::RegistryCall>& calls,
+                       std::wstring& error) {
+    calls.clear();
+    for (const VersionStep& step : job.steps) {
+        if (!step.resource) {
+            calls.insert(calls.end(), step.calls.begin(), step.calls.end());
+            continue;
+        }
+        std::wstring suite;
+        if (!ToScriptValue(job.suite.WithoutBackSlash(), CP_ACP, suite)) {
+            error = L"目录无法写入批处理文件：" + job.suite.WithoutBackSlash();
+            return false;
+        }
+        std::vector<reg::RegistryCall> read;
+        if (!ReadRegistryCalls(FilledTemplate(step.resource, job.ide.version, op.suitePlaceholder, suite,
+                                              job.placeholders, job.rewrites, op.pathPlaceholders),
+                               L"", read, error))
+            return false;
+        calls.insert(calls.end(), read.begin(), read.end());
     }
-    return additions;
+    return true;
 }
 
-std::vector<std::wstring> TemplateKnownPackageFiles(const VersionJob& job, const std::wstring& bplFolder) {
-    const std::wstring suffix = DelphiVersion::PackageSuffix(job.ide.version);
-    std::vector<std::wstring> files;
-    // RegeditEx "<root>\Known Packages" "%BplOutPath%\<name>%Ver%.bpl" "<description>"
-    const std::wstring key = L"\\Known Packages\" \"";
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(L"rc_Install"), CP_ACP))) {
-        if (line.rfind(L"RegeditEx \"", 0) != 0) continue;
-        const size_t at = line.find(key);
-        if (at == std::wstring::npos) continue;
-        const size_t start = at + key.size(), end = line.find(L'"', start);
-        if (end == std::wstring::npos) continue;
-        std::wstring file = line.substr(start, end - start);
-        file = tk::ReplaceAll(tk::ReplaceAll(file, L"%BplOutPath%", bplFolder), L"%Ver%", suffix);
-        files.push_back(file);
-    }
-    return files;
-}
-
-bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& packageFiles,
-                          const std::vector<PathAddition>& additions) {
+bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& copiedFrom,
+                          const std::vector<reg::RegistryCall>& calls) {
     std::vector<std::wstring> missing;
-    for (const auto& file : packageFiles)
+    for (const auto& file : copiedFrom)
         if (!tk::FileExists(file)) missing.push_back(tk::ExtractFileName(file));
-    for (const auto& a : additions)
-        for (const auto& item : a.items)
-            // "$(OrnDev)\...": the suite's own source folders, not build output.
-            if (item.rfind(L"$(", 0) != 0 && !tk::DirectoryExists(item)) missing.push_back(item);
+    std::wstring subKey;
+    for (const reg::RegistryCall& call : calls) {
+        if (call.form != reg::RegistryCall::Add || !regeditex::ParseKeyPath(call.keyPath, subKey)) continue;
+        const std::wstring list = reg::LastName(reg::TrimKey(subKey));
+        // The 64-bit IDE's list names the copies, made only by the script.
+        if (listvalue::SameItem(list, KnownPackages64Key)) continue;
+        if (listvalue::SameItem(list, L"Known Packages")) {
+            if (!tk::FileExists(call.name)) missing.push_back(tk::ExtractFileName(call.name));
+            continue;
+        }
+        // "$(OrnDev)\...": the suite's own source folders, not build output.
+        if (call.data.rfind(L"$(", 0) != 0 && !tk::DirectoryExists(call.data)) missing.push_back(call.data);
+    }
     if (missing.empty()) return true;
     constexpr size_t kNamed = 3;
     std::wstring names;
@@ -287,9 +275,9 @@ bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& pack
     return false;
 }
 
-bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions) {
+bool PathValuesFit(VersionJob& job, const reg::ChangeList& changes) {
     PathLimitBreach breach;
-    if (!FindPathLimitBreach(additions, CurrentValue, breach)) return true;
+    if (!FindPathLimitBreach(changes, breach)) return true;
     RefuseVersion(job, PathLimitMessage(job.ide.version, breach));
     return false;
 }

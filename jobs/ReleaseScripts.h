@@ -48,16 +48,17 @@ PlatformSymbols ReleaseSymbols(const std::wstring& version);
 // built (each problem named in the log).
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
 
-// The list values the version's install template extends, as its lines add
-// them once the version's rewrites are done.
-std::vector<PathAddition> TemplatePathAdditions(const VersionJob& job);
-// The .bpl files the version's install template enters in "Known
-// Packages", in `bplFolder`.
-std::vector<std::wstring> TemplateKnownPackageFiles(const VersionJob& job, const std::wstring& bplFolder);
+// The registry calls of the version's registry steps, in order: a written
+// script's as it was written from them, a template's read from its text
+// filled for the version, as the changes are worked out. False with `error`
+// set when a template's calls cannot be read.
+bool RegistryStepCalls(const VersionJob& job, const Operation& op, std::vector<reg::RegistryCall>& calls,
+                       std::wstring& error);
 // False (refused, the count and the first names told) when a package file
-// the install would register, or a folder it would put on a list, is not
-// there: a compile that failed or was stopped is never installed.
-bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& packageFiles,
-                          const std::vector<PathAddition>& additions);
-// False (refused) when a value would reach the IDE's length limit.
-bool PathValuesFit(VersionJob& job, const std::vector<PathAddition>& additions);
+// the calls would register in "Known Packages", a file a copy for the 64-bit
+// IDE is made from (`copiedFrom`), or a folder the calls would put on a list
+// is not there: a compile that failed or was stopped is never installed.
+bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& copiedFrom,
+                          const std::vector<reg::RegistryCall>& calls);
+// False (refused) when a value the changes leave reaches the IDE's length limit.
+bool PathValuesFit(VersionJob& job, const reg::ChangeList& changes);

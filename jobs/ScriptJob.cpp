@@ -94,6 +94,14 @@ std::string LoadResourceBytes(const wchar_t* name) {
     return std::string(bytes, ::SizeofResource(self, res));
 }
 
+std::wstring FilledTemplate(const wchar_t* resource, const std::wstring& version, const std::wstring& suitePlaceholder,
+                            const std::wstring& suite, const ReplaceList& placeholders, const ReplaceList& rewrites,
+                            const std::vector<std::wstring>& pathPlaceholders) {
+    std::wstring text;
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(resource), CP_ACP))) text += line + L"\r\n";
+    return FillScript(text, version, suitePlaceholder, suite, placeholders, rewrites, pathPlaceholders);
+}
+
 std::wstring BuildDriveTarget() {
     wchar_t buf[4096];
     if (!::QueryDosDeviceW(L"W:", buf, 4096)) return {};

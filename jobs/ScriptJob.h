@@ -46,6 +46,11 @@ std::wstring EscapePercent(const std::wstring& value);
 
 // The bytes of an RCDATA resource of this program.
 std::string LoadResourceBytes(const wchar_t* name);
+// A template as the program carries it (an RCDATA resource, CR LF lines),
+// filled as FillScript fills it.
+std::wstring FilledTemplate(const wchar_t* resource, const std::wstring& version, const std::wstring& suitePlaceholder,
+                            const std::wstring& suite, const ReplaceList& placeholders, const ReplaceList& rewrites,
+                            const std::vector<std::wstring>& pathPlaceholders = {});
 
 // Where drive w: points now: empty when it is free, otherwise the folder it
 // maps (or the device of a real drive). The compile script maps w:.

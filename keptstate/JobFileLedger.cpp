@@ -4,6 +4,7 @@
 
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
+#include "registry/Registry.h"
 
 namespace {
 
@@ -59,53 +60,29 @@ bool JobFileLedger::IsJobFileName(const std::wstring& name) {
 }
 
 bool JobFileLedger::Add(const std::wstring& path) {
-    tk::UniqueKey key;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, Key(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    const std::wstring run = ThisRun();
-    return ::RegSetValueExW(key.get(), path.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(run.c_str()),
-                            (DWORD)((run.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    return reg::WriteValue(HKEY_CURRENT_USER, Key(), path, reg::TextValue(ThisRun())) == ERROR_SUCCESS;
 }
 
-void JobFileLedger::Remove(const std::wstring& path) {
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, Key(), path.c_str());
-}
+void JobFileLedger::Remove(const std::wstring& path) { reg::DeleteValue(HKEY_CURRENT_USER, Key(), path); }
 
 std::vector<std::wstring> JobFileLedger::Sweep(const std::wstring& tempFolder) {
     std::vector<std::wstring> deleted;
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, Key(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
-        return deleted;
-    struct Note {
-        std::wstring path, run;
-    };
-    std::vector<Note> notes;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[16384];
-        wchar_t data[128] = {};
-        DWORD nameLen = 16384, size = sizeof data - sizeof(wchar_t), type = 0;
-        LONG rc = ::RegEnumValueW(key.get(), i, name, &nameLen, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc == ERROR_MORE_DATA) {  // not a note of ours: no run fits that size
-            notes.push_back({std::wstring(name, nameLen), L""});
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) break;
-        notes.push_back({std::wstring(name, nameLen), type == REG_SZ ? data : L""});
-    }
+    reg::KeyContents notes;
+    reg::ReadKey(HKEY_CURRENT_USER, Key(), notes);
     const std::wstring folder = WithSlash(tempFolder);
-    for (const Note& note : notes) {
-        if (!note.run.empty() && RunStillLives(note.run)) continue;
-        const std::wstring name = tk::ExtractFileName(note.path);
-        const bool ours = SameText(tk::ExtractFilePath(note.path), folder) && IsJobFileName(name);
-        if (ours && tk::FileExists(note.path)) {
-            ::SetFileAttributesW(note.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (const auto& [path, value] : notes.values) {
+        // A note of another shape names no run that lives.
+        const std::wstring run = value.type == REG_SZ ? reg::TextOf(value) : L"";
+        if (!run.empty() && RunStillLives(run)) continue;
+        const std::wstring name = tk::ExtractFileName(path);
+        const bool ours = SameText(tk::ExtractFilePath(path), folder) && IsJobFileName(name);
+        if (ours && tk::FileExists(path)) {
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             // In use (a tool still running, a script still open): next time.
-            if (!::DeleteFileW(note.path.c_str())) continue;
-            deleted.push_back(note.path);
+            if (!::DeleteFileW(path.c_str())) continue;
+            deleted.push_back(path);
         }
-        ::RegDeleteValueW(key.get(), note.path.c_str());
+        reg::DeleteValue(HKEY_CURRENT_USER, Key(), path);
     }
     return deleted;
 }

@@ -4,7 +4,7 @@
 
 #include "keptstate/KeptSettings.h"
 #include "base/Text.h"
-#include "base/UniqueHandle.h"
+#include "registry/Registry.h"
 
 namespace {
 
@@ -21,20 +21,11 @@ std::wstring Text(const RunningNote& note) {
 }  // namespace
 
 bool RunningNote::Write(const RunningNote& note) {
-    tk::UniqueKey key;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, KeptSettingsStore::kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                          key.put(), nullptr) != ERROR_SUCCESS)
-        return false;
-    const std::wstring text = Text(note);
-    return ::RegSetValueExW(key.get(), kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            (DWORD)((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    return reg::WriteValue(HKEY_CURRENT_USER, KeptSettingsStore::kKey, kValue, reg::TextValue(Text(note))) ==
+           ERROR_SUCCESS;
 }
 
-void RunningNote::Remove() {
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, KeptSettingsStore::kKey, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
-        ::RegDeleteValueW(key.get(), kValue);
-}
+void RunningNote::Remove() { reg::DeleteValue(HKEY_CURRENT_USER, KeptSettingsStore::kKey, kValue); }
 
 RunningNote RunningNote::Take() {
     RunningNote note = Read();
@@ -51,16 +42,11 @@ void RunningNote::AddBackup(const std::wstring& file) {
 
 RunningNote RunningNote::Read() {
     RunningNote note;
-    DWORD type = 0, size = 0;
-    if (::RegGetValueW(HKEY_CURRENT_USER, KeptSettingsStore::kKey, kValue, RRF_RT_REG_SZ, &type, nullptr, &size) !=
-        ERROR_SUCCESS)
+    reg::RegValue value;
+    if (reg::ReadValue(HKEY_CURRENT_USER, KeptSettingsStore::kKey, kValue, value) != ERROR_SUCCESS ||
+        value.type != REG_SZ)
         return note;
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    if (::RegGetValueW(HKEY_CURRENT_USER, KeptSettingsStore::kKey, kValue, RRF_RT_REG_SZ, &type, text.data(),
-                       &size) != ERROR_SUCCESS)
-        return note;
-    text.resize(wcslen(text.c_str()));
-    std::vector<std::wstring> lines = tk::SplitLines(text);
+    std::vector<std::wstring> lines = tk::SplitLines(reg::TextOf(value));
     if (lines.empty() || lines[0].empty()) return note;
     note.operation = lines[0];
     if (lines.size() > 1) {

@@ -4,21 +4,22 @@
 //   RegeditEx     <key path> <value name> <data>   add (value or list item)
 //   RegeditEx -ud <key path> <value name> <data>   delete the value
 //   RegeditEx -uc <key path> <value name> <data>   remove the list item
-// "-x" before any of them: the three operands are escaped (regeditex/Operands.h),
-// for text that a quoted script argument or the script's code page cannot
-// carry (a double quote, a character outside the code page).
-// Uses tk::SystemErrorText (base/Text.cpp), RegistryEx::QueryValue
-// (registry/RegistryEx.cpp), the list rules (registry/ListValue.cpp) and
-// the reading of its command line (registry/ToolArguments.cpp), which the
-// linking program brings.
+// "-x" before any of them: the three operands are escaped (EscapeOperand in
+// registry/ToolArguments.h), for text that a quoted script argument or the
+// script's code page cannot carry (a double quote, a character outside the
+// code page).
+// A call is done by the rules the engine previews it by (reg::ApplyCall in
+// registry/RegistryCall), on the live registry. Uses tk::SystemErrorText
+// (base/Text.cpp) and the registry units it names, which the linking
+// program brings.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "regeditex/Operands.h"
 #include "registry/ListValue.h"
+#include "registry/RegistryCall.h"
 #include "registry/ToolArguments.h"
 
 namespace regeditex {
@@ -61,6 +62,9 @@ Outcome DeleteValue(const std::wstring& keyPath, const std::wstring& valueName);
 // Remove item: takes `data` out of the value's list; a missing key, value
 // or item is no error. Removing the only item leaves an empty value.
 Outcome RemoveValueItem(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& data);
+
+// One call, read from its operands, done under the value's lock.
+Outcome Apply(const reg::RegistryCall& call);
 
 // The whole call: arguments after the program name to the outcome.
 Outcome Run(const std::vector<std::wstring>& args);

@@ -5,119 +5,31 @@
 #include <cwchar>
 
 #include "registry/ListValue.h"
-#include "registry/RegistryEx.h"
-#include "registry/ToolArguments.h"
-#include "base/Text.h"
-#include "base/UniqueHandle.h"
 
 namespace reg {
 
 namespace {
 
-std::wstring Trimmed(std::wstring key) {
-    while (!key.empty() && key.back() == L'\\') key.pop_back();
-    while (!key.empty() && key.front() == L'\\') key.erase(0, 1);
-    return key;
-}
-
-// Registry names ignore case, as the registry edit tool's lock does.
-std::wstring Upper(const std::wstring& s) { return regeditex::UpperName(s); }
-
-std::wstring Parent(const std::wstring& key) {
-    const size_t slash = key.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
-}
-std::wstring LastName(const std::wstring& key) {
-    const size_t slash = key.rfind(L'\\');
-    return slash == std::wstring::npos ? key : key.substr(slash + 1);
-}
-
-bool Below(const std::wstring& id, const std::wstring& scopeId) {
-    return id == scopeId || (id.size() > scopeId.size() && id.compare(0, scopeId.size(), scopeId) == 0 &&
-                             id[scopeId.size()] == L'\\');
-}
-
 // The key as the registry holds it now.
-RegistryPicture::Key ReadKey(const std::wstring& path) {
+RegistryPicture::Key ReadKeyNow(const std::wstring& path) {
     RegistryPicture::Key k;
     k.path = path;
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return k;
-    k.exists = true;
-    DWORD maxName = 0, maxData = 0, maxSub = 0;
-    ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, &maxSub, nullptr, nullptr, &maxName, &maxData,
-                       nullptr, nullptr);
-    for (DWORD i = 0;; ++i) {
-        std::wstring name(maxName + 1, L'\0');
-        std::vector<BYTE> data(maxData + sizeof(wchar_t));
-        DWORD nameSize = (DWORD)name.size(), dataSize = (DWORD)data.size(), type = 0;
-        LONG rc = ::RegEnumValueW(key.get(), i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
-        if (rc == ERROR_MORE_DATA) {
-            // It grew since the key was asked: ask again, larger.
-            ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                               &maxData, nullptr, nullptr);
-            maxName = std::max<DWORD>(maxName, nameSize) + 64;
-            maxData = std::max<DWORD>(maxData, dataSize) + 1024;
-            --i;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) break;
-        name.resize(nameSize);
-        data.resize(dataSize);
-        k.values[Upper(name)] = {name, RegValue{type, std::move(data)}};
-    }
-    for (DWORD i = 0;; ++i) {
-        std::wstring name(std::max<DWORD>(maxSub, 255) + 1, L'\0');
-        DWORD size = (DWORD)name.size();
-        if (::RegEnumKeyExW(key.get(), i, name.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        name.resize(size);
-        k.subkeys[Upper(name)] = name;
-    }
+    KeyContents contents;
+    k.exists = ReadKey(HKEY_CURRENT_USER, path, contents) || KeyExists(HKEY_CURRENT_USER, path);
+    for (auto& [name, value] : contents.values) k.values[UpperName(name)] = {name, std::move(value)};
+    for (auto& name : contents.subkeys) k.subkeys[UpperName(name)] = name;
     return k;
 }
 
-class Live : public RegistryTarget {
-public:
-    bool KeyExists(const std::wstring& key) override {
-        tk::UniqueKey k;
-        return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
-    }
-    bool KeyIsEmpty(const std::wstring& key) override {
-        tk::UniqueKey k;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return false;
-        DWORD subKeys = 1, values = 1;
-        if (::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                               nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            return false;
-        return subKeys == 0 && values == 0;
-    }
-    bool Read(const std::wstring& key, const std::wstring& name, RegValue& out) override {
-        tk::UniqueKey k;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS)
-            return false;
-        return RegistryEx::QueryValue(k.get(), name.c_str(), out.type, out.data) == ERROR_SUCCESS;
-    }
-    LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value) override {
-        tk::UniqueKey k;
-        LONG rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
-                                    nullptr);
-        if (rc != ERROR_SUCCESS) return rc;
-        return ::RegSetValueExW(k.get(), name.c_str(), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
-                                (DWORD)value.data.size());
-    }
-    LONG DeleteValue(const std::wstring& key, const std::wstring& name) override {
-        tk::UniqueKey k;
-        LONG rc = ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, k.put());
-        if (rc != ERROR_SUCCESS) return rc;
-        return ::RegDeleteValueW(k.get(), name.c_str());
-    }
-    LONG DeleteKey(const std::wstring& key) override { return ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str()); }
-    void DeleteTree(const std::wstring& key) override {
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
-        ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
-    }
-};
+// The values of two states of a key: those of the first, then those only
+// the second has.
+std::vector<std::wstring> BothNames(const RegistryPicture::Key& first, const RegistryPicture::Key& second) {
+    std::vector<std::wstring> names;
+    for (const auto& [n, v] : first.values) names.push_back(n);
+    for (const auto& [n, v] : second.values)
+        if (!first.values.count(n)) names.push_back(n);
+    return names;
+}
 
 // Items removed from `a` and added in `b`, each at its place: the longest
 // common run of items stays.
@@ -151,34 +63,14 @@ std::wstring Shown(const RegValue& v) { return TypeName(v.type) + L" " + Shorten
 
 }  // namespace
 
-RegValue TextValue(const std::wstring& text, DWORD type) {
-    RegValue v{type, {}};
-    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
-    v.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
-    return v;
-}
-
-bool IsText(const RegValue& v) { return v.type == REG_SZ || v.type == REG_EXPAND_SZ; }
-
-std::wstring TextOf(const RegValue& v) {
-    if (!IsText(v)) return {};
-    const wchar_t* p = reinterpret_cast<const wchar_t*>(v.data.data());
-    return std::wstring(p, ::wcsnlen(p, v.data.size() / sizeof(wchar_t)));
-}
-
-RegistryTarget& LiveRegistry() {
-    static Live live;
-    return live;
-}
-
 RegistryPicture::Key& RegistryPicture::Load(const std::wstring& key) {
-    const std::wstring path = Trimmed(key), id = Upper(path);
+    const std::wstring path = TrimKey(key), id = UpperName(path);
     auto found = now_.find(id);
     if (found != now_.end()) return found->second;
-    Key read = ReadKey(path);
+    Key read = ReadKeyNow(path);
     Key now = read;
     // Below a key the picture has deleted, nothing exists any more.
-    for (std::wstring up = Parent(id); !up.empty(); up = Parent(up)) {
+    for (std::wstring up = ParentKey(id); !up.empty(); up = ParentKey(up)) {
         auto parent = now_.find(up);
         if (parent != now_.end() && !parent->second.exists) {
             now = Key{path};
@@ -191,7 +83,7 @@ RegistryPicture::Key& RegistryPicture::Load(const std::wstring& key) {
 }
 
 RegistryPicture::Key& RegistryPicture::Create(const std::wstring& key) {
-    const std::wstring path = Trimmed(key);
+    const std::wstring path = TrimKey(key);
     size_t end = 0;
     Key* parent = nullptr;
     for (;;) {
@@ -200,7 +92,7 @@ RegistryPicture::Key& RegistryPicture::Create(const std::wstring& key) {
         Key& k = Load(prefix);
         if (!k.exists) {
             k.exists = true;
-            if (parent) parent->subkeys[Upper(LastName(prefix))] = LastName(prefix);
+            if (parent) parent->subkeys[UpperName(LastName(prefix))] = LastName(prefix);
         }
         if (end == std::wstring::npos) return k;
         parent = &k;
@@ -214,24 +106,28 @@ bool RegistryPicture::KeyIsEmpty(const std::wstring& key) {
     return k.exists && k.values.empty() && k.subkeys.empty();
 }
 
-bool RegistryPicture::Read(const std::wstring& key, const std::wstring& name, RegValue& value) {
+LONG RegistryPicture::ReadValue(const std::wstring& key, const std::wstring& name, RegValue& value,
+                                bool* keyFailed) {
     const Key& k = Load(key);
-    auto v = k.values.find(Upper(name));
-    if (!k.exists || v == k.values.end()) return false;
+    if (keyFailed) *keyFailed = !k.exists;
+    auto v = k.values.find(UpperName(name));
+    if (!k.exists || v == k.values.end()) return ERROR_FILE_NOT_FOUND;
     value = v->second.second;
-    return true;
+    return ERROR_SUCCESS;
 }
 
-LONG RegistryPicture::Write(const std::wstring& key, const std::wstring& name, const RegValue& value) {
+LONG RegistryPicture::Write(const std::wstring& key, const std::wstring& name, const RegValue& value, bool* keyFailed) {
+    if (keyFailed) *keyFailed = false;
     Key& k = Create(key);
-    auto [at, added] = k.values.try_emplace(Upper(name), name, value);
+    auto [at, added] = k.values.try_emplace(UpperName(name), name, value);
     if (!added) at->second.second = value;  // the name keeps its first spelling, as in the registry
     return ERROR_SUCCESS;
 }
 
-LONG RegistryPicture::DeleteValue(const std::wstring& key, const std::wstring& name) {
+LONG RegistryPicture::DeleteValue(const std::wstring& key, const std::wstring& name, bool* keyFailed) {
     Key& k = Load(key);
-    if (!k.exists || !k.values.erase(Upper(name))) return ERROR_FILE_NOT_FOUND;
+    if (keyFailed) *keyFailed = !k.exists;
+    if (!k.exists || !k.values.erase(UpperName(name))) return ERROR_FILE_NOT_FOUND;
     return ERROR_SUCCESS;
 }
 
@@ -241,53 +137,19 @@ LONG RegistryPicture::DeleteKey(const std::wstring& key) {
     if (!k.subkeys.empty()) return ERROR_ACCESS_DENIED;
     k.exists = false;
     k.values.clear();
-    const std::wstring parent = Parent(Trimmed(key));
-    if (!parent.empty()) Load(parent).subkeys.erase(Upper(LastName(Trimmed(key))));
+    const std::wstring parent = ParentKey(TrimKey(key));
+    if (!parent.empty()) Load(parent).subkeys.erase(UpperName(LastName(TrimKey(key))));
     return ERROR_SUCCESS;
 }
 
 void RegistryPicture::DeleteTree(const std::wstring& key) {
     Key& k = Load(key);
     if (!k.exists) return;
-    const std::wstring id = Upper(Trimmed(key));
+    const std::wstring id = UpperName(TrimKey(key));
     for (auto& [other, state] : now_)
-        if (Below(other, id)) state = Key{state.path};
-    const std::wstring parent = Parent(Trimmed(key));
-    if (!parent.empty()) Load(parent).subkeys.erase(Upper(LastName(Trimmed(key))));
-}
-
-bool ApplyCall(RegistryTarget& target, const RegistryCall& call, std::wstring& error) {
-    std::wstring key;
-    if (!regeditex::ParseKeyPath(call.keyPath, key)) {
-        error = L"只能修改 HKEY_CURRENT_USER 下的键：" + call.keyPath;
-        return false;
-    }
-    if (call.form != RegistryCall::Delete && listvalue::HoldsSeparator(call.data)) {
-        error = L"列表项中含有分号（;）：" + call.data;
-        return false;
-    }
-    if (call.form == RegistryCall::Delete) {
-        target.DeleteValue(key, call.name);
-        return true;
-    }
-    RegValue value;
-    const bool exists = target.Read(key, call.name, value);
-    if (!exists) {
-        if (call.form == RegistryCall::Add) target.Write(key, call.name, TextValue(call.data));
-        return true;
-    }
-    // Text up to its final NULs only: anything else would be lost by a rewrite.
-    std::wstring all(reinterpret_cast<const wchar_t*>(value.data.data()), value.data.size() / sizeof(wchar_t));
-    const std::wstring text = TextOf(value);
-    if (!IsText(value) || all.find_first_not_of(L'\0', text.size()) != std::wstring::npos) {
-        error = L"值\"" + call.name + L"\"不是文本：" + call.keyPath;
-        return false;
-    }
-    std::wstring changed = text;
-    if (call.form == RegistryCall::Add) changed = listvalue::AddListItem(text, call.data);
-    else if (!listvalue::RemoveListItem(changed, call.data)) return true;
-    target.Write(key, call.name, TextValue(changed, value.type));
-    return true;
+        if (IsWithin(other, id)) state = Key{state.path};
+    const std::wstring parent = ParentKey(TrimKey(key));
+    if (!parent.empty()) Load(parent).subkeys.erase(UpperName(LastName(TrimKey(key))));
 }
 
 size_t ChangeList::ValueCount() const {
@@ -297,21 +159,16 @@ size_t ChangeList::ValueCount() const {
 }
 
 ChangeList ChangesOf(const RegistryPicture& picture, const std::wstring& scope) {
-    const std::wstring scopeId = Upper(Trimmed(scope));
+    const std::wstring scopeId = UpperName(TrimKey(scope));
     ChangeList list;
     for (const std::wstring& id : picture.Touched()) {
-        if (!Below(id, scopeId)) continue;
+        if (!IsWithin(id, scopeId)) continue;
         const auto& was = picture.Original(id);
         const auto& now = picture.Now(id);
         KeyChanges key{now.path, KeyChanges::Existence::Kept, {}};
         if (was.exists != now.exists)
             key.existence = now.exists ? KeyChanges::Existence::Created : KeyChanges::Existence::Removed;
-        // Values in the order the key lists them: before, then what came.
-        std::vector<std::wstring> names;
-        for (const auto& [n, v] : was.values) names.push_back(n);
-        for (const auto& [n, v] : now.values)
-            if (!was.values.count(n)) names.push_back(n);
-        for (const auto& n : names) {
+        for (const auto& n : BothNames(was, now)) {
             auto b = was.values.find(n), a = now.values.find(n);
             ValueChange c;
             c.existedBefore = b != was.values.end();
@@ -330,22 +187,18 @@ ChangeList ChangesOf(const RegistryPicture& picture, const std::wstring& scope) 
 }
 
 std::vector<std::wstring> ReadBack(const RegistryPicture& picture, const std::wstring& scope) {
-    const std::wstring scopeId = Upper(Trimmed(scope));
+    const std::wstring scopeId = UpperName(TrimKey(scope));
     std::vector<std::wstring> faults;
     for (const std::wstring& id : picture.Touched()) {
-        if (!Below(id, scopeId)) continue;
+        if (!IsWithin(id, scopeId)) continue;
         const auto& want = picture.Now(id);
-        const RegistryPicture::Key have = ReadKey(want.path);
+        const RegistryPicture::Key have = ReadKeyNow(want.path);
         const std::wstring key = L"HKEY_CURRENT_USER\\" + want.path;
         if (want.exists != have.exists) {
             faults.push_back(L"键" + key + (want.exists ? L"应存在，实际不存在" : L"应已删除，实际仍存在"));
             continue;
         }
-        std::vector<std::wstring> names;
-        for (const auto& [n, v] : want.values) names.push_back(n);
-        for (const auto& [n, v] : have.values)
-            if (!want.values.count(n)) names.push_back(n);
-        for (const auto& n : names) {
+        for (const auto& n : BothNames(want, have)) {
             auto w = want.values.find(n), h = have.values.find(n);
             const bool wanted = w != want.values.end(), had = h != have.values.end();
             if (wanted && had && w->second.second == h->second.second) continue;
@@ -416,11 +269,11 @@ std::vector<std::wstring> ChangeLines(const ChangeList& changes) {
 }
 
 std::wstring ChangeSummary(const ChangeList& changes, const std::wstring& scope) {
-    const std::wstring base = Upper(Trimmed(scope));
+    const std::wstring base = UpperName(TrimKey(scope));
     std::wstring parts;
     for (const auto& k : changes.keys) {
         std::wstring name = k.key;
-        if (Below(Upper(k.key), base) && k.key.size() > base.size()) name = k.key.substr(base.size() + 1);
+        if (IsWithin(UpperName(k.key), base) && k.key.size() > base.size()) name = k.key.substr(base.size() + 1);
         parts += (parts.empty() ? L"" : L"，") + name + L" " + std::to_wstring(k.values.size()) + L"个值";
         if (k.existence == KeyChanges::Existence::Created) parts += L"（新建此键）";
         if (k.existence == KeyChanges::Existence::Removed) parts += L"（删除此键）";

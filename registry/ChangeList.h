@@ -11,52 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "registry/Registry.h"
+#include "registry/RegistryCall.h"
+
 namespace reg {
-
-// One value's type and bytes, as the registry stores them.
-struct RegValue {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    bool operator==(const RegValue&) const = default;
-};
-// A text value as the registry edit tool and the install note write it
-// (with its final NUL).
-RegValue TextValue(const std::wstring& text, DWORD type = REG_SZ);
-bool IsText(const RegValue& value);
-// The text up to its first NUL; empty for a value that is not text.
-std::wstring TextOf(const RegValue& value);
-
-// Where the changes of an operation go: the registry itself, or a picture
-// of it. Keys are paths below HKEY_CURRENT_USER; names and paths ignore case.
-class RegistryTarget {
-public:
-    virtual ~RegistryTarget() = default;
-    virtual bool KeyExists(const std::wstring& key) = 0;
-    // The key exists and holds neither values nor subkeys.
-    virtual bool KeyIsEmpty(const std::wstring& key) = 0;
-    // False when the key or the value does not exist (or cannot be read).
-    virtual bool Read(const std::wstring& key, const std::wstring& name, RegValue& value) = 0;
-    // Creates the key (and its parents) when missing.
-    virtual LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value) = 0;
-    // ERROR_FILE_NOT_FOUND when the key or value is not there.
-    virtual LONG DeleteValue(const std::wstring& key, const std::wstring& name) = 0;
-    // An empty key only.
-    virtual LONG DeleteKey(const std::wstring& key) = 0;
-    // The key with everything below it; no error when it is not there.
-    virtual void DeleteTree(const std::wstring& key) = 0;
-};
-
-// The current user's registry.
-RegistryTarget& LiveRegistry();
 
 // A picture of the keys touched through it; the registry itself is only read.
 class RegistryPicture : public RegistryTarget {
 public:
     bool KeyExists(const std::wstring& key) override;
     bool KeyIsEmpty(const std::wstring& key) override;
-    bool Read(const std::wstring& key, const std::wstring& name, RegValue& value) override;
-    LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value) override;
-    LONG DeleteValue(const std::wstring& key, const std::wstring& name) override;
+    LONG ReadValue(const std::wstring& key, const std::wstring& name, RegValue& value,
+                   bool* keyFailed = nullptr) override;
+    LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value,
+               bool* keyFailed = nullptr) override;
+    LONG DeleteValue(const std::wstring& key, const std::wstring& name, bool* keyFailed = nullptr) override;
     LONG DeleteKey(const std::wstring& key) override;
     void DeleteTree(const std::wstring& key) override;
 
@@ -77,18 +46,6 @@ private:
     std::map<std::wstring, Key> original_, now_;  // by upper-case path
     std::vector<std::wstring> order_;
 };
-
-// One call of the registry edit tool, as a script makes it.
-struct RegistryCall {
-    enum Form { Add, Delete, RemoveItem } form = Add;
-    std::wstring keyPath;  // with its root, as the script writes it
-    std::wstring name;
-    std::wstring data;
-};
-// What the tool does with the call, done on `target`: the same rules, the
-// same list editing. False, with `error` set, where the tool would fail
-// (a root not the current user's, an item holding ";", a value that is not text).
-bool ApplyCall(RegistryTarget& target, const RegistryCall& call, std::wstring& error);
 
 // One value that changes. A text value on both sides also says which list
 // items go (their place in the value before) and come (their place after).

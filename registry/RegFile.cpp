@@ -26,14 +26,8 @@ std::wstring ValueName(const std::wstring& name) { return name.empty() ? L"@" : 
 
 // A REG_SZ the "name"="text" form gives back byte for byte: one text, its
 // terminator, no line break inside.
-bool IsPlainText(const std::vector<BYTE>& data) {
-    if (data.size() < 2 || data.size() % 2) return false;
-    const wchar_t* p = reinterpret_cast<const wchar_t*>(data.data());
-    const size_t n = data.size() / 2;
-    if (p[n - 1] != L'\0') return false;
-    for (size_t i = 0; i + 1 < n; ++i)
-        if (p[i] == L'\0' || p[i] == L'\r' || p[i] == L'\n') return false;
-    return true;
+bool IsPlainText(const reg::RegValue& v) {
+    return v.type == REG_SZ && reg::IsExactText(v) && reg::TextOf(v).find_first_of(L"\r\n") == std::wstring::npos;
 }
 
 // hex(N): bytes as the registry editor writes them, lines broken before 80
@@ -146,20 +140,16 @@ std::wstring KeyLine(const std::wstring& key) { return L"[" + key + L"]"; }
 
 std::wstring DeleteKeyLine(const std::wstring& key) { return L"[-" + key + L"]"; }
 
-std::wstring ValueLine(const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
+std::wstring ValueLine(const std::wstring& name, const reg::RegValue& value) {
     const std::wstring prefix = ValueName(name) + L"=";
-    if (type == REG_SZ && IsPlainText(data)) {
-        std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / 2 - 1);
-        return prefix + L"\"" + Escaped(text) + L"\"";
-    }
-    if (type == REG_DWORD && data.size() == 4) {
-        DWORD v;
-        std::memcpy(&v, data.data(), 4);
+    if (IsPlainText(value)) return prefix + L"\"" + Escaped(reg::TextOf(value)) + L"\"";
+    DWORD number = 0;
+    if (reg::NumberOf(value, number)) {
         wchar_t buf[20];
-        std::swprintf(buf, 20, L"dword:%08x", (unsigned)v);
+        std::swprintf(buf, 20, L"dword:%08x", (unsigned)number);
         return prefix + buf;
     }
-    return HexData(prefix, type, data);
+    return HexData(prefix, value.type, value.data);
 }
 
 std::string FileBytes(const std::wstring& text) {
@@ -190,14 +180,15 @@ bool ParseSection(const std::wstring& line, bool& remove, std::wstring& key) {
     return true;
 }
 
-bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, Value& e, std::wstring& why) {
+bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, std::wstring& name, reg::RegValue& e,
+                std::wstring& why) {
     auto fail = [&](const wchar_t* reason) {
         why = reason;
         return false;
     };
     const std::wstring line = tk::Trim(lines[i]);
     size_t pos = 0;
-    if (!ParseValueName(line, pos, e.name)) return fail(L"值名不完整");
+    if (!ParseValueName(line, pos, name)) return fail(L"值名不完整");
     std::wstring data = line.substr(pos);
     if (StartsWith(data, L"hex")) {
         // Long data runs on over lines that end in "\".
@@ -231,8 +222,7 @@ bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, Value& e, std
             if (!HexDigit(c, d)) return fail(L"DWORD 数据无效");
             v = v * 16 + d;
         }
-        e.type = REG_DWORD;
-        e.data.assign(reinterpret_cast<const BYTE*>(&v), reinterpret_cast<const BYTE*>(&v) + 4);
+        e = reg::NumberValue(v);
     } else {
         e.type = REG_SZ;
         if (!ParseString(data, e.data)) return fail(L"字符串数据无效");

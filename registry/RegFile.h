@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/Registry.h"
+
 namespace regfile {
 
 extern const wchar_t kHeader[];
@@ -19,7 +21,7 @@ std::wstring KeyLine(const std::wstring& key);
 std::wstring DeleteKeyLine(const std::wstring& key);
 // One value as the registry editor writes it (an empty name is the default
 // value, "@"); data the text form cannot give back byte for byte is hex.
-std::wstring ValueLine(const std::wstring& name, DWORD type, const std::vector<BYTE>& data);
+std::wstring ValueLine(const std::wstring& name, const reg::RegValue& value);
 // The file's bytes: the byte-order mark, then the text.
 std::string FileBytes(const std::wstring& text);
 
@@ -33,13 +35,10 @@ bool StartsAsRegFile(const std::string& head);
 // removed. False when the line does not close.
 bool ParseSection(const std::wstring& line, bool& remove, std::wstring& key);
 
-struct Value {
-    std::wstring name;  // empty for the default value
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
 // The value that begins on lines[i] (trimmed, "\"" or "@" first), with its
-// run-on lines; `i` ends on the value's last line. False with `why` set.
-bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, Value& value, std::wstring& why);
+// run-on lines; `i` ends on the value's last line; `name` is empty for the
+// default value. False with `why` set.
+bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, std::wstring& name, reg::RegValue& value,
+                std::wstring& why);
 
 }  // namespace regfile

@@ -6,7 +6,6 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "registry/RegFile.h"
-#include "registry/RegistryEx.h"
 
 namespace {
 
@@ -16,95 +15,33 @@ const wchar_t kKeyTag[] = L"; key: ";
 const wchar_t kEndLine[] = L"; end of Kestrune registry backup";
 const wchar_t kRoot[] = L"HKEY_CURRENT_USER";
 
-std::wstring Upper(std::wstring s) {
-    if (!s.empty()) ::CharUpperBuffW(s.data(), (DWORD)s.size());
-    return s;
-}
-
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::wstring TrimSlashes(std::wstring key) {
-    while (!key.empty() && key.back() == L'\\') key.pop_back();
-    while (!key.empty() && key.front() == L'\\') key.erase(0, 1);
-    return key;
-}
-
-// `key` is `root` or lies below it (names compared without regard to case).
-bool Within(const std::wstring& key, const std::wstring& root) {
-    const std::wstring k = Upper(key), r = Upper(root);
-    return k == r || (k.size() > r.size() && StartsWith(k, r) && k[r.size()] == L'\\');
-}
 
 // The keys to write: each once, none that lies below another of the set.
 std::vector<std::wstring> OutermostKeys(const std::vector<std::wstring>& keys) {
     std::vector<std::wstring> out;
     for (const auto& raw : keys) {
-        std::wstring key = TrimSlashes(raw);
+        std::wstring key = reg::TrimKey(raw);
         if (key.empty()) continue;
         bool covered = false;
         for (const auto& other : keys) {
-            std::wstring o = TrimSlashes(other);
-            if (!o.empty() && Upper(o) != Upper(key) && Within(key, o)) covered = true;
+            std::wstring o = reg::TrimKey(other);
+            if (!o.empty() && reg::UpperName(o) != reg::UpperName(key) && reg::IsWithin(key, o)) covered = true;
         }
         for (const auto& done : out)
-            if (Upper(done) == Upper(key)) covered = true;
+            if (reg::UpperName(done) == reg::UpperName(key)) covered = true;
         if (!covered) out.push_back(key);
     }
     return out;
 }
 
-void ExportKey(HKEY parent, const std::wstring& path, std::wstring& out) {
-    tk::UniqueKey key;
-    if (::RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
-        throw tk::Exception(L"cannot read key HKEY_CURRENT_USER\\" + path);
+void ExportKey(const std::wstring& path, std::wstring& out) {
+    reg::KeyContents contents;
+    if (!reg::ReadKey(HKEY_CURRENT_USER, path, contents)) throw tk::Exception(L"cannot read key HKEY_CURRENT_USER\\" + path);
     out += regfile::KeyLine(std::wstring(kRoot) + L"\\" + path) + L"\r\n";
-    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0;
-    if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName,
-                           nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        throw tk::Exception(L"cannot read key HKEY_CURRENT_USER\\" + path);
-    for (DWORD i = 0;; ++i) {
-        std::wstring name(maxName + 1, L'\0');
-        DWORD nameLen = maxName + 1;
-        LONG rc = ::RegEnumValueW(key.get(), i, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc == ERROR_MORE_DATA) {  // a longer name came meanwhile: measure again
-            ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                               nullptr, nullptr, nullptr);
-            --i;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) throw tk::Exception(L"cannot read the values of HKEY_CURRENT_USER\\" + path);
-        name.resize(nameLen);
-        DWORD type = 0;
-        std::vector<BYTE> data;
-        rc = RegistryEx::QueryValue(key.get(), name.c_str(), type, data);
-        if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
-        if (rc != ERROR_SUCCESS) throw tk::Exception(L"cannot read the values of HKEY_CURRENT_USER\\" + path);
-        out += regfile::ValueLine(name, type, data) + L"\r\n";
-    }
+    for (const auto& [name, value] : contents.values) out += regfile::ValueLine(name, value) + L"\r\n";
     out += L"\r\n";
-    std::vector<std::wstring> children;
-    for (DWORD i = 0;; ++i) {
-        std::wstring child(maxSubKey + 1, L'\0');
-        DWORD len = maxSubKey + 1;
-        LONG rc = ::RegEnumKeyExW(key.get(), i, child.data(), &len, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc == ERROR_MORE_DATA) {
-            ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, &maxSubKey, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr);
-            --i;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) throw tk::Exception(L"cannot read the subkeys of HKEY_CURRENT_USER\\" + path);
-        child.resize(len);
-        children.push_back(child);
-    }
-    for (const auto& child : children) ExportKey(parent, path + L"\\" + child, out);
-}
-
-bool KeyExists(const std::wstring& path) {
-    tk::UniqueKey key;
-    return ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    for (const auto& child : contents.subkeys) ExportKey(path + L"\\" + child, out);
 }
 
 // ---- Reading ----------------------------------------------------------------
@@ -112,8 +49,8 @@ bool KeyExists(const std::wstring& path) {
 // A key path as a section names it; false for any root but the current user's.
 bool SectionKey(const std::wstring& full, std::wstring& key) {
     const std::wstring root = std::wstring(kRoot) + L"\\";
-    if (full.size() <= root.size() || Upper(full.substr(0, root.size())) != root) return false;
-    key = TrimSlashes(full.substr(root.size()));
+    if (full.size() <= root.size() || reg::UpperName(full.substr(0, root.size())) != root) return false;
+    key = reg::TrimKey(full.substr(root.size()));
     return !key.empty();
 }
 
@@ -133,7 +70,7 @@ std::wstring RegistryBackup::ExportText(const std::wstring& version, const std::
     for (const auto& key : covered) {
         // The key goes first, so that what was made since goes with it.
         out += regfile::DeleteKeyLine(std::wstring(kRoot) + L"\\" + key) + L"\r\n\r\n";
-        if (KeyExists(key)) ExportKey(HKEY_CURRENT_USER, key, out);
+        if (reg::KeyExists(HKEY_CURRENT_USER, key)) ExportKey(key, out);
     }
     return out + kEndLine + L"\r\n";
 }
@@ -189,11 +126,11 @@ bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem
                 return failAt(i, L"只能恢复 HKEY_CURRENT_USER 之下的键", L"only keys below HKEY_CURRENT_USER are restored");
             if (remove) {
                 // Each covered key in turn, as the backup writes them.
-                if (nextKey >= contents.keys.size() || Upper(e.key) != Upper(contents.keys[nextKey]))
+                if (nextKey >= contents.keys.size() || reg::UpperName(e.key) != reg::UpperName(contents.keys[nextKey]))
                     return failAt(i, L"键 " + e.key + L" 不是此处应有的备份键",
                                   L"the key " + e.key + L" is not the covered key due here");
                 ++nextKey;
-            } else if (nextKey == 0 || !Within(e.key, contents.keys[nextKey - 1])) {
+            } else if (nextKey == 0 || !reg::IsWithin(e.key, contents.keys[nextKey - 1])) {
                 return failAt(i, L"键 " + e.key + L" 不在备份的范围内",
                               L"the key " + e.key + L" lies outside the key the backup covers there");
             }
@@ -204,15 +141,11 @@ bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem
         if (line[0] != L'"' && line[0] != L'@') return failAt(i, L"无法识别的内容", L"this is no key and no value");
         if (!inKey) return failAt(i, L"值不属于任何键", L"a value outside any key");
         const size_t first = i;
-        regfile::Value v;
-        std::wstring why;
-        if (!regfile::ParseValue(lines, i, v, why)) return failAt(first, why, L"the value does not read");
         Entry e;
         e.kind = Entry::Value;
         e.key = contents.entries.back().key;
-        e.name = std::move(v.name);
-        e.type = v.type;
-        e.data = std::move(v.data);
+        std::wstring why;
+        if (!regfile::ParseValue(lines, i, e.name, e.value, why)) return failAt(first, why, L"the value does not read");
         contents.entries.push_back(std::move(e));
     }
     if (!marked || contents.version.empty())
@@ -247,7 +180,7 @@ bool RegistryBackup::Read(const std::wstring& file, Contents& contents, Problem&
 bool RegistryBackup::CoversOnly(const Contents& contents, const std::vector<std::wstring>& allowed, Problem& problem) {
     for (const auto& key : contents.keys) {
         bool known = false;
-        for (const auto& a : allowed) known = known || Upper(TrimSlashes(a)) == Upper(key);
+        for (const auto& a : allowed) known = known || reg::UpperName(reg::TrimKey(a)) == reg::UpperName(key);
         if (!known) {
             problem = {L"键 HKEY_CURRENT_USER\\" + key + L" 不是 Kestrune 为Dev的" + contents.version + L"版本备份的键",
                        L"the key HKEY_CURRENT_USER\\" + key + L" is none of the keys Kestrune backs up for " +
@@ -263,24 +196,12 @@ namespace {
 // The entries written in order; false with the entry that failed described.
 bool Write(const RegistryBackup::Contents& contents, RegistryBackup::Problem& problem) {
     using Entry = RegistryBackup::Entry;
-    tk::UniqueKey key;
     for (const Entry& e : contents.entries) {
         LONG rc = ERROR_SUCCESS;
         switch (e.kind) {
-        case Entry::DeleteKey:
-            key.reset();
-            rc = ::RegDeleteTreeW(HKEY_CURRENT_USER, e.key.c_str());
-            if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) rc = ::RegDeleteKeyW(HKEY_CURRENT_USER, e.key.c_str());
-            if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
-            break;
-        case Entry::Key:
-            rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, e.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
-                                   nullptr);
-            break;
-        case Entry::Value:
-            rc = ::RegSetValueExW(key.get(), e.name.empty() ? nullptr : e.name.c_str(), 0, e.type,
-                                  e.data.empty() ? nullptr : e.data.data(), (DWORD)e.data.size());
-            break;
+        case Entry::DeleteKey: rc = reg::DeleteTree(HKEY_CURRENT_USER, e.key); break;
+        case Entry::Key: rc = reg::CreateKey(HKEY_CURRENT_USER, e.key); break;
+        case Entry::Value: rc = reg::WriteValue(HKEY_CURRENT_USER, e.key, e.name, e.value); break;
         }
         if (rc != ERROR_SUCCESS) {
             const bool value = e.kind == Entry::Value;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/Registry.h"
+
 class RegistryBackup {
 public:
     RegistryBackup() = delete;
@@ -36,8 +38,7 @@ public:
         enum Kind { DeleteKey, Key, Value } kind = Key;
         std::wstring key;   // below HKEY_CURRENT_USER
         std::wstring name;  // value name; empty for the default value
-        DWORD type = REG_NONE;
-        std::vector<BYTE> data;
+        reg::RegValue value;
     };
     struct Contents {
         std::wstring version;

@@ -60,14 +60,41 @@ bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
     return true;
 }
 
-// Through kernel32: user32 alone would cost every call of the tool a
-// connection to the window system (twice the time of a call under Wine).
-std::wstring UpperName(const std::wstring& s) {
-    if (s.empty()) return s;
-    std::wstring upper(s.size(), L'\0');
-    if (!::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, s.data(), (int)s.size(), upper.data(), (int)upper.size()))
-        return s;
-    return upper;
+std::wstring EscapeOperand(std::wstring_view text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        if (c >= L' ' && c <= L'~' && c != L'"' && c != L'%' && c != L'`') {
+            out += c;
+            continue;
+        }
+        out += L'`';
+        for (int shift = 12; shift >= 0; shift -= 4) out += L"0123456789ABCDEF"[(c >> shift) & 15];
+    }
+    return out;
+}
+
+bool UnescapeOperand(std::wstring_view escaped, std::wstring& text) {
+    text.clear();
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != L'`') {
+            text += escaped[i];
+            continue;
+        }
+        if (i + 4 >= escaped.size()) return false;
+        unsigned value = 0;
+        for (size_t k = 1; k <= 4; ++k) {
+            const wchar_t h = escaped[i + k];
+            const int digit = h >= L'0' && h <= L'9'   ? h - L'0'
+                              : h >= L'A' && h <= L'F' ? h - L'A' + 10
+                              : h >= L'a' && h <= L'f' ? h - L'a' + 10
+                                                       : -1;
+            if (digit < 0) return false;
+            value = value * 16 + (unsigned)digit;
+        }
+        text += (wchar_t)value;
+        i += 4;
+    }
+    return true;
 }
 
 }  // namespace regeditex

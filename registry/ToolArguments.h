@@ -22,8 +22,13 @@ std::wstring SkipProgramName(const std::wstring& commandLine);
 // any other root.
 bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey);
 
-// A key or value name upper-cased, as the registry compares names (letter
-// case aside), through kernel32 only.
-std::wstring UpperName(const std::wstring& name);
+// The escaped form of the tool's operands ("RegeditEx -x"), which the
+// script writer makes and the tool reads: all printable ASCII, so that a
+// quoted script argument carries it whole and any code page holds it. "`"
+// and four hex digits stand for one UTF-16 unit; every character outside
+// " " to "~", and the double quote, "%" and "`" themselves, are written so.
+std::wstring EscapeOperand(std::wstring_view text);
+// Back to the text; false when a "`" is not followed by four hex digits.
+bool UnescapeOperand(std::wstring_view escaped, std::wstring& text);
 
 }  // namespace regeditex

@@ -92,15 +92,8 @@ bool ReadRegistryCalls(const std::wstring& script, const std::wstring& workingFo
         // The tool takes its own command line apart, after its name.
         std::vector<std::wstring> args = regeditex::SplitArguments(regeditex::SkipProgramName(line));
         reg::RegistryCall call;
-        size_t first = 0;
-        if (!args.empty() && (args[0] == L"-ud" || args[0] == L"-uc")) {
-            call.form = args[0] == L"-ud" ? reg::RegistryCall::Delete : reg::RegistryCall::RemoveItem;
-            first = 1;
-        }
-        if (args.size() - first != 3) return fail(L"的注册表调用参数个数不对");
-        call.keyPath = args[first];
-        call.name = args[first + 1];
-        call.data = args[first + 2];
+        std::wstring bad;
+        if (reg::ReadCall(args, call, bad) != reg::CallArgs::Ok) return fail(L"的注册表调用参数个数不对");
         calls.push_back(std::move(call));
     }
     return true;

@@ -6,7 +6,7 @@
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "regeditex/Operands.h"
+#include "registry/ToolArguments.h"
 
 namespace {
 
@@ -305,6 +305,18 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
             }
     }
     return out;
+}
+
+bool FindPathLimitBreach(const reg::ChangeList& changes, PathLimitBreach& breach) {
+    for (const auto& key : changes.keys)
+        for (const auto& value : key.values) {
+            const size_t length = value.existsAfter ? reg::TextOf(value.after).size() : 0;
+            if (length >= kPathValueLimit) {
+                breach = {key.key, value.name, length};
+                return true;
+            }
+        }
+    return false;
 }
 
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& b) {

@@ -116,21 +116,8 @@ struct PathLimitBreach {
     std::wstring key, valueName;
     size_t length = 0;  // of the value the install would leave
 };
-// The first value that would reach the limit once its items are added as
-// the registry edit tool adds them (appended, joined by ";"); `current`
-// gives a value's text now (empty when it does not exist). False: none.
-template <typename ReadValue>
-bool FindPathLimitBreach(const std::vector<PathAddition>& additions, ReadValue&& current, PathLimitBreach& breach) {
-    for (const auto& a : additions) {
-        size_t length = std::wstring(current(a.key, a.valueName)).size();
-        for (const auto& item : a.items) length += (length ? 1 : 0) + item.size();
-        if (length >= kPathValueLimit) {
-            breach = {a.key, a.valueName, length};
-            return true;
-        }
-    }
-    return false;
-}
+// The first value of `changes` whose text would reach the limit. False: none.
+bool FindPathLimitBreach(const reg::ChangeList& changes, PathLimitBreach& breach);
 // The message for a refused version, naming the value.
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& breach);
 

@@ -66,7 +66,9 @@ TEST(Window, FrameCaptionAndPlace) {
     auto app = Start();
     Window form = app->Main();
     EXPECT_EQ(form.ClassName(), L"TForm1");
-    EXPECT_EQ(form.Text(), L"Kestrune V1.6(专业版)");
+    // The version of the build, as "V1.6".
+    EXPECT_EQ(form.Text(), L"Kestrune V" + std::to_wstring(KESTRUNE_VERSION_MAJOR) + L"." +
+                               std::to_wstring(KESTRUNE_VERSION_MINOR) + L"(专业版)");
     RECT client = form.ClientRect();
     EXPECT_EQ(client.right, 560);
     EXPECT_EQ(client.bottom, 325);

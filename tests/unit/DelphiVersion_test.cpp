@@ -90,6 +90,11 @@ TEST(DelphiVersion, TableAndRules) {
     std::vector<std::wstring> names;
     for (int i = 1; i < 20; ++i) names.push_back(kRows[i].name);
     EXPECT_EQ(DelphiVersion::VersionNames(), names);
+    EXPECT_EQ((int)VersionTableSize, 20);
+}
+
+TEST(DelphiVersion, WelcomeNamesEachSeriesByItsEnds) {
+    EXPECT_EQ(DelphiVersion::SupportedVersionsText(), L"D7、D2007、D2010、DXE - DXE8、D10 - D13");
 }
 
 TEST(DelphiVersion, LookupComparesWholeLowerCaseNames) {

@@ -106,9 +106,6 @@ TEST(VersionResource, NumbersAreTheBuildsVersion) {
         EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
         EXPECT_EQ(fixed->dwFileFlags & VS_FF_DEBUG, 0u);
     }
-    // The title keeps "V1.6": the version the build holds is that one.
-    EXPECT_EQ(std::wstring(KESTRUNE_VERSION_TEXT).rfind(L"1.6.", 0), 0u)
-        << tk::FromWide(KESTRUNE_VERSION_TEXT, CP_UTF8);
 }
 
 TEST(VersionResource, TextsInChinese) {

@@ -1,6 +1,6 @@
-// The pre-check pieces of the versions built from the release: the list
-// values a template install extends (its path-limit check must see what the
-// template really adds) and the checks that pass a version over.
+// The pre-check pieces of the versions built from the release: the calls a
+// template install makes (its checks must see what the template really
+// does) and the checks that pass a version over.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include "environment/DelphiVersion.h"
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/ReleaseScripts.h"
+#include "jobs/ScriptJob.h"
 #include "platform/DirectoryEx.h"
 #include "base/Text.h"
 
@@ -33,6 +34,7 @@ public:
 };
 
 std::string Template(const wchar_t* name) { return fx::ProgramTemplate(name); }
+std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
 
 class ReleaseScriptsTest : public testing::Test {
 protected:
@@ -52,16 +54,20 @@ protected:
         DirectoryEx::DeletePath(d);
     }
 
+    static ReplaceList Placeholders(const std::wstring& v) {
+        return {{L"%1", DelphiVersion::PackageSuffix(v)},
+                {L"%2", DelphiVersion::GetRADStudioNum(DelphiVersion::GetVersionNameEnum(v))},
+                {L"%4", L"Win32"}};
+    }
+    static ReplaceList Rewrites(const std::wstring& v) {
+        return {{L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\", DelphiVersion::ScriptRegistryRoot(v)}};
+    }
+
     // The install template filled as the engine fills it, run on an empty registry.
     void RunInstallTemplate(const std::wstring& v, const std::wstring& suite) {
         std::wstring text = tk::ToWide(Template(L"rc_Install"), 936);
         ASSERT_FALSE(text.empty());
-        const ReplaceList placeholders = {
-            {L"%1", DelphiVersion::PackageSuffix(v)},
-            {L"%2", DelphiVersion::GetRADStudioNum(DelphiVersion::GetVersionNameEnum(v))},
-            {L"%4", L"Win32"}};
-        const ReplaceList rewrites = {{L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\", DelphiVersion::ScriptRegistryRoot(v)}};
-        text = FillScript(text, v, L"%3", suite, placeholders, rewrites);
+        text = FillScript(text, v, L"%3", suite, Placeholders(v), Rewrites(v));
         tk::WriteFileBytes(dir + L"job.bat", tk::FromWide(text, 936));
         fx::RunResult r = fx::Run(L"cmd.exe /c job.bat", 180000, dir);
         ASSERT_FALSE(r.timedOut);
@@ -72,7 +78,7 @@ protected:
     JobOptions options;
 };
 
-TEST_F(ReleaseScriptsTest, TemplatePathAdditionsAreWhatTheInstallTemplateAdds) {
+TEST_F(ReleaseScriptsTest, TemplateCallsPlayedAreWhatTheInstallTemplateDoes) {
     // d7: another registry root, no platform level and its units in the DCP
     // folder; xe2: "Library\Win32". The suite's own "\Win32" stays.
     for (const std::wstring v : {L"d7", L"xe2"}) {
@@ -80,17 +86,23 @@ TEST_F(ReleaseScriptsTest, TemplatePathAdditionsAreWhatTheInstallTemplateAdds) {
         const SuiteFolder suite(L"C:\\kt\\Win32 Suite");
         const InstalledIde ide{v, L"C:\\kt\\ide\\bin\\"};
         VersionJob job{ide, suite, options, 1, events, {}, {}, {}};
-        const std::vector<PathAddition> additions = TemplatePathAdditions(job);
-        ASSERT_EQ(additions.size(), 3u);
+        job.steps.push_back({L"rc_Install", {}});
+        job.placeholders = Placeholders(v);
+        job.rewrites = Rewrites(v);
+        std::vector<reg::RegistryCall> calls;
+        std::wstring error;
+        ASSERT_TRUE(RegistryStepCalls(job, OperationFor(OperationKind::Install), calls, error)) << U8(error);
+        reg::RegistryPicture played;
+        for (const auto& call : calls) ASSERT_TRUE(reg::ApplyCall(played, call, error)) << U8(error);
+        const std::wstring base = DelphiVersion::RegistryBaseKey(v);
+        ASSERT_FALSE(reg::ChangesOf(played, base).Empty());
+
         ASSERT_NO_FATAL_FAILURE(RunInstallTemplate(v, suite.WithoutBackSlash()));
-        for (const auto& a : additions) {
-            std::wstring joined;
-            for (const auto& item : a.items) joined += (joined.empty() ? L"" : L";") + item;
-            std::wstring written;
-            ASSERT_TRUE(fx::ReadRegString(fx::Hive::CurrentUser, a.key, a.valueName, written))
-                << tk::FromWide(a.key + L" " + a.valueName, CP_UTF8);
-            EXPECT_EQ(written, joined) << tk::FromWide(a.valueName, CP_UTF8);
-        }
+        EXPECT_TRUE(reg::ReadBack(played, base).empty());
+        reg::RegValue search;
+        ASSERT_TRUE(played.Read(base + (v == L"d7" ? L"\\Library" : L"\\Library\\Win32"), L"Search Path", search));
+        EXPECT_NE(reg::TextOf(search).find(L"C:\\kt\\Win32 Suite\\Library\\"), std::wstring::npos)
+            << U8(reg::TextOf(search));
     }
 }
 
@@ -98,23 +110,23 @@ TEST_F(ReleaseScriptsTest, PathValuesFitUpToTheLimit) {
     const SuiteFolder suite(L"C:\\kt\\suite");
     const InstalledIde ide{L"d12", L"C:\\kt\\ide\\bin\\"};
     VersionJob job{ide, suite, options, 1, events, {}, {}, {}};
-    const std::wstring key = L"Software\\Embarcadero\\BDS\\23.0\\Library\\Win64";
-    const std::vector<PathAddition> additions = {{key, L"Search Path", {L"C:\\a", L"C:\\b"}}};
+    const std::wstring base = L"Software\\Embarcadero\\BDS\\23.0";
+    const std::wstring key = base + L"\\Library\\Win64";
     // Now 31,990: with ";C:\a;C:\b" it would be exactly 32,000, one too many.
     for (size_t now : {31989u, 31990u}) {
-        HKEY k = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
-                                    nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        const std::wstring value(now, L'x');
-        ::RegSetValueExW(k, L"Search Path", 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)((now + 1) * 2));
-        ::RegCloseKey(k);
+        ASSERT_EQ(reg::LiveRegistry().Write(key, L"Search Path", reg::TextValue(std::wstring(now, L'x'))), ERROR_SUCCESS);
+        reg::RegistryPicture played;
+        std::wstring error;
+        for (const wchar_t* item : {L"C:\\a", L"C:\\b"})
+            ASSERT_TRUE(reg::ApplyCall(played, {reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + key, L"Search Path", item},
+                                       error));
         events.log.clear();
-        EXPECT_EQ(PathValuesFit(job, additions), now == 31989u);
+        EXPECT_EQ(PathValuesFit(job, reg::ChangesOf(played, base)), now == 31989u);
         EXPECT_EQ(events.log.size(), now == 31989u ? 0u : 1u);
     }
     EXPECT_NE(events.log.back().find(L"32000"), std::wstring::npos);
     EXPECT_EQ(events.status, events.log);
+    reg::LiveRegistry().DeleteTree(base);
 }
 
 TEST_F(ReleaseScriptsTest, AVersionWithoutACompilerOrPackagesIsPassedOverByName) {

@@ -403,18 +403,17 @@ TEST(GeneratedScripts, PathAdditionsAndTheLengthLimit) {
     ASSERT_EQ(InstallPathAdditions(q).size(), 2u);
     EXPECT_EQ(InstallPathAdditions(q)[0].key, lib64);
 
-    // The value the tool would leave: existing text, ";", each item.
-    q.win32 = true;
-    std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;
-    auto read = [&](const std::wstring& key, const std::wstring& name) { return values[{key, name}]; };
+    // The first value the changes leave at the limit or above.
+    auto leaving = [&](size_t length) {
+        reg::ValueChange search{L"Search Path", true, true, reg::TextValue(L"x"),
+                                reg::TextValue(std::wstring(length, L'x')), {}};
+        reg::ValueChange browsing{L"Browsing Path", false, true, {}, reg::TextValue(L"y"), {}};
+        return reg::ChangeList{{{lib64, reg::KeyChanges::Existence::Kept, {browsing, search}}}};
+    };
     PathLimitBreach breach;
-    EXPECT_FALSE(FindPathLimitBreach(additions, read, breach));
-    size_t adds = 0;
-    for (const auto& item : additions[3].items) adds += 1 + item.size();
-    values[{lib64, L"Search Path"}] = std::wstring(kPathValueLimit - 1 - adds, L'x');  // one below
-    EXPECT_FALSE(FindPathLimitBreach(additions, read, breach));
-    values[{lib64, L"Search Path"}] += L'x';  // reaches 32,000
-    ASSERT_TRUE(FindPathLimitBreach(additions, read, breach));
+    EXPECT_FALSE(FindPathLimitBreach(reg::ChangeList{}, breach));
+    EXPECT_FALSE(FindPathLimitBreach(leaving(kPathValueLimit - 1), breach));  // one below
+    ASSERT_TRUE(FindPathLimitBreach(leaving(kPathValueLimit), breach));
     EXPECT_EQ(breach.key, lib64);
     EXPECT_EQ(breach.valueName, L"Search Path");
     EXPECT_EQ(breach.length, kPathValueLimit);

@@ -1,9 +1,8 @@
-// Kestrune: builds and registers a VCL component suite in the Delphi IDEs
-// found on the machine.
+#include "app/WindowProgram.h"
+
 #include <windows.h>
 
 #include "app/MainWindow.h"
-#include "console/ConsoleMain.h"
 #include "keptstate/SessionLock.h"
 #include "toolkit/Application.h"
 
@@ -22,9 +21,7 @@ bool FirstInSession(SessionLock& session) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // With arguments: the command line, without a window.
-    if (__argc > 1) return kc::WindowProgramMain();
+int RunWindowProgram() {
     tk::Application::Initialize();
     SessionLock session;
     if (!FirstInSession(session)) return 0;
