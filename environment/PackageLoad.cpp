@@ -525,8 +525,13 @@ std::wstring KindName(Kind kind) {
 Result Check(const Ide& ide) { return Checker(ide).Run(); }
 
 std::wstring FindingLine(const Finding& f) {
-    if (f.kind == Kind::Drift)
-        return f.ide + L"：" + f.package + L"——" + f.ideSays + L"；原因：" + f.cause + L"；处理：" + f.advice + L"。";
+    if (f.kind == Kind::Drift) {
+        // A long list value is named well enough by its start.
+        auto cut = [](const std::wstring& v) { return v.size() > 160 ? v.substr(0, 160) + L"…" : v; };
+        return f.ide + L"：" + f.package + L"——现在：" + (f.path.empty() ? L"值不存在" : L"“" + cut(f.path) + L"”") +
+               L"，安装写入的是：" + (f.found.empty() ? L"无此值" : L"“" + cut(f.found) + L"”") + L"；原因：" + f.cause +
+               L"；处理：" + f.advice + L"。";
+    }
     return f.ide + L"：" + f.package + (f.users ? L"（用户的包）" : L"") + L"——IDE会说：“" + f.ideSays + L"”；原因：" +
            f.cause + L"；处理：" + f.advice + L"。";
 }

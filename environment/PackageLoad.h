@@ -71,9 +71,9 @@ struct Finding {
     Kind kind = Kind::MissingFile;
     std::wstring package;  // the listed package file (its path as expanded; for drift the key and value)
     bool users = false;    // the package is not the suite's: reported, never changed
-    std::wstring path;     // the file or module it is about (the module name when none is found)
-    std::wstring found;    // the file found instead, where one is
-    std::wstring ideSays;  // the IDE's own words
+    std::wstring path;     // the file or module it is about (the module name when none is found); drift: the value now
+    std::wstring found;    // the file found instead, where one is; drift: the value the install writes
+    std::wstring ideSays;  // the IDE's own words (none for drift)
     std::wstring cause;
     std::wstring advice;
     int packages = 1;      // the listed packages it keeps from loading

@@ -135,7 +135,6 @@ std::vector<load::Finding> RegistryDrift(const InstalledIde& ide) {
                 f.package = L"HKEY_CURRENT_USER\\" + key.key + L"\\" + value.name;
                 f.path = value.existedBefore ? reg::ShownData(value.before) : L"";
                 f.found = value.existsAfter ? reg::ShownData(value.after) : L"";
-                f.ideSays = value.existedBefore ? L"（现在的值）" + reg::ShownData(value.before) : L"（值不存在）";
                 f.cause = L"Kestrune安装后此值被其他工具或用户改动了";
                 // An installed version is installed again after its uninstall.
                 f.advice = L"运行 Kestrune uninstall --ide " + ide.version + L"，再运行 Kestrune install --ide " +
