@@ -184,9 +184,12 @@ public:
                 const std::wstring path = Expand(name, vars_);
                 if (disabled.count(Key(path)) || (underscore && description.rfind(kUnloadedMark, 0) == 0)) continue;
                 ++result.listed;
-                const size_t before = findings_.size();
+                std::set<size_t> faults;
+                sink_ = &faults;
                 LoadListed(path);
-                if (findings_.size() > before || blocked_) ++result.notLoaded;
+                sink_ = nullptr;
+                for (size_t i : faults) ++findings_[i].packages;
+                if (!faults.empty()) ++result.notLoaded;
             }
         }
         result.findings = std::move(findings_);
@@ -290,18 +293,14 @@ private:
         return *m;
     }
 
+    // A fault of a shared module is told once, with the listed package
+    // that first meets it; every listed package it stops counts it.
     void Add(Kind kind, const std::wstring& path, const std::wstring& found, const std::wstring& ideSays,
              const std::wstring& cause, const std::wstring& advice) {
-        // A fault of a shared module is told once, with the listed package that first meets it.
         const std::wstring id = std::to_wstring((int)kind) + L"|" + Key(path) + L"|" + Key(found);
-        if (auto it = told_.find(id); it != told_.end()) {
-            if (counted_.insert(id).second) ++findings_[it->second].packages;
-            blocked_ = true;
-            return;
-        }
-        told_[id] = findings_.size();
-        counted_.insert(id);
-        findings_.push_back({name_, kind, listed_, !Ours(listed_), path, found, ideSays, cause, advice});
+        auto [it, added] = told_.try_emplace(id, findings_.size());
+        if (added) findings_.push_back({name_, kind, listed_, !Ours(listed_), path, found, ideSays, cause, advice, 0});
+        if (sink_) sink_->insert(it->second);
     }
 
     std::wstring CantLoad() const { return L"Can't load package " + listed_ + L". "; }
@@ -316,8 +315,6 @@ private:
 
     void LoadListed(const std::wstring& path) {
         listed_ = path;
-        blocked_ = false;
-        counted_.clear();
         const bool ours = Ours(path);
         if (const std::wstring macro = Unexpanded(path); !macro.empty()) {
             Add(Kind::UnexpandedMacro, path, L"", CantLoad() + L"The specified module could not be found.",
@@ -334,27 +331,22 @@ private:
         LoadModule(Read(path), true);
     }
 
-    // The module and, first, everything it imports and required.
+    // The module and, first, everything it imports and requires; once per
+    // process, as the loader does: a later need of it meets its faults again.
     void LoadModule(Module& m, bool listed) {
-        if (!visited_.insert(Key(m.path)).second) {
-            if (failed_.count(Key(m.path))) Replay(m.path);
+        const std::wstring key = Key(m.path);
+        if (auto it = moduleFaults_.find(key); it != moduleFaults_.end()) {
+            if (sink_) sink_->insert(it->second.begin(), it->second.end());
             return;
         }
-        const size_t before = findings_.size();
+        moduleFaults_[key];  // a cycle of imports ends here
+        std::set<size_t> faults;
+        std::set<size_t>* outer = sink_;
+        sink_ = &faults;
         Visit(m, listed);
-        if (findings_.size() > before) {
-            failed_.insert(Key(m.path));
-            for (size_t i = before; i < findings_.size(); ++i) causes_[Key(m.path)].push_back(i);
-        }
-    }
-    // A module that failed before keeps this listed package from loading too.
-    void Replay(const std::wstring& path) {
-        for (size_t i : causes_[Key(path)]) {
-            const std::wstring id = std::to_wstring((int)findings_[i].kind) + L"|" + Key(findings_[i].path) + L"|" +
-                                    Key(findings_[i].found);
-            if (counted_.insert(id).second) ++findings_[i].packages;
-        }
-        blocked_ = true;
+        sink_ = outer;
+        if (sink_) sink_->insert(faults.begin(), faults.end());
+        moduleFaults_[key] = std::move(faults);
     }
 
     void Visit(Module& m, bool listed) {
@@ -494,12 +486,10 @@ private:
     std::map<std::wstring, std::set<std::wstring>> listings_;  // folder: its files' names
     std::map<std::wstring, std::wstring> loaded_;  // module name: its file
     std::map<std::wstring, std::wstring> units_;   // unit: the package that holds it
-    std::set<std::wstring> visited_, failed_;
-    std::map<std::wstring, std::vector<size_t>> causes_;
+    std::map<std::wstring, std::set<size_t>> moduleFaults_;  // a module's faults and those of all it needs
+    std::set<size_t>* sink_ = nullptr;                       // where the faults met now are gathered
     std::vector<Finding> findings_;
     std::map<std::wstring, size_t> told_;
-    std::set<std::wstring> counted_;  // the faults already counted for the listed package
-    bool blocked_ = false;
 };
 
 }  // namespace

@@ -76,7 +76,7 @@ struct Finding {
     std::wstring ideSays;  // the IDE's own words (none for drift)
     std::wstring cause;
     std::wstring advice;
-    int packages = 1;      // the listed packages it keeps from loading
+    int packages = 0;      // the listed packages it keeps from loading
 };
 
 struct Result {

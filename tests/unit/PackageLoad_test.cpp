@@ -158,12 +158,14 @@ TEST(PackageLoad, TheIdesOwnWordsNameThePackageAndTheCopyFound) {
               L"Cannot load package 'Dup.'  It contains unit 'Vcl.Forms', which is also contained in package 'vcl160'");
 }
 
-// A fault of a package that many listed ones need is told once, counted for each.
+// A fault of a package that many listed ones need, directly or through
+// another, is told once, counted for each.
 TEST(PackageLoad, ASharedFaultIsToldOnceAndCountedForEveryPackageItStops) {
     Installed s(L"d12", false);
     for (int n = 0; n < 3; ++n) {
         const std::wstring path = s.bplDir + L"dclkxMore" + std::to_wstring(n) + L"RS29.bpl";
-        s.WritePackage(path, L"dclkxMore" + std::to_wstring(n), false, {{"rtl", s.Own("rtl")}, {"kxCoreRS29", s.BplName(L"kxCore")}});
+        s.WritePackage(path, L"dclkxMore" + std::to_wstring(n), false,
+                       {{"rtl", s.Own("rtl")}, {n == 0 ? "kxCoreRS29" : "kxGridRS29", s.BplName(n == 0 ? L"kxCore" : L"kxGrid")}});
         fx::PutRegText(s.listKey, path, L"more");
     }
     ::DeleteFileW(s.Bpl(L"kxCore").c_str());
