@@ -362,7 +362,8 @@ private:
             Add(listed ? Kind::WrongPlatform : Kind::ModuleWrongPlatform, shown, listed ? L"" : shown,
                 CantLoad() + L"%1 is not a valid Win32 application.",
                 L"此文件是" + Platform(m.image.machine) + L"的，" + name_ + L"需要" + Platform(machine_) + L"的文件",
-                listed ? (wantWin64 ? CompileAdvice() : L"在" + name_ + L"中只登记32位的包：取消勾选“64位IDE”后重新安装，或从列表中移除它")
+                listed ? (Ours(shown) ? CompileAdvice() + (wantWin64 ? L"" : L"（32位IDE只能加载32位的包；也可去掉“同时编译64位”后重新安装）")
+                                      : L"换成" + Platform(machine_) + L"的同名包，或从IDE的包列表中移除它")
                        : L"删除或重命名" + shown + L"，或把" + Platform(machine_) + L"文件所在的文件夹放到Path中它的前面");
             return;
         }
