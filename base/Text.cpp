@@ -51,6 +51,15 @@ std::wstring LowerAscii(std::wstring_view s) {
     return out;
 }
 
+std::wstring Joined(std::initializer_list<std::wstring_view> parts) {
+    size_t size = 0;
+    for (std::wstring_view part : parts) size += part.size();
+    std::wstring text;
+    text.reserve(size);
+    for (std::wstring_view part : parts) text += part;
+    return text;
+}
+
 std::wstring UpperAscii(std::wstring_view s) {
     std::wstring out(s);
     for (auto& c : out)

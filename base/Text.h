@@ -2,6 +2,7 @@
 // Text helpers. Inside the program text is UTF-16; conversion to and from a
 // code page happens here, at the edges (files, pipes, scripts).
 #include <windows.h>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ std::wstring Trim(std::wstring_view s);
 // Only the ASCII letters change.
 std::wstring LowerAscii(std::wstring_view s);
 std::wstring UpperAscii(std::wstring_view s);
+// The parts one after another: one out-of-line join in place of a chain of
+// "+", which the compiler writes out at every place it stands.
+std::wstring Joined(std::initializer_list<std::wstring_view> parts);
 // Replaces every occurrence, case-sensitively, in one left-to-right pass.
 std::wstring ReplaceAll(std::wstring_view s, std::wstring_view from, std::wstring_view to);
 // The text after the last "\" or ":" (the whole text when there is none).

@@ -16,6 +16,8 @@ function(kestrune_wine_test)
   set_tests_properties(${A_NAME} PROPERTIES
     FIXTURES_REQUIRED wine_template
     TIMEOUT ${A_TIMEOUT}
+    # A gtest that calls GTEST_SKIP exits 0: ctest would call it passed.
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
     ENVIRONMENT "KESTRUNE_WINE_ROOT=${KESTRUNE_WINE_ROOT};KESTRUNE_TEST_NAME=${A_NAME};KESTRUNE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 

@@ -25,8 +25,9 @@ std::wstring ReadIdePath(const std::wstring& key, std::wstring& damaged) {
         reg::RegValue app;
         if (reg::ReadValue(root, key, L"App", app, KEY_ALL_ACCESS) != ERROR_SUCCESS || app.data.empty()) continue;
         if (!reg::IsText(app)) {
-            damaged += (damaged.empty() ? L"" : L"\r\n") + std::wstring(L"Invalid data type for 'App' (") + rootName +
-                       L"\\" + key + L"\\App): a string value was expected.";
+            if (!damaged.empty()) damaged += L"\r\n";
+            damaged.append(L"Invalid data type for 'App' (").append(rootName).append(L"\\").append(key);
+            damaged.append(L"\\App): a string value was expected.");
             continue;
         }
         std::wstring path = reg::TextOf(app);

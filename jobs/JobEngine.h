@@ -12,6 +12,8 @@
 #include "jobs/Operations.h"
 #include "jobs/StepRunner.h"
 
+struct ResolvedStep;
+
 // A ticked version: where it stands in the version list, and its IDE.
 struct SelectedIde {
     int listIndex;
@@ -28,8 +30,10 @@ struct JobRequest {
 class JobEngine {
 public:
     // `tempFolder` (ending in "\") holds the job files and is the steps'
-    // working folder. Without a runner, the steps run in hidden consoles.
-    JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner = nullptr);
+    // working folder. Without a runner, the steps run in hidden consoles;
+    // without timers, the thread's timers keep the engine's time.
+    JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner = nullptr,
+              std::unique_ptr<StepTimers> timers = nullptr);
     ~JobEngine();
     JobEngine(const JobEngine&) = delete;
     JobEngine& operator=(const JobEngine&) = delete;
@@ -67,6 +71,7 @@ public:
 private:
     struct ActiveRun;
 
+    // The run (JobEngine.cpp): work in turn, and what may start now.
     void Dispatch(std::function<void()> work);
     // Work for the step of the runner's run `id`, if it is a step of the
     // run in progress by then.
@@ -76,28 +81,38 @@ private:
     void OpenVersion(size_t version);
     void StartStep(size_t step);
     void HandleLine(size_t step, const std::wstring& line);
+    void ShowLineBeginning(size_t step, const std::wstring& line);
     void StepEnded(size_t step, DWORD exitCode, bool started);
     void FinishVersion(size_t version);
     void MoveProgress();
+    // Every running step ended; the stop ends once its last step has.
     void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);
+    void FinishStop();
     void EndRun();
+
+    // The plan (JobPlanning.cpp): every ticked version's pre-check, then the
+    // plan of their steps.
     void Plan(ActiveRun& run);
-    // `suite`: the suite folder in its script form, for the templates.
-    std::wstring ScriptText(const Operation& op, const VersionStep& step, const VersionJob& job,
-                            const std::wstring& suite) const;
-    // Before the version's steps: its registry changes worked out on a
-    // picture of its keys. False (told) when they cannot be.
-    bool WorkOutChanges(const Operation& op, VersionJob& job, const std::wstring& suite);
+    // The registry changes (RegistryChanges.cpp). Before the version's steps:
+    // its changes worked out on a picture of its keys. False (told) when
+    // they cannot be; `error` already says why when it is not empty.
+    bool WorkOutChanges(const Operation& op, VersionJob& job, const std::vector<ResolvedStep>& steps,
+                        const std::vector<ResolvedStep>& undo, std::wstring error = {});
     // After them: the keys read back and compared with the picture; the
     // differences, each logged as an error line.
     int ReadBackChanges(const Operation& op, const VersionJob& job);
+
+    // The job files (JobFiles.cpp).
     bool WriteRegistryTool();
     void NoteJobFile(const std::wstring& file);
-    void DeleteJobFile(const std::wstring& file);
+    bool DeleteJobFile(const std::wstring& file);
+    void RetryBusyJobFiles(int triesLeft);
+    void DeleteStepScript(const std::wstring& file);
 
     JobEvents& events_;
     std::wstring tempFolder_;
     std::unique_ptr<StepRunner> runner_;
+    std::unique_ptr<StepTimers> timers_;
     DWORD pauseMs_ = 2000;
     std::unique_ptr<ActiveRun> run_;  // the operation under way, stopped or not
     unsigned runSerial_ = 0;
@@ -106,8 +121,10 @@ private:
     // step shows, messages are delivered meanwhile): done after it, in order.
     std::vector<std::function<void()>> queued_;
     bool dispatching_ = false;
-    StepRunner::RunId unmapRun_ = 0;  // the unmapping of w: after a stop, while it runs
     std::wstring registryTool_;
-    // Job files written and not yet deleted, those in use among them.
+    // Job files written and not yet deleted, those in use among them; while
+    // `retrying_`, a timer tries the busy ones again.
     std::vector<std::wstring> jobFiles_;
+    bool retrying_ = false;
+    unsigned retrySerial_ = 0;
 };

@@ -19,19 +19,17 @@ std::wstring OperationLogEvents::IncompleteLine(const std::wstring& path) {
 
 void OperationLogEvents::Log(const std::wstring& line) {
     shown_.Log(line);
-    if (runs_.empty()) return;
-    RunLog& run = *runs_.back();
-    run.lines = true;
-    if (run.opened && !run.file.Add(line)) run.complete = false;
+    if (!run_) return;
+    run_->lines = true;
+    if (run_->opened && !run_->file.Add(line)) run_->complete = false;
 }
 
 void OperationLogEvents::LogLines(const std::vector<std::wstring>& lines) {
     shown_.LogLines(lines);
-    if (runs_.empty() || lines.empty()) return;
-    RunLog& run = *runs_.back();
-    run.lines = true;
+    if (!run_ || lines.empty()) return;
+    run_->lines = true;
     for (const std::wstring& line : lines)
-        if (run.opened && !run.file.Add(line)) run.complete = false;
+        if (run_->opened && !run_->file.Add(line)) run_->complete = false;
 }
 
 void OperationLogEvents::OperationStarted(const Operation& operation) {
@@ -44,14 +42,13 @@ void OperationLogEvents::OperationStarted(const Operation& operation) {
             if (run->opened && !run->file.Add(line)) run->complete = false;
     }
     header_.clear();
-    runs_.push_back(std::move(run));
+    run_ = std::move(run);
     shown_.OperationStarted(operation);
 }
 
 void OperationLogEvents::OperationEnded(const Operation& operation, bool completed) {
-    if (!runs_.empty()) {
-        std::unique_ptr<RunLog> run = std::move(runs_.back());
-        runs_.pop_back();
+    if (run_) {
+        std::unique_ptr<RunLog> run = std::move(run_);
         run->file.Close();
         if (!run->lines) {
             // A run refused before its first line (a message box said why)

@@ -77,7 +77,7 @@ private:
 
     JobEvents& shown_;
     std::wstring folder_;
-    std::vector<std::unique_ptr<RunLog>> runs_;  // the innermost run last
+    std::unique_ptr<RunLog> run_;  // the run under way (the engine runs one at a time)
     std::wstring lastFile_;
     std::vector<std::wstring> header_;
 };

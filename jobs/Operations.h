@@ -2,6 +2,7 @@
 // The one table of what tells compile, install and uninstall apart: every
 // caption and text, the script template, the confirmation and the
 // per-version pre-checks. No other code asks which operation runs.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +98,7 @@ struct VersionJob {
     // its step after them, played on the picture before the install's (what
     // installing again changes), never run.
     std::vector<VersionStep> undoScripts;
-    bool (*undoAfterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    std::function<bool(VersionJob& job, reg::RegistryTarget& target)> undoAfterScripts;
     // The registry changes worked out before anything is written, and the
     // keys as the run is to leave them (compared once the scripts ran).
     reg::ChangeList changes;
@@ -143,18 +144,18 @@ struct Operation {
     // Once a version's scripts ran: whether its IDEs will load what they
     // list; each finding an error line, the count in the end line.
     bool checksLoads = false;
-    PreCheck (*prepare)(VersionJob& job) = nullptr;
+    std::function<PreCheck(VersionJob& job)> prepare;
     // The version's last step before its scripts, once every refusal is
     // behind it: whatever it changes is meant to be followed by the scripts.
     // GoOn or Refuse (it tells why itself).
-    PreCheck (*beforeScripts)(VersionJob& job) = nullptr;
+    std::function<PreCheck(VersionJob& job)> beforeScripts;
     // After the version's scripts ran to their end (not after a stop), on
     // the registry; before, on the picture of the changes. False when it met
     // an error (logged by it, counted as an error line).
-    bool (*afterScripts)(VersionJob& job, reg::RegistryTarget& target) = nullptr;
+    std::function<bool(VersionJob& job, reg::RegistryTarget& target)> afterScripts;
     // Once the changes are worked out, before anything is written: GoOn,
     // or what becomes of the version (it tells why itself).
-    PreCheck (*changesKnown)(VersionJob& job) = nullptr;
+    std::function<PreCheck(VersionJob& job)> changesKnown;
     // A version whose run met errors: "Dev 的" + version + this + count +
     // "处错误！！", in place of the success line; none when empty.
     std::wstring errorsLineMiddle;

@@ -98,7 +98,7 @@ std::wstring FilledTemplate(const wchar_t* resource, const std::wstring& version
                             const std::wstring& suite, const ReplaceList& placeholders, const ReplaceList& rewrites,
                             const std::vector<std::wstring>& pathPlaceholders) {
     std::wstring text;
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(resource), CP_ACP))) text += line + L"\r\n";
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(resource), CP_ACP))) text.append(line).append(L"\r\n");
     return FillScript(text, version, suitePlaceholder, suite, placeholders, rewrites, pathPlaceholders);
 }
 

@@ -24,8 +24,9 @@ struct PlannedStep {
     StepIdentity id;
     size_t version = 0;       // index of its version in the plan
     std::vector<size_t> needs;  // indices of the steps it waits for
-    // One at a time among the exclusive steps: a template maps w:.
-    bool exclusive = false;
+    // The pool it needs a place in (an index of the scheduler's pools; -1:
+    // none). Its version holds the place from its beginning to its end.
+    int pool = -1;
     // How long it takes, in compiles of one package: a long step that waits
     // for nothing is worth starting early.
     unsigned weight = 1;
@@ -34,17 +35,30 @@ struct PlannedStep {
 // How a step ended.
 enum class StepResult { Built, Failed, NotBuilt, Stopped };
 
+// Where a version of the plan is: it waits to begin; it has begun (its
+// pause); its steps may start; it has ended.
+enum class VersionPhase { Waiting, Begun, Open, Ended };
+
 class StepScheduler {
 public:
-    // `steps` in plan order; at most `parallel` (1 or more) run at once.
-    StepScheduler(std::vector<PlannedStep> steps, size_t versions, size_t parallel);
+    // `steps` in plan order; at most `parallel` (1 or more) run at once;
+    // `pools`: each pool's depth, how many versions may hold a place in it.
+    StepScheduler(std::vector<PlannedStep> steps, size_t versions, size_t parallel, std::vector<size_t> pools = {});
 
     const std::vector<PlannedStep>& Steps() const { return steps_; }
     StepResult ResultOf(size_t step) const { return results_[step]; }
     bool Finished(size_t step) const { return state_[step] == State::Finished; }
 
+    // The next version that may begin: in plan order, one whose pools have
+    // a place free; none once halted.
+    std::optional<size_t> NextVersion() const;
+    // It begins: it holds a place in each pool its steps need until it ends.
+    void BeginVersion(size_t version);
     // The steps of a version may start from now on (its pause is over).
     void OpenVersion(size_t version);
+    void EndVersion(size_t version);
+    VersionPhase Phase(size_t version) const { return phase_[version]; }
+    size_t Versions() const { return phase_.size(); }
     bool CanRunMore() const { return !halted_ && running_ < parallel_; }
     // The ready step of an open version with the longest way to the end of
     // the plan (its own weight and that of the longest chain waiting for
@@ -79,10 +93,11 @@ private:
     std::vector<StepResult> results_;
     std::vector<size_t> waitingFor_;  // needs not yet built
     std::vector<unsigned long long> priority_;
-    std::vector<bool> open_;
+    std::vector<VersionPhase> phase_;
+    std::vector<std::vector<int>> versionPools_;  // the pools each version's steps need
+    std::vector<size_t> poolFree_;
     std::vector<size_t> versionDone_, versionPlanned_;
     size_t parallel_;
     size_t running_ = 0, done_ = 0;
-    bool exclusiveRunning_ = false;
     bool halted_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
+
+#include "runs/ConsoleRuns.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ class ConsoleStepRunner : public StepRunner {
 public:
     ConsoleStepRunner() {
         runs_.OnLine = [this](RunId run, const std::wstring& line, LinePart part) {
-            if (OnLine) OnLine(run, line, part);
+            if (OnLine) OnLine(run, line, part == LinePart::Whole ? Part::WholeLine : Part::LineBeginning);
         };
         runs_.OnEnded = [this](RunId run, DWORD code) {
             if (OnEnded) OnEnded(run, code);
@@ -33,17 +36,24 @@ public:
             if (OnNotStarted) OnNotStarted(run);
         };
     }
-    ~ConsoleStepRunner() override {
-        for (UINT_PTR id : mine_) {
-            ::KillTimer(nullptr, id);
-            Timers().erase(id);
-        }
-    }
     RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool ownConsole) override {
         // Many compilers start at once: none of them holds up the UI thread.
         return runs_.StartInBackground(commandLine, folder, ownConsole);
     }
     void StopAll() override { runs_.StopAll(); }
+
+private:
+    ConsoleRuns runs_;
+};
+
+class ThreadTimers : public StepTimers {
+public:
+    ~ThreadTimers() override {
+        for (UINT_PTR id : mine_) {
+            ::KillTimer(nullptr, id);
+            Timers().erase(id);
+        }
+    }
     void After(DWORD ms, std::function<void()> then) override {
         const UINT_PTR id = ::SetTimer(nullptr, 0, ms, TimerFired);
         if (!id) {
@@ -58,13 +68,14 @@ public:
     }
 
 private:
-    ConsoleRuns runs_;
     std::vector<UINT_PTR> mine_;
 };
 
 }  // namespace
 
 std::unique_ptr<StepRunner> MakeConsoleStepRunner() { return std::make_unique<ConsoleStepRunner>(); }
+
+std::unique_ptr<StepTimers> MakeThreadTimers() { return std::make_unique<ThreadTimers>(); }
 
 unsigned ParallelismFor(unsigned processors, unsigned long long freeBytes) {
     constexpr unsigned long long kPerCompiler = 1ull << 30;

@@ -24,8 +24,6 @@ bool ForEachProcess(F&& f) {
 
 }  // namespace
 
-bool Processes::CheckProcess(const std::wstring& psProcessName) { return CheckAnyProcess({psProcessName.c_str()}); }
-
 bool Processes::CheckAnyProcess(std::initializer_list<const wchar_t*> names) {
     std::vector<std::wstring> wanted;
     for (const wchar_t* name : names) wanted.push_back(tk::UpperAscii(name));

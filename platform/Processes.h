@@ -9,10 +9,8 @@
 class Processes {
 public:
     Processes() = delete;
-    // True when a running process has that executable name (ASCII case ignored).
-    static bool CheckProcess(const std::wstring& psProcessName);
-    // True when a running process has one of these names: one look at the
-    // process list for all of them.
+    // True when a running process has one of these executable names (ASCII
+    // case ignored): one look at the process list for all of them.
     static bool CheckAnyProcess(std::initializer_list<const wchar_t*> names);
     // The executable of every running process of one of these names, as a
     // whole path (the bare name when the process does not tell its path).

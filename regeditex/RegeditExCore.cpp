@@ -44,25 +44,24 @@ private:
 // The tool's line for what became of a call.
 Outcome Worded(const reg::RegistryCall& call, const reg::CallResult& r) {
     using Fault = reg::CallResult::Fault;
-    const std::wstring key = Quoted(call.keyPath), value = L"value " + Quoted(call.name) + L" of " + key;
-    auto registry = [&](const std::wstring& what) {
-        return Fail(Exit_Registry,
-                    what + L": " + tk::SystemErrorText((DWORD)r.code) + L" (code " + std::to_wstring(r.code) + L")");
+    const std::wstring key = Quoted(call.keyPath), value = tk::Joined({L"value ", Quoted(call.name), L" of ", key});
+    auto registry = [&](std::wstring_view what, const std::wstring& subject) {
+        return Fail(Exit_Registry, tk::Joined({what, subject, L": ", tk::SystemErrorText((DWORD)r.code), L" (code ",
+                                               std::to_wstring(r.code), L")"}));
     };
     switch (r.fault) {
     case Fault::None: return {};
     case Fault::Root: return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + key);
     case Fault::Separator:
-        return Fail(Exit_Item,
-                    L"the item " + Quoted(call.data) + L" contains \";\", which separates the items of a list");
+        return Fail(Exit_Item, tk::Joined({L"the item ", Quoted(call.data),
+                                           L" contains \";\", which separates the items of a list"}));
     case Fault::NotText: return Fail(Exit_Registry, value + L" is not text");
     case Fault::NulInside: return Fail(Exit_Registry, value + L" holds a NUL character inside its text");
     case Fault::Key:
-        return registry(call.form == reg::RegistryCall::Add ? L"cannot open or create key " + key
-                                                            : L"cannot open key " + key);
-    case Fault::Read: return registry(L"cannot read " + value);
-    case Fault::Write: return registry(L"cannot write " + value);
-    case Fault::Delete: return registry(L"cannot delete " + value);
+        return registry(call.form == reg::RegistryCall::Add ? L"cannot open or create key " : L"cannot open key ", key);
+    case Fault::Read: return registry(L"cannot read ", value);
+    case Fault::Write: return registry(L"cannot write ", value);
+    case Fault::Delete: return registry(L"cannot delete ", value);
     }
     return {};
 }

@@ -67,8 +67,9 @@ std::wstring EscapeOperand(std::wstring_view text) {
             out += c;
             continue;
         }
-        out += L'`';
-        for (int shift = 12; shift >= 0; shift -= 4) out += L"0123456789ABCDEF"[(c >> shift) & 15];
+        const wchar_t* hex = L"0123456789ABCDEF";
+        const wchar_t escaped[] = {L'`', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+        out.append(escaped, 5);
     }
     return out;
 }

@@ -70,7 +70,6 @@ struct Run {
     HWND sink = nullptr;
     std::wstring commandLine;  // as given
     std::wstring folder;
-    bool startOnThread = false;
     bool ownConsole = true;
     // The child's ends of its pipes, until its process has them.
     tk::UniqueFile outputWrite;
@@ -78,7 +77,6 @@ struct Run {
     // The process and its job are made on either thread and ended from
     // either: they change under the lock.
     std::mutex lock;
-    DWORD processId = 0;
     tk::UniqueHandle process;
     // The process and everything it starts, so that a stop ends them all: a
     // child left running (the registry edit tool) would go on writing and
@@ -152,7 +150,6 @@ bool Run::Launch() {
     {
         std::lock_guard<std::mutex> hold(lock);
         process.reset(pi.hProcess);
-        processId = pi.dwProcessId;
         // Where jobs cannot nest, a stop ends the process alone.
         if (newJob && ::AssignProcessToJobObject(newJob.get(), pi.hProcess)) job = std::move(newJob);
         if (detached)
@@ -270,7 +267,7 @@ void Run::End() {
 
 void ReaderMain(std::shared_ptr<Run> run) noexcept {
     try {
-        if (run->startOnThread && !run->Launch()) {
+        if (!run->Launch()) {
             // The UI side reports it, and the run is over.
             while (!run->detached && !::PostMessageW(run->sink, NotStartedMessage(), run->serial, 0) &&
                    ::IsWindow(run->sink))
@@ -298,7 +295,6 @@ struct ConsoleRuns::Impl {
     HWND sink = nullptr;
     std::map<RunId, std::shared_ptr<Run>> current;
     RunId nextSerial = 0;
-    DWORD lastExitCode = 0;
 
     void EnsureSink();
     std::shared_ptr<Run> Find(RunId serial) const {
@@ -308,11 +304,9 @@ struct ConsoleRuns::Impl {
     void OnLines(RunId serial, std::vector<LineSplitter::Piece>& pieces);
     void OnEnded(RunId serial, DWORD code);
     void OnNotStarted(RunId serial);
-    RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool onThread, bool ownConsole);
+    RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool ownConsole);
     static LRESULT CALLBACK SinkProc(HWND, UINT, WPARAM, LPARAM);
 };
-
-void (*ConsoleRuns::ShowStartError)(const std::wstring& message) = &tk::Application::ShowError;
 
 LRESULT CALLBACK ConsoleRuns::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<Impl*>(::GetWindowLongPtrW(hwnd, 0));
@@ -370,7 +364,6 @@ void ConsoleRuns::Impl::OnLines(RunId serial, std::vector<LineSplitter::Piece>& 
 
 void ConsoleRuns::Impl::OnEnded(RunId serial, DWORD code) {
     if (!Find(serial)) return;
-    lastExitCode = code;
     current.erase(serial);
     EndHandler handler = owner->OnEnded;
     if (!handler) return;
@@ -386,7 +379,6 @@ void ConsoleRuns::Impl::OnNotStarted(RunId serial) {
     if (!run) return;
     current.erase(serial);
     try {
-        ShowStartError(run->commandLine + L" doesn't exist.");
         if (NotStartedHandler handler = owner->OnNotStarted) handler(serial);
     } catch (...) {
         tk::Application::HandleException();
@@ -403,17 +395,13 @@ ConsoleRuns::~ConsoleRuns() {
     }
 }
 
-ConsoleRuns::RunId ConsoleRuns::Start(const std::wstring& commandLine, const std::wstring& folder) {
-    return impl_->Start(commandLine, folder, false, true);
-}
-
 ConsoleRuns::RunId ConsoleRuns::StartInBackground(const std::wstring& commandLine, const std::wstring& folder,
                                                   bool ownConsole) {
-    return impl_->Start(commandLine, folder, true, ownConsole);
+    return impl_->Start(commandLine, folder, ownConsole);
 }
 
 ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, const std::wstring& folder,
-                                            bool onThread, bool ownConsole) {
+                                            bool ownConsole) {
     if (commandLine.empty()) return 0;
     EnsureSink();
 
@@ -421,7 +409,6 @@ ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, con
     run->sink = sink;
     run->commandLine = commandLine;
     run->folder = folder;
-    run->startOnThread = onThread;
     run->ownConsole = ownConsole;
     run->stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     run->readEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -449,11 +436,6 @@ ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, con
     run->input.reset(inputWrite);
     ::SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
 
-    if (!onThread && !run->Launch()) {
-        ShowStartError(commandLine + L" doesn't exist.");
-        return 0;
-    }
-
     run->serial = ++nextSerial;
     if (run->serial == 0) run->serial = ++nextSerial;
     try {
@@ -466,14 +448,6 @@ ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, con
     const RunId id = run->serial;
     current[id] = std::move(run);
     return id;
-}
-
-DWORD ConsoleRuns::RunToEnd(const std::wstring& commandLine, const std::wstring& folder) {
-    impl_->lastExitCode = 0;
-    const RunId run = Start(commandLine, folder);
-    if (!run) return 0;
-    tk::Application::PumpUntil([&] { return !IsRunning(run); });
-    return impl_->lastExitCode;
 }
 
 void ConsoleRuns::Stop(RunId id) {
@@ -492,12 +466,3 @@ void ConsoleRuns::StopAll() {
 }
 
 bool ConsoleRuns::IsRunning(RunId run) const { return impl_->Find(run) != nullptr; }
-
-size_t ConsoleRuns::RunningCount() const { return impl_->current.size(); }
-
-DWORD ConsoleRuns::ProcessId(RunId id) const {
-    std::shared_ptr<Run> run = impl_->Find(id);
-    if (!run) return 0;
-    std::lock_guard<std::mutex> hold(run->lock);
-    return run->processId;
-}

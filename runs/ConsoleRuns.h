@@ -77,39 +77,26 @@ public:
     // run that was stopped sends neither any more.
     LineHandler OnLine;
     EndHandler OnEnded;
-    // In place of any line or end: a run started in the background whose
-    // process could not start (after ShowStartError).
+    // In place of any line or end: a run whose process could not start (the
+    // caller says so in its own words).
     NotStartedHandler OnNotStarted;
 
-    // Starts a run and returns at once. The command line is handed to the
+    // Starts a run and returns at once: the process is made on the run's
+    // own thread, so that the caller does not wait for it; a run that cannot
+    // start reports through OnNotStarted. The command line is handed to the
     // process start as it stands; only a bare path of an existing file that
     // contains blanks is put in quotes, so that no other program along that
     // path can stand in for it. `folder`: where it starts; empty: the
-    // program's current folder. 0 (after ShowStartError) when it cannot
-    // start; an empty command line starts nothing.
-    RunId Start(const std::wstring& commandLine, const std::wstring& folder = {});
-    // The same, but the process is made on the run's own thread, so that
-    // the caller does not wait for it: a run that cannot start reports
-    // through OnNotStarted instead. Without `ownConsole` a program that
-    // needs no console (and starts no console program) runs without one,
-    // which saves making a console for each run.
+    // program's current folder. An empty command line starts nothing (0).
+    // Without `ownConsole` a program that needs no console (and starts no
+    // console program) runs without one, which saves making a console for
+    // each run.
     RunId StartInBackground(const std::wstring& commandLine, const std::wstring& folder = {}, bool ownConsole = true);
     // Lets go of a run: it is over at once; its process and everything it
     // started are ended and the reader cleans up after itself.
     void Stop(RunId run);
     void StopAll();
     bool IsRunning(RunId run) const;
-    size_t RunningCount() const;
-    // The started process of a run in progress, 0 otherwise.
-    DWORD ProcessId(RunId run) const;
-
-    // Starts a run and turns the application's message pump until it has
-    // ended; the exit code of a run that ended by itself, else 0. For one
-    // short command outside an operation, and for tests.
-    DWORD RunToEnd(const std::wstring& commandLine, const std::wstring& folder = {});
-
-    // How a start failure reaches the user; tests replace it.
-    static void (*ShowStartError)(const std::wstring& message);
 
     struct Impl;
 

@@ -24,7 +24,6 @@ const wchar_t* const kCopyOrder[] = {
 };
 constexpr size_t kFormCopyFolders = 26;
 
-const wchar_t kRule[] = L"echo ==================================================";
 const wchar_t kNamespaces[] = L"-NSWinApi;System;System.Win;Vcl;Vcl.Imaging;Data;Data.Win;Bde;Xml;Vcl.Shell;VclTee";
 
 // A value inside a quoted script argument: "%" doubled so that nothing of it
@@ -67,39 +66,6 @@ struct Platform {
     const wchar_t* tag;       // variable name ending: "" or "64"
     std::wstring compiler;
 };
-
-// The script's variables of a platform's output folders and switches: the
-// release build's, and the debug build's when asked.
-void PlatformVariables(Lines& s, const Platform& p, const ScriptRequest& r) {
-    const std::wstring t = p.tag;
-    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
-    s.Add(L"set " + Quoted(L"dcc" + std::wstring(p.tag[0] ? L"64" : L"32") + L"=" + p.compiler));
-    std::vector<std::pair<const wchar_t*, std::wstring>> folders = {
-        {L"SearchPath", f.dcu}, {L"LibOutPath", f.dcp}, {L"BplOutPath", f.bpl}};
-    if (r.cpp) {
-        folders.push_back({L"HppOutPath", f.hpp});
-        folders.push_back({L"CppLibOutPath", f.cppLib});
-    }
-    if (r.debugDcu) folders.push_back({L"DebugDcuPath", f.debugDcu});
-    for (const auto& [v, path] : folders) s.Add(L"set " + Quoted(v + t + L"=" + path));
-    for (const auto& [v, path] : folders) {
-        const std::wstring ref = L"\"%" + std::wstring(v) + t + L"%\"";
-        s.Add(L"if not exist " + ref + L" md " + ref);
-    }
-    auto ref = [&](const wchar_t* v) { return L"%" + std::wstring(v) + t + L"%"; };
-    const OutputFolders vars{ref(L"BplOutPath"),    ref(L"LibOutPath"),    ref(L"SearchPath"),
-                             ref(L"HppOutPath"), ref(L"CppLibOutPath"), ref(L"DebugDcuPath")};
-    s.Add(L"set CompilerOptions" + t + L"=" + CompilerSwitches({BuildKind::Release, r.cpp}, vars));
-    if (r.debugDcu) s.Add(L"set DebugOptions" + t + L"=" + CompilerSwitches({BuildKind::Debug}, vars));
-}
-
-void Banner(Lines& s, const std::wstring& title) {
-    s.Add(L"echo/");
-    s.Add(L"echo\\ ");
-    s.Add(kRule);
-    s.Add(L"echo" + std::wstring(13, L' ') + L"编译" + title);
-    s.Add(kRule);
-}
 
 void Copies(Lines& s, const std::wstring& suite, const Platform& p, int formsDone, int resourcesDone) {
     const std::wstring to = L" \"%SearchPath" + std::wstring(p.tag) + L"%\"";
@@ -324,65 +290,6 @@ std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach
            std::to_wstring(b.length) + L"个字符，超出了32000个字符的限制，此版本未安装！！";
 }
 
-std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
-    const std::vector<Platform> platforms = Platforms(r);
-    // The builds of a platform in order: the release build of every package,
-    // then the debug build of the runtime ones.
-    struct Build {
-        size_t package;
-        BuildKind kind;
-    };
-    auto buildsOf = [&](const Platform& p) {
-        std::vector<Build> builds;
-        for (size_t i : plan.order)
-            if (BuildsOn(plan, i, p.name, r.ide64)) builds.push_back({i, BuildKind::Release});
-        if (r.debugDcu)
-            for (size_t i : plan.order)
-                if (BuildsOn(plan, i, p.name, r.ide64) && BuildsDebugUnits(release.packages[i]))
-                    builds.push_back({i, BuildKind::Debug});
-        return builds;
-    };
-    size_t total = 0;
-    for (const Platform& p : platforms) total += buildsOf(p).size();
-
-    Lines s;
-    Header(s);
-    s.Add(L"rem -$L+表示添加Local symbols，-$D+表示添加Debug information，这两项的目的是使Browsing path生效");
-    s.Add(L"set " + Quoted(L"DevPath=" + r.suiteFolder));
-    for (const Platform& p : platforms) PlatformVariables(s, p, r);
-
-    // Compiling takes the bar to 80, the copies to 99.
-    size_t done = 0;
-    for (const Platform& p : platforms) {
-        const bool is64 = p.tag[0] != 0;
-        const std::wstring t = p.tag;
-        std::wstring folder;
-        BuildKind kind = BuildKind::Release;
-        for (const Build& b : buildsOf(p)) {
-            const PackageFile& pkg = release.packages[b.package];
-            if (pkg.folder != folder || b.kind != kind) {
-                folder = pkg.folder;
-                kind = b.kind;
-                s.Add(L"");
-                Banner(s, folder + (is64 ? L" Win64" : L"") + (kind == BuildKind::Debug ? L" 调试版DCU" : L""));
-            }
-            s.Add(PackageCompileLine(L"%dcc" + std::wstring(is64 ? L"64" : L"32") + L"%",
-                                     L"%DevPath%\\" + folder + L"\\Packages\\" + pkg.name + L".dpk",
-                                     L"%DevPath%\\" + folder + L"\\Sources",
-                                     (kind == BuildKind::Debug ? L"%DebugOptions" : L"%CompilerOptions") + t + L"%"));
-            s.Position(3 + (int)(++done * 77 / total));
-        }
-    }
-    s.Add(L"");
-    for (size_t n = 0; n < platforms.size(); ++n) {
-        const int base = 80 + (int)(n * 19 / platforms.size()), span = (int)(19 / platforms.size());
-        Copies(s, r.suiteFolder, platforms[n], base + span / 2, base + span);
-    }
-    s.Position(100);
-    s.Add(L"echo 编译完成！感谢使用！--Kestrune");
-    return s.Text();
-}
-
 std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& r) {
     std::vector<std::wstring> folders;
     for (const Platform& p : Platforms(r)) {
@@ -407,7 +314,7 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         steps.push_back({p.name, kCopyStepName, {},
                          tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
-        // The builds the compile script makes, each a step of its own: every
+        // The builds of the platform, each a step of its own: every
         // package's release build after those of the packages it requires,
         // a runtime package's debug build after its release build.
         auto line = [&](const PackageFile& pkg, const PackageBuild& build) {

@@ -155,9 +155,8 @@ std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const 
 // control characters.
 std::wstring ArgumentText(const std::wstring& value);
 
-// The scripts' text, lines ended by CR LF; the caller writes them in the
-// script code page. The plan must be Ok().
-std::wstring GenerateCompileScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);
+// The registry scripts' text, lines ended by CR LF; the caller writes them
+// in the script code page. The plan must be Ok().
 std::wstring GenerateInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);
 std::wstring GenerateUnInstallScript(const SuiteRelease& release, const BuildPlan& plan,
                                      const ScriptRequest& request);

@@ -79,11 +79,6 @@ void Application::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) 
     }
 }
 
-void Application::Delay(int msecs) {
-    if (msecs <= 0) return;
-    PumpUntil(nullptr, (DWORD)msecs);
-}
-
 void Application::ShowError(const std::wstring& message) noexcept {
     if (errorReport_) {
         errorReport_(message);

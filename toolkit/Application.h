@@ -24,8 +24,6 @@ public:
     static void PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = INFINITE);
     // Dispatches every message pending for this thread.
     static void ProcessMessages();
-    // Pauses, dispatching messages all the while; returns at once for 0 or less.
-    static void Delay(int msecs);
     static HWND MainWindow();
     static HINSTANCE Instance();
     static const wchar_t* Title();  // the caption of the standard boxes

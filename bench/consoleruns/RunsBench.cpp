@@ -130,19 +130,24 @@ struct BenchForm : tk::Form {
         Bar.SetPosition(0);
         Memo1.Clear();
         double t0 = Now();
-        current = Runs.Start(script);
+        current = Runs.StartInBackground(script);
         tk::Application::PumpUntil([this] { return !Runs.IsRunning(current); });
         return Now() - t0;
     }
 };
 
-// The program the script started (to end it after a stop, which ends only the script).
-DWORD ChildOf(DWORD parent) {
+// The flood program of the one run, and the script that started it (its
+// parent); false while it has not started.
+bool FloodAndScript(DWORD& flood, DWORD& script) {
     tk::UniqueHandle snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W pe{sizeof(pe)};
     for (BOOL ok = ::Process32FirstW(snap.get(), &pe); ok; ok = ::Process32NextW(snap.get(), &pe))
-        if (pe.th32ParentProcessID == parent) return pe.th32ProcessID;
-    return 0;
+        if (_wcsicmp(pe.szExeFile, L"DosCmdFlood.exe") == 0) {
+            flood = pe.th32ProcessID;
+            script = pe.th32ParentProcessID;
+            return true;
+        }
+    return false;
 }
 
 // Stops a run of `script` after `afterLines` lines (from inside the handler)
@@ -154,10 +159,9 @@ DWORD g_child = 0;
 double g_stopAt = 0;
 
 void StopNow() {
-    DWORD pid = g_form->Runs.ProcessId(g_form->current);
-    if (!pid) return;
+    DWORD pid = 0;
+    if (!g_form->Runs.IsRunning(g_form->current) || !FloodAndScript(g_child, pid)) return;
     g_script.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    g_child = ChildOf(pid);
     g_stopAt = Now();
     g_form->Runs.Stop(g_form->current);
 }

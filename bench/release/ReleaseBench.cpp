@@ -60,8 +60,9 @@ int main() {
         const BuildPlan p = PlanBuild(release);
         ScriptRequest q{L"RS29", L"290", L"Software\\Embarcadero\\BDS\\23.0", root.substr(0, root.size() - 1),
                         L"C:\\IDE\\bin\\dcc32.exe", L"C:\\IDE\\bin\\dcc64.exe", true, true};
-        scriptChars = GenerateCompileScript(release, p, q).size() + GenerateInstallScript(release, p, q).size() +
-                      GenerateUnInstallScript(release, p, q).size();
+        scriptChars = GenerateInstallScript(release, p, q).size() + GenerateUnInstallScript(release, p, q).size();
+        for (const BuildStep& step : GenerateCompileSteps(release, p, q))
+            scriptChars += step.commandLine.size() + step.script.size();
         packages = p.Ok() ? p.order.size() : 0;
     };
     list();

@@ -11,6 +11,7 @@
 // nothing behind for long.)
 //   stdin      write what standard input is: "stdin pipe avail=N" or "stdin other"
 //   console    write "console hidden", "console shown" or "no console"
+//   pid        write "pid N", N its process id
 //   rc:N       end with exit code N
 // Without arguments it writes "no program"; an unknown step, "unknown step" and the step.
 #include <windows.h>
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
                 Write(STD_OUTPUT_HANDLE, "stdin pipe avail=" + std::to_string(avail) + "\r\n");
             else
                 Write(STD_OUTPUT_HANDLE, "stdin other\r\n");
+        } else if (std::strcmp(a, "pid") == 0) {
+            Write(STD_OUTPUT_HANDLE, "pid " + std::to_string(::GetCurrentProcessId()) + "\r\n");
         } else if (std::strcmp(a, "console") == 0) {
             HWND w = ::GetConsoleWindow();
             HANDLE screen = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -52,7 +52,10 @@ TEST(ChangeList, PictureIsWhatTheToolDoes) {
         {"remove from a missing key", {RegistryCall::RemoveItem, kKey + L"\\None", L"Path", L"C:\\a"}, false},
         {"delete a value", {RegistryCall::Delete, kKey + L"\\Lists", L"Expand", L""}, false},
         {"delete a missing value", {RegistryCall::Delete, kKey + L"\\Lists", L"Gone", L""}, false},
+        {"remove the only item", {RegistryCall::RemoveItem, kKey + L"\\Lists", L"One", L"C:\\ONE"}, false},
         {"a number is no list", {RegistryCall::Add, kKey + L"\\Lists", L"Number", L"C:\\e"}, true},
+        {"a text with a NUL inside is no list", {RegistryCall::RemoveItem, kKey + L"\\Lists", L"Nul", L"C:\\a"}, true},
+        {"text with trailing NULs is a list", {RegistryCall::Add, kKey + L"\\Lists", L"Trailing", L"C:\\b"}, false},
         {"an item holding the separator", {RegistryCall::Add, kKey + L"\\Lists", L"Search Path", L"C:\\f;C:\\g"}, true},
         {"another root", {RegistryCall::Add, L"HKEY_LOCAL_MACHINE\\" + kRoot, L"Path", L"C:\\a"}, true},
     };
@@ -63,6 +66,11 @@ TEST(ChangeList, PictureIsWhatTheToolDoes) {
         Put(kRoot + L"\\Lists", L"Expand", reg::TextValue(L"%BDS%\\lib", REG_EXPAND_SZ));
         Put(kRoot + L"\\Lists", L"Empty", reg::TextValue(L""));
         Put(kRoot + L"\\Lists", L"Number", {REG_DWORD, std::vector<BYTE>((BYTE*)&number, (BYTE*)&number + 4)});
+        Put(kRoot + L"\\Lists", L"One", reg::TextValue(L"C:\\one"));
+        const wchar_t nul[] = L"C:\\a\0C:\\b", trailing[] = L"C:\\a\0\0";
+        Put(kRoot + L"\\Lists", L"Nul", {REG_SZ, std::vector<BYTE>((const BYTE*)nul, (const BYTE*)nul + sizeof nul)});
+        Put(kRoot + L"\\Lists", L"Trailing",
+            {REG_SZ, std::vector<BYTE>((const BYTE*)trailing, (const BYTE*)trailing + sizeof trailing)});
 
         reg::RegistryPicture picture;
         std::wstring error;

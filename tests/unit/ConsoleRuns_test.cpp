@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -89,20 +90,39 @@ DWORD ExitCode(HANDLE process) {
     return code;
 }
 
+// A producer's "pid N" line (its "pid" step): N; 0 for any other line.
+DWORD PidLine(const std::wstring& line, LinePart type) {
+    if (type != LinePart::Whole || line.rfind(L"pid ", 0) != 0) return 0;
+    return (DWORD)std::wcstoul(line.c_str() + 4, nullptr, 10);
+}
+
 class ConsoleRunsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         runs.OnLine = [this](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
             EXPECT_EQ(run, current);
+            if (TookPid(run, line, type)) return;
             got.push_back({line, type});
             if (onLine) onLine(line, type);
         };
     }
     void TearDown() override { runs.StopAll(); }
 
+    // Notes a "pid N" line of a run; true when it was one.
+    bool TookPid(ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+        const DWORD pid = PidLine(line, type);
+        if (pid) pids[run] = pid;
+        return pid != 0;
+    }
+    // The process of a run whose producer began with "pid", once its line came.
+    tk::UniqueHandle ProcessOf(ConsoleRuns::RunId run) {
+        tk::Application::PumpUntil([&] { return pids.count(run) > 0; }, 20000);
+        return pids.count(run) ? OpenForWait(pids[run]) : tk::UniqueHandle();
+    }
+
     // Starts a run as the current one and waits for its end.
     DWORD RunToEnd(const std::wstring& commandLine) {
-        current = runs.Start(commandLine);
+        current = runs.StartInBackground(commandLine);
         DWORD code = 0;
         runs.OnEnded = [&](ConsoleRuns::RunId, DWORD exitCode) { code = exitCode; };
         tk::Application::PumpUntil([&] { return !runs.IsRunning(current); });
@@ -112,6 +132,7 @@ protected:
 
     ConsoleRuns runs;
     ConsoleRuns::RunId current = 0;
+    std::map<ConsoleRuns::RunId, DWORD> pids;
     Pieces got;
     std::function<void(const std::wstring&, LinePart)> onLine;
 };
@@ -157,15 +178,14 @@ TEST_F(ConsoleRunsTest, ChineseTextSplitInsideACharacter) {
 TEST_F(ConsoleRunsTest, StopFromInsideTheHandler) {
     tk::UniqueHandle process;
     onLine = [&](const std::wstring& line, LinePart) {
-        if (!process) process = OpenForWait(runs.ProcessId(current));
+        if (!process) process = OpenForWait(pids[current]);
         if (line == L"STOP") {
             runs.Stop(current);
             EXPECT_FALSE(runs.IsRunning(current));
-            EXPECT_EQ(runs.ProcessId(current), 0u);
         }
     };
     // The lines after STOP come in the same read: the rest of the batch is dropped.
-    RunToEnd(Producer({X("one\r\ntwo\r\nSTOP\r\nafter\r\nmore\r\n"), "tick:20"}));
+    RunToEnd(Producer({"pid", X("one\r\ntwo\r\nSTOP\r\nafter\r\nmore\r\n"), "tick:20"}));
     ASSERT_TRUE(process);
     EXPECT_EQ(::WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCode(process.get()), 0u);
@@ -175,12 +195,14 @@ TEST_F(ConsoleRunsTest, StopFromInsideTheHandler) {
 
 ConsoleRuns* g_stopTarget = nullptr;
 const ConsoleRuns::RunId* g_stopRun = nullptr;
+const std::map<ConsoleRuns::RunId, DWORD>* g_stopPids = nullptr;
 tk::UniqueHandle g_stopped;
 DWORD g_stopTick = 0;
 
+// Fires again until the run's process is known.
 void CALLBACK StopTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_stopTarget || !g_stopTarget->RunningCount()) return;
-    g_stopped = OpenForWait(g_stopTarget->ProcessId(*g_stopRun));
+    if (!g_stopTarget || !g_stopTarget->IsRunning(*g_stopRun) || !g_stopPids->count(*g_stopRun)) return;
+    g_stopped = OpenForWait(g_stopPids->at(*g_stopRun));
     g_stopTick = ::GetTickCount();
     g_stopTarget->StopAll();
 }
@@ -190,8 +212,9 @@ TEST_F(ConsoleRunsTest, StopWhileARunIsWaitedForEndsTheProcessPromptly) {
     // nothing, as a click on the stop button would.
     g_stopTarget = &runs;
     g_stopRun = &current;
+    g_stopPids = &pids;
     UINT_PTR timer = ::SetTimer(nullptr, 0, 300, StopTimer);
-    RunToEnd(Producer({"silent"}));
+    RunToEnd(Producer({"pid", "silent"}));
     ::KillTimer(nullptr, timer);
     g_stopTarget = nullptr;
     ASSERT_TRUE(g_stopped);
@@ -207,15 +230,16 @@ TEST_F(ConsoleRunsTest, RunsSideBySideEachWithItsOwnLinesEndAndStop) {
     std::vector<std::pair<ConsoleRuns::RunId, std::wstring>> lines;
     std::vector<std::pair<ConsoleRuns::RunId, DWORD>> ends;
     runs.OnLine = [&](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
-        if (type == LinePart::Whole) lines.push_back({run, line});
+        if (!TookPid(run, line, type) && type == LinePart::Whole) lines.push_back({run, line});
     };
     runs.OnEnded = [&](ConsoleRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
-    const ConsoleRuns::RunId silent = runs.Start(Producer({"silent"}));
-    const ConsoleRuns::RunId a = runs.Start(Producer({X("a1\r\n"), "s:200", X("a2\r\n"), "rc:3"}));
-    const ConsoleRuns::RunId b = runs.Start(Producer({X("b1\r\nb2\r\n"), "rc:4"}));
+    const ConsoleRuns::RunId silent = runs.StartInBackground(Producer({"pid", "silent"}));
+    const ConsoleRuns::RunId a = runs.StartInBackground(Producer({X("a1\r\n"), "s:200", X("a2\r\n"), "rc:3"}));
+    const ConsoleRuns::RunId b = runs.StartInBackground(Producer({X("b1\r\nb2\r\n"), "rc:4"}));
     ASSERT_TRUE(silent && a && b);
-    EXPECT_EQ(runs.RunningCount(), 3u);
-    tk::UniqueHandle silentProcess = OpenForWait(runs.ProcessId(silent));
+    EXPECT_TRUE(runs.IsRunning(silent) && runs.IsRunning(a) && runs.IsRunning(b));
+    tk::UniqueHandle silentProcess = ProcessOf(silent);
+    ASSERT_TRUE(silentProcess);
     tk::Application::PumpUntil([&] { return ends.size() == 2; }, 20000);
     auto of = [&](ConsoleRuns::RunId run) {
         std::vector<std::wstring> out;
@@ -232,7 +256,7 @@ TEST_F(ConsoleRunsTest, RunsSideBySideEachWithItsOwnLinesEndAndStop) {
     EXPECT_EQ(::WaitForSingleObject(silentProcess.get(), 0), (DWORD)WAIT_TIMEOUT);
     runs.Stop(silent);
     EXPECT_EQ(::WaitForSingleObject(silentProcess.get(), 5000), WAIT_OBJECT_0);
-    EXPECT_EQ(runs.RunningCount(), 0u);
+    EXPECT_FALSE(runs.IsRunning(silent) || runs.IsRunning(a) || runs.IsRunning(b));
     PumpFor(300);
     EXPECT_EQ(ends.size(), 2u) << "a stopped run sends no end";
     runs.Stop(silent);  // over: nothing happens
@@ -243,7 +267,7 @@ TEST_F(ConsoleRunsTest, WhatARunStartedEndsWithIt) {
     // itself: once the run is over, nothing it started runs on.
     const std::wstring producer = L"\"" + BinDir() + L"DosCmdProducer.exe\"";
     const ConsoleRuns::RunId run =
-        runs.Start(L"cmd.exe /c start \"\" /b " + producer + L" silent & " + producer + L" s:2500");
+        runs.StartInBackground(L"cmd.exe /c start \"\" /b " + producer + L" silent & " + producer + L" s:2500");
     ASSERT_TRUE(run);
     PumpFor(1000);
     std::vector<tk::UniqueHandle> started;
@@ -330,38 +354,29 @@ TEST_F(ConsoleRunsTest, ARunStartedFromTheHandlerRunsToo) {
     ConsoleRuns::RunId second = 0;
     onLine = [&](const std::wstring& line, LinePart) {
         if (line == L"first") {
-            first = OpenForWait(runs.ProcessId(current));
+            first = OpenForWait(pids[current]);
             // What a stop does: the run let go, another one begun at once.
             runs.Stop(current);
-            second = current = runs.Start(Producer({"s:300", X("second 1\r\nsecond 2\r\n")}));
+            second = current = runs.StartInBackground(Producer({"s:300", X("second 1\r\nsecond 2\r\n")}));
         }
     };
-    RunToEnd(Producer({X("first\r\nfirst dropped\r\n"), "silent"}));
+    RunToEnd(Producer({"pid", X("first\r\nfirst dropped\r\n"), "silent"}));
     tk::Application::PumpUntil([&] { return second && !runs.IsRunning(second); }, 20000);
-    EXPECT_EQ(runs.RunningCount(), 0u);
+    EXPECT_FALSE(runs.IsRunning(second));
     EXPECT_EQ(got, (Pieces{E(L"first"), E(L"second 1"), E(L"second 2")}));
     ASSERT_TRUE(first);
     EXPECT_EQ(::WaitForSingleObject(first.get(), 5000), WAIT_OBJECT_0);
 }
 
-std::vector<std::wstring> g_errors;
-
-TEST_F(ConsoleRunsTest, StartFailureIsReportedAndTheRunCountsAsEnded) {
-    auto saved = ConsoleRuns::ShowStartError;
-    ConsoleRuns::ShowStartError = [](const std::wstring& m) { g_errors.push_back(m); };
-    EXPECT_EQ(runs.Start(L"C:\\no such folder\\nothing.exe"), 0u);
-    EXPECT_EQ(runs.RunningCount(), 0u);
-    EXPECT_EQ(g_errors, std::vector<std::wstring>{L"C:\\no such folder\\nothing.exe doesn't exist."});
-
-    // An empty command line does nothing at all, not even stop the run in progress.
-    current = runs.Start(Producer({"silent"}));
-    DWORD pid = runs.ProcessId(current);
-    EXPECT_EQ(runs.Start(L""), 0u);
+TEST_F(ConsoleRunsTest, AnEmptyCommandLineStartsNothingAndStopsNothing) {
+    current = runs.StartInBackground(Producer({"pid", "silent"}));
+    tk::UniqueHandle process = ProcessOf(current);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(runs.StartInBackground(L""), 0u);
     EXPECT_TRUE(runs.IsRunning(current));
-    EXPECT_EQ(runs.ProcessId(current), pid);
+    EXPECT_EQ(::WaitForSingleObject(process.get(), 0), (DWORD)WAIT_TIMEOUT);
     runs.StopAll();
-    EXPECT_EQ(g_errors.size(), 1u);
-    ConsoleRuns::ShowStartError = saved;
+    EXPECT_EQ(::WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
 }
 
 TEST_F(ConsoleRunsTest, RunsStartedInTheBackgroundComeAsTheOthersDoAndAStopCatchesThemAtOnce) {
@@ -395,14 +410,13 @@ TEST_F(ConsoleRunsTest, RunsStartedInTheBackgroundComeAsTheOthersDoAndAStopCatch
         producers += _wcsicmp(pe.szExeFile, L"DosCmdProducer.exe") == 0;
     ::CloseHandle(snap);
     EXPECT_EQ(producers, 0) << "the stopped run's program runs on";
-    EXPECT_EQ(runs.RunningCount(), 0u);
+    EXPECT_FALSE(runs.IsRunning(own) || runs.IsRunning(none) || runs.IsRunning(stopped));
 }
 
-TEST_F(ConsoleRunsTest, ABackgroundRunThatCannotStartSaysSoInPlaceOfItsEnd) {
-    g_errors.clear();
-    auto saved = ConsoleRuns::ShowStartError;
-    ConsoleRuns::ShowStartError = [](const std::wstring& m) { g_errors.push_back(m); };
-    tk::ScopeExit restore([&] { ConsoleRuns::ShowStartError = saved; });
+TEST_F(ConsoleRunsTest, ARunThatCannotStartSaysSoInPlaceOfItsEndAndShowsNothing) {
+    g_reported.clear();
+    tk::Application::SetErrorReport(RecordReport);
+    tk::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
     std::vector<ConsoleRuns::RunId> notStarted;
     bool ended = false;
     runs.OnNotStarted = [&](ConsoleRuns::RunId run) { notStarted.push_back(run); };
@@ -411,7 +425,8 @@ TEST_F(ConsoleRunsTest, ABackgroundRunThatCannotStartSaysSoInPlaceOfItsEnd) {
     ASSERT_NE(run, 0u);
     tk::Application::PumpUntil([&] { return !runs.IsRunning(run); }, 20000);
     EXPECT_EQ(notStarted, std::vector<ConsoleRuns::RunId>{run});
-    EXPECT_EQ(g_errors, std::vector<std::wstring>{L"C:\\no such folder\\nothing.exe doesn't exist."});
+    // The caller says it in its own words: nothing shown from here.
+    EXPECT_EQ(g_reported, std::vector<std::wstring>{});
     PumpFor(100);
     EXPECT_FALSE(ended);
 }

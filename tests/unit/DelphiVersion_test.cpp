@@ -158,11 +158,11 @@ TEST(DelphiVersion, RunBdsOpensAnExistingExecutableOnly) {
     std::wstring self = Processes::GetSelfPath();
     const std::wstring exe = dir + L"\\kst_fake_bds.exe";
     ASSERT_TRUE(::CopyFileW((self + L"sleeper.exe").c_str(), exe.c_str(), FALSE));
-    ASSERT_FALSE(Processes::CheckProcess(L"kst_fake_bds.exe"));
+    ASSERT_FALSE(Processes::CheckAnyProcess({L"kst_fake_bds.exe"}));
     DelphiVersion::RunBds(exe);
     bool running = false;
     for (int i = 0; i < 250 && !running; ++i) {
-        running = Processes::CheckProcess(L"kst_fake_bds.exe");
+        running = Processes::CheckAnyProcess({L"kst_fake_bds.exe"});
         if (!running) ::Sleep(20);
     }
     EXPECT_TRUE(running);

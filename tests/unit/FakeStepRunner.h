@@ -1,6 +1,7 @@
 #pragma once
 // A runner that starts nothing: the engine's steps are noted, and the test
-// says when each gives a line and ends. No console, no pause.
+// says when each gives a line and ends; what ends by itself (the unmapping
+// of w:) is posted and ends when the test delivers it. No console, no pause.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -24,7 +25,8 @@ public:
     size_t mostAtOnce = 0;
     int stopAlls = 0;
     int unmaps = 0;  // "subst w: /d" started
-    std::vector<std::function<void()>> timers;
+    // What runs that end by themselves report, in order, for Deliver.
+    std::vector<std::function<void()>> posted;
 
     RunId Start(const std::wstring& commandLine, const std::wstring&, bool ownConsole) override {
         Started s{++next_, commandLine, {}, ownConsole};
@@ -35,8 +37,11 @@ public:
         }
         started.push_back(s);
         if (commandLine == L"subst w: /d") {
+            // It ends by itself, later, as a real run does.
             ++unmaps;
-            if (OnEnded) OnEnded(s.id, 0);
+            posted.push_back([this, id = s.id] {
+                if (OnEnded) OnEnded(id, 0);
+            });
             return s.id;
         }
         running[s.id] = s;
@@ -47,12 +52,19 @@ public:
         ++stopAlls;
         running.clear();
     }
-    void After(DWORD, std::function<void()> then) override { timers.push_back(std::move(then)); }
 
+    // Hands out what was posted, as the message loop would.
+    void Deliver() {
+        while (!posted.empty()) {
+            auto next = std::move(posted.front());
+            posted.erase(posted.begin());
+            next();
+        }
+    }
     // A line of a running step; false once the step is no longer running.
-    bool Line(RunId id, const std::wstring& line) {
+    bool Line(RunId id, const std::wstring& line, Part part = Part::WholeLine) {
         if (!running.count(id)) return false;
-        if (OnLine) OnLine(id, line, LinePart::Whole);
+        if (OnLine) OnLine(id, line, part);
         return running.count(id) > 0;
     }
     void End(RunId id, DWORD code = 0) {
@@ -80,4 +92,11 @@ public:
 
 private:
     RunId next_ = 0;
+};
+
+// Timers that never fire by themselves: the test fires them.
+class FakeTimers : public StepTimers {
+public:
+    std::vector<std::function<void()>> pending;
+    void After(DWORD, std::function<void()> then) override { pending.push_back(std::move(then)); }
 };

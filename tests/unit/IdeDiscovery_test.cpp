@@ -126,7 +126,7 @@ TEST(IdeProcessGuard, FindsAndEndsIdesAndNoCompiler) {
     EXPECT_FALSE(other.EndsWithin(200));
     bds.Release();
     d7.Release();
-    EXPECT_TRUE(Processes::CheckProcess(L"dcc64.exe"));
+    EXPECT_TRUE(Processes::CheckAnyProcess({L"dcc64.exe"}));
     bool gone = false;
     for (int i = 0; i < 100 && !(gone = !IsDelphiRunning()); ++i) ::Sleep(20);
     EXPECT_TRUE(gone);

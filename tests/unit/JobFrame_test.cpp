@@ -3,6 +3,8 @@
 // (rc_TestJob), watched through a recording events double.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <chrono>
 
 #include "jobs/JobEngine.h"
@@ -11,6 +13,7 @@
 #include "keptstate/JobFileLedger.h"
 #include "platform/Processes.h"
 #include "toolkit/Application.h"
+#include "base/Exceptions.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -22,23 +25,30 @@ std::wstring SelfDir() {
     return tk::ExtractFilePath(self);
 }
 
-std::wstring g_command = L"rem";  // what the template runs in its middle
-std::wstring g_ranMarker;         // the file the template writes when it runs
+// What the test's rows read and note, a test's own.
+struct Hooks {
+    std::wstring command = L"rem";  // what the template runs in its middle
+    std::wstring ranMarker;         // the file the template writes when it runs
+    int beforeCalls = 0, afterCalls = 0;
+    PreCheck before = PreCheck::GoOn;
+    bool afterSucceeds = true;
+    PreCheck d7Check = PreCheck::GoOn;  // d7's pre-check, where a row asks it
+};
 
-PreCheck PrepareTest(VersionJob& job) {
-    job.placeholders = {{L"%1", job.ide.version}, {L"%3", g_command}, {L"%5", g_ranMarker}};
+PreCheck PrepareTest(const Hooks& hooks, VersionJob& job) {
+    job.placeholders = {{L"%1", job.ide.version}, {L"%3", hooks.command}, {L"%5", hooks.ranMarker}};
     return PreCheck::GoOn;
 }
 
 // The compile row with a template, values and steps of the tests' own. Its
 // texts are the product's; the tests write out the lines they expect. The
 // engine puts the suite folder into %4.
-Operation TestRow() {
+Operation TestRow(const Hooks& hooks) {
     Operation o = OperationFor(OperationKind::Compile);
     o.resource = L"rc_TestJob";
     o.suitePlaceholder = L"%4";
     o.pathPlaceholders = {L"%3", L"%5"};
-    o.prepare = PrepareTest;
+    o.prepare = [&hooks](VersionJob& job) { return PrepareTest(hooks, job); };
     o.beforeScripts = nullptr;
     o.afterScripts = nullptr;
     return o;
@@ -46,37 +56,27 @@ Operation TestRow() {
 
 // A row without the texts of versions that met errors: every version that
 // runs through ends on its success line.
-const Operation& TestOperation() {
-    static const Operation operation = [] {
-        Operation o = TestRow();
-        o.errorsLineMiddle.clear();
-        o.completionWithErrors.clear();
-        return o;
-    }();
-    return operation;
+Operation TestOperation(const Hooks& hooks) {
+    Operation o = TestRow(hooks);
+    o.errorsLineMiddle.clear();
+    o.completionWithErrors.clear();
+    return o;
 }
 
 // The row with the steps around a version's scripts and the texts of
 // versions that met errors.
-int g_beforeCalls = 0, g_afterCalls = 0;
-PreCheck g_before = PreCheck::GoOn;
-bool g_afterSucceeds = true;
-
-const Operation& OperationWithSteps() {
-    static const Operation operation = [] {
-        Operation o = TestRow();
-        o.beforeScripts = [](VersionJob&) {
-            ++g_beforeCalls;
-            return g_before;
-        };
-        o.afterScripts = [](VersionJob& job, reg::RegistryTarget&) {
-            ++g_afterCalls;
-            if (!g_afterSucceeds) job.events.Log(L"after failed");
-            return g_afterSucceeds;
-        };
-        return o;
-    }();
-    return operation;
+Operation OperationWithSteps(Hooks& hooks) {
+    Operation o = TestRow(hooks);
+    o.beforeScripts = [&hooks](VersionJob&) {
+        ++hooks.beforeCalls;
+        return hooks.before;
+    };
+    o.afterScripts = [&hooks](VersionJob& job, reg::RegistryTarget&) {
+        ++hooks.afterCalls;
+        if (!hooks.afterSucceeds) job.events.Log(L"after failed");
+        return hooks.afterSucceeds;
+    };
+    return o;
 }
 
 // What the engine told, in order.
@@ -144,19 +144,18 @@ class JobFrameTest : public testing::Test {
 protected:
     void SetUp() override {
         suite = MakeSuite(L"kt suite");
-        g_command = L"rem";
-        g_beforeCalls = g_afterCalls = 0;
-        g_before = PreCheck::GoOn;
-        g_afterSucceeds = true;
-        g_ranMarker = TempDir + L"kt-ran.txt";
-        ::DeleteFileW(g_ranMarker.c_str());
+        hooks.ranMarker = TempDir + L"kt-ran.txt";
+        ::DeleteFileW(hooks.ranMarker.c_str());
         engine = std::make_unique<JobEngine>(events, TempDir);
         g_engine = engine.get();
         // Two IDEs, the second one ticked; the test program stands in for their executables.
         ides = {{0, {L"d7", SelfDir()}}, {1, {L"xe2", SelfDir()}}};
         ticked = {false, true};
     }
-    void Run(const Operation& operation = TestOperation()) {
+    // A row kept as long as the engine may run it.
+    const Operation& Row(Operation row) { return rows.emplace_back(std::move(row)); }
+    void Run() { Run(Row(TestOperation(hooks))); }
+    void Run(const Operation& operation) {
         JobRequest request{SuiteFolder(suite), {}, {}};
         for (size_t i = 0; i < ides.size(); ++i)
             if (ticked[i]) request.ides.push_back(ides[i]);
@@ -171,6 +170,8 @@ protected:
     std::wstring Status() const { return events.status; }
 
     Recorder events;
+    Hooks hooks;
+    std::deque<Operation> rows;
     std::unique_ptr<JobEngine> engine;
     std::wstring suite;
     std::vector<SelectedIde> ides;
@@ -204,7 +205,7 @@ TEST_F(JobFrameTest, AStopDuringThePauseNeverWritesNorRunsTheScript) {
     Run();
     // The version's header comes when its pause is over: never.
     EXPECT_EQ(Log(), (std::vector<std::wstring>{L"编译工作已被用户确认终止!!"}));
-    EXPECT_FALSE(tk::FileExists(g_ranMarker));
+    EXPECT_FALSE(tk::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
     EXPECT_TRUE(events.stopped && events.ended && !events.completed);
@@ -227,13 +228,13 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndTheCompilerItStartedOnly) {
                                  &si, &pi));
     tk::UniqueHandle users(pi.hProcess), usersThread(pi.hThread);
     tk::ScopeExit endUsers([&] { ::TerminateProcess(users.get(), 0); });
-    g_command = L"\"" + dcc + L"\" 20000";
+    hooks.command = L"\"" + dcc + L"\" 20000";
     ClickLater(3500);
     auto started = std::chrono::steady_clock::now();
     Run();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 10.0);
-    EXPECT_TRUE(tk::FileExists(g_ranMarker));
+    EXPECT_TRUE(tk::FileExists(hooks.ranMarker));
     // The script mapped w: and was ended before it unmapped it: the stop did.
     EXPECT_TRUE(g_driveMappedAtClick);
     EXPECT_EQ(::GetFileAttributesW(L"W:\\"), INVALID_FILE_ATTRIBUTES);
@@ -242,13 +243,13 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndTheCompilerItStartedOnly) {
     EXPECT_EQ(log.back(), L"编译工作已被用户确认终止!!");
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
-    tk::Application::Delay(500);
+    tk::Application::PumpUntil(nullptr, 500);
     EXPECT_EQ(::WaitForSingleObject(users.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's compiler was ended";
     // Ours is gone: the one DCC32.exe left is the user's.
-    EXPECT_TRUE(Processes::CheckProcess(L"DCC32.exe"));
+    EXPECT_TRUE(Processes::CheckAnyProcess({L"DCC32.exe"}));
     ::TerminateProcess(users.get(), 0);
     ::WaitForSingleObject(users.get(), 5000);
-    EXPECT_FALSE(Processes::CheckProcess(L"DCC32.exe"));
+    EXPECT_FALSE(Processes::CheckAnyProcess({L"DCC32.exe"}));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
 }
 
@@ -275,7 +276,7 @@ TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {
     ::CreateDirectoryW(blanks.c_str(), nullptr);
     engine = std::make_unique<JobEngine>(events, blanks);
     Run();
-    EXPECT_TRUE(tk::FileExists(g_ranMarker));
+    EXPECT_TRUE(tk::FileExists(hooks.ranMarker));
     EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
 }
 
@@ -285,24 +286,24 @@ TEST_F(JobFrameTest, ASuiteFolderWithABatchOrListCharacterIsRefusedBeforeAnyScri
         SCOPED_TRACE(tk::FromWide(name, CP_UTF8));
         events = {};
         suite = MakeSuite(name);
-        Run(OperationWithSteps());
+        Run(Row(OperationWithSteps(hooks)));
         auto log = Log();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find(std::wstring(name).substr(4, 1)), std::wstring::npos);
         EXPECT_EQ(Status(), log[0]);
-        EXPECT_FALSE(tk::FileExists(g_ranMarker));
+        EXPECT_FALSE(tk::FileExists(hooks.ranMarker));
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
         EXPECT_FALSE(events.started);
-        EXPECT_EQ(g_beforeCalls, 0);
+        EXPECT_EQ(hooks.beforeCalls, 0);
     }
 }
 
 TEST_F(JobFrameTest, ErrorLinesAndAnUnrunnableCommandEndTheVersionWithTheirCount) {
     // The template echoes two error lines; the command processor reports a
     // command it cannot find in words without any error word.
-    g_command = L"kt-no-such-command";
+    hooks.command = L"kt-no-such-command";
     ticked[0] = true;
-    Run(OperationWithSteps());
+    Run(Row(OperationWithSteps(hooks)));
     auto log = Log();
     ASSERT_EQ(log.size(), 10u);
     EXPECT_NE(log[3].find(L"内部或外部命令"), std::wstring::npos) << tk::FromWide(log[3], CP_UTF8);
@@ -311,13 +312,13 @@ TEST_F(JobFrameTest, ErrorLinesAndAnUnrunnableCommandEndTheVersionWithTheirCount
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
     EXPECT_EQ(Status(), L"编译工作已结束，但有版本编译时出现错误，请查看日志！");
     EXPECT_TRUE(events.completed);
-    EXPECT_EQ(g_beforeCalls, 2);
-    EXPECT_EQ(g_afterCalls, 2);
+    EXPECT_EQ(hooks.beforeCalls, 2);
+    EXPECT_EQ(hooks.afterCalls, 2);
 }
 
 TEST_F(JobFrameTest, AFailedStepAfterTheScriptCountsAsAnError) {
-    g_afterSucceeds = false;
-    Run(OperationWithSteps());
+    hooks.afterSucceeds = false;
+    Run(Row(OperationWithSteps(hooks)));
     auto log = Log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], L"after failed");
@@ -325,12 +326,12 @@ TEST_F(JobFrameTest, AFailedStepAfterTheScriptCountsAsAnError) {
 }
 
 TEST_F(JobFrameTest, AStepBeforeTheScriptThatRefusesEndsTheRunBeforeAnythingRuns) {
-    g_before = PreCheck::Refuse;
+    hooks.before = PreCheck::Refuse;
     ticked[0] = true;
-    Run(OperationWithSteps());
-    EXPECT_EQ(g_beforeCalls, 1) << "no further version";
-    EXPECT_EQ(g_afterCalls, 0);
-    EXPECT_FALSE(tk::FileExists(g_ranMarker));
+    Run(Row(OperationWithSteps(hooks)));
+    EXPECT_EQ(hooks.beforeCalls, 1) << "no further version";
+    EXPECT_EQ(hooks.afterCalls, 0);
+    EXPECT_FALSE(tk::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(events.ended && !events.completed);
@@ -350,15 +351,15 @@ TEST_F(JobFrameTest, AValueOutsideTheCodePageIsRefusedBeforeAnythingIsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         events = {};
-        g_beforeCalls = 0;
+        hooks.beforeCalls = 0;
         suite = c.suite;
-        g_ranMarker = c.marker;
+        hooks.ranMarker = c.marker;
         ticked[0] = true;
-        Run(OperationWithSteps());
+        Run(Row(OperationWithSteps(hooks)));
         const std::wstring message = L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：" + c.named;
         EXPECT_EQ(Log(), (std::vector<std::wstring>{message}));
         EXPECT_EQ(Status(), message);
-        EXPECT_EQ(g_beforeCalls, 0);
+        EXPECT_EQ(hooks.beforeCalls, 0);
         EXPECT_TRUE(events.versions.empty());
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
         EXPECT_TRUE(events.ended && !events.completed);
@@ -371,6 +372,9 @@ namespace {
 
 // Holds the running script open (no sharing of deletion), as a registry edit
 // tool still finishing its call holds its file after a stop.
+// A thread timer's own context (it carries none): the file the template
+// writes once it runs, and what the timer holds.
+std::wstring g_ranMarkerToHold;
 HANDLE g_held = nullptr;
 int g_releaseAfterMs = -1;  // -1: held until the test lets go
 bool g_releasedDuringRun = false;
@@ -383,7 +387,7 @@ void CALLBACK Release(HWND hwnd, UINT, UINT_PTR id, DWORD) {
 }
 
 void CALLBACK HoldScriptOnceItRuns(HWND hwnd, UINT, UINT_PTR id, DWORD) {
-    if (g_held || !tk::FileExists(g_ranMarker)) return;
+    if (g_held || !tk::FileExists(g_ranMarkerToHold)) return;
     auto scripts = BatFilesIn(TempDir);
     if (scripts.empty()) return;
     ::KillTimer(hwnd, id);
@@ -404,7 +408,8 @@ TEST_F(JobFrameTest, AScriptInUseAtItsEndIsWaitedForWhileMessagesAreHandled) {
     g_releasedDuringRun = false;
     g_releaseAfterMs = 1500;
     // The script's long step keeps it running until the file is held.
-    g_command = L"ping -n 3 127.0.0.1 >nul";
+    hooks.command = L"ping -n 3 127.0.0.1 >nul";
+    g_ranMarkerToHold = hooks.ranMarker;
     ::SetTimer(nullptr, 0, 20, HoldScriptOnceItRuns);
     Run();
     // The release came through the wait's own message handling.
@@ -424,7 +429,8 @@ TEST_F(JobFrameTest, AScriptInUseAtItsEndIsWaitedForWhileMessagesAreHandled) {
 TEST_F(JobFrameTest, AScriptStillInUseAfterTheWaitIsDeletedOnceFree) {
     g_held = nullptr;
     g_releaseAfterMs = -1;
-    g_command = L"ping -n 3 127.0.0.1 >nul";
+    hooks.command = L"ping -n 3 127.0.0.1 >nul";
+    g_ranMarkerToHold = hooks.ranMarker;
     ::SetTimer(nullptr, 0, 20, HoldScriptOnceItRuns);
     Run();
     ASSERT_TRUE(g_held) << "the script was never held";
@@ -445,20 +451,17 @@ TEST_F(JobFrameTest, AScriptStillInUseAfterTheWaitIsDeletedOnceFree) {
 namespace {
 
 // A version that runs the template and then a script written for it.
-PreCheck PrepareTwoScripts(VersionJob& job) {
-    PrepareTest(job);
+PreCheck PrepareTwoScripts(const Hooks& hooks, VersionJob& job) {
+    PrepareTest(hooks, job);
     job.steps = {{L"rc_TestJob", {}},
                  {nullptr, L"@echo off\r\necho Error: generated C:\\kt\\Win32\\DCU 100%%\r\necho Position:100\r\n"}};
     return PreCheck::GoOn;
 }
 
-const Operation& TwoScriptOperation() {
-    static const Operation operation = [] {
-        Operation o = TestOperation();
-        o.prepare = PrepareTwoScripts;
-        return o;
-    }();
-    return operation;
+Operation TwoScriptOperation(const Hooks& hooks) {
+    Operation o = TestOperation(hooks);
+    o.prepare = [&hooks](VersionJob& job) { return PrepareTwoScripts(hooks, job); };
+    return o;
 }
 
 }  // namespace
@@ -466,7 +469,7 @@ const Operation& TwoScriptOperation() {
 TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     // d7: the version whose rewrites touch the most.
     JobRequest request{SuiteFolder(suite), {ides[0]}, {}};
-    engine->Run(TwoScriptOperation(), request);
+    engine->Run(Row(TwoScriptOperation(hooks)), request);
     auto log = Log();
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], L"正在编译Dev的d7版本,请稍候...");
@@ -475,7 +478,7 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     // touches it. As a step of the plan, its lines say whose they are.
     EXPECT_EQ(log[3], L"【编译错误】：[d7] Error: generated C:\\kt\\Win32\\DCU 100%");
     EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
-    EXPECT_TRUE(tk::FileExists(g_ranMarker));
+    EXPECT_TRUE(tk::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(events.versions, (std::vector<int>{0}));
     EXPECT_EQ(events.progressShown, 0);
@@ -488,8 +491,8 @@ namespace {
 
 // xe2 (and d7) by the test's template; d12 as three package steps, b and c
 // after a, run as programs.
-PreCheck PrepareMixed(VersionJob& job) {
-    PrepareTest(job);
+PreCheck PrepareMixed(const Hooks& hooks, VersionJob& job) {
+    PrepareTest(hooks, job);
     if (job.ide.version != L"d12") return PreCheck::GoOn;
     for (const wchar_t* name : {L"a", L"b", L"c"}) {
         VersionStep step{nullptr, {}, {}, std::wstring(L"kt-compile ") + name, L"Win32", name};
@@ -501,25 +504,19 @@ PreCheck PrepareMixed(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
-const Operation& MixedOperation() {
-    static const Operation operation = [] {
-        Operation o = TestOperation();
-        o.prepare = PrepareMixed;
-        return o;
-    }();
-    return operation;
+Operation MixedOperation(const Hooks& hooks) {
+    Operation o = TestOperation(hooks);
+    o.prepare = [&hooks](VersionJob& job) { return PrepareMixed(hooks, job); };
+    return o;
 }
 
 // The test's template for an operation that maps nothing: its scripts run
 // as an install's do.
-const Operation& InstallLikeOperation() {
-    static const Operation operation = [] {
-        Operation o = TestOperation();
-        o.kind = OperationKind::Install;
-        o.templateMapsBuildDrive = false;
-        return o;
-    }();
-    return operation;
+Operation InstallLikeOperation(const Hooks& hooks) {
+    Operation o = TestOperation(hooks);
+    o.kind = OperationKind::Install;
+    o.templateMapsBuildDrive = false;
+    return o;
 }
 
 }  // namespace
@@ -527,36 +524,29 @@ const Operation& InstallLikeOperation() {
 namespace {
 
 // d7's pre-check decides as the test says; xe2 runs.
-PreCheck g_d7Check = PreCheck::GoOn;
-const Operation& OperationWithD7Check() {
-    static const Operation operation = [] {
-        Operation o = TestRow();
-        o.prepare = [](VersionJob& job) { return job.ide.version == L"d7" ? g_d7Check : PrepareTest(job); };
-        return o;
-    }();
-    return operation;
+Operation OperationWithD7Check(const Hooks& hooks) {
+    Operation o = TestRow(hooks);
+    o.prepare = [&hooks](VersionJob& job) { return job.ide.version == L"d7" ? hooks.d7Check : PrepareTest(hooks, job); };
+    return o;
 }
 
 const std::wstring kWatchedKey = L"Software\\Embarcadero\\BDS\\9.0\\KestruneReadBack";
 
 // A row whose written script says it adds a value but writes nothing: what
 // a script that does other than its calls leaves.
-const Operation& OperationThatMissesItsChange() {
-    static const Operation operation = [] {
-        Operation o = TestRow();
-        o.changesRegistry = true;
-        o.prepare = [](VersionJob& job) {
-            job.steps = {{nullptr, L"@echo off\r\necho Position:100\r\n",
-                            {{reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + kWatchedKey, L"Planned", L"C:\\a"}}}};
-            return PreCheck::GoOn;
-        };
-        o.beforeScripts = [](VersionJob& job) {
-            job.backupFile = L"C:\\kt\\xe2-backup.reg";
-            return PreCheck::GoOn;
-        };
-        return o;
-    }();
-    return operation;
+Operation OperationThatMissesItsChange(const Hooks& hooks) {
+    Operation o = TestRow(hooks);
+    o.changesRegistry = true;
+    o.prepare = [](VersionJob& job) {
+        job.steps = {{nullptr, L"@echo off\r\necho Position:100\r\n",
+                      {{reg::RegistryCall::Add, L"HKEY_CURRENT_USER\\" + kWatchedKey, L"Planned", L"C:\\a"}}}};
+        return PreCheck::GoOn;
+    };
+    o.beforeScripts = [](VersionJob& job) {
+        job.backupFile = L"C:\\kt\\xe2-backup.reg";
+        return PreCheck::GoOn;
+    };
+    return o;
 }
 
 }  // namespace
@@ -567,7 +557,7 @@ protected:
         JobFrameTest::SetUp();
         auto owned = std::make_unique<FakeStepRunner>();
         runner = owned.get();
-        engine = std::make_unique<JobEngine>(events, TempDir, std::move(owned));
+        engine = std::make_unique<JobEngine>(events, TempDir, std::move(owned), std::make_unique<FakeTimers>());
         engine->SetPause(0);
         g_engine = engine.get();
     }
@@ -583,7 +573,7 @@ protected:
 TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion) {
     ides.push_back({2, {L"d12", SelfDir()}});
     JobRequest request{SuiteFolder(suite), {ides[0], ides[1], ides[2]}, {.jobs = 4}};
-    engine->Start(MixedOperation(), request);
+    engine->Start(Row(MixedOperation(hooks)), request);
     // d7's template and d12's first package; xe2's template waits for d7's.
     const auto d7 = RunningWith(L"version d7");
     ASSERT_TRUE(d7);
@@ -610,6 +600,34 @@ TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
 }
 
+TEST_F(JobFramePlanTest, AnErrorThatEndsARunEndsItAsAStopDoes) {
+    // d12's step after its packages fails with an error nobody catches
+    // while xe2's template compile runs with w: mapped.
+    ides.push_back({2, {L"d12", SelfDir()}});
+    Operation row = MixedOperation(hooks);
+    row.afterScripts = [](VersionJob& job, reg::RegistryTarget&) -> bool {
+        if (job.ide.version == L"d12") throw tk::Exception(L"after failed");
+        return true;
+    };
+    JobRequest request{SuiteFolder(suite), {ides[1], ides[2]}, {.jobs = 4}};
+    engine->Start(Row(std::move(row)), request);
+    ASSERT_TRUE(RunningWith(L"version xe2"));
+    runner->Finish(RunningWith(L"kt-compile a"));
+    runner->Finish(RunningWith(L"kt-compile b"));
+    EXPECT_THROW(runner->Finish(RunningWith(L"kt-compile c")), tk::Exception);
+    // The running template was stopped and w: is being unmapped: the run
+    // ends once that has.
+    EXPECT_EQ(runner->unmaps, 1);
+    EXPECT_TRUE(runner->running.empty());
+    EXPECT_EQ(engine->Running(), nullptr);
+    EXPECT_FALSE(events.ended);
+    runner->Deliver();
+    EXPECT_TRUE(events.stopped && events.ended && !events.completed);
+    EXPECT_TRUE(BatFilesIn(TempDir).empty());
+    // No stop line of its own: the error report says what happened.
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), L"编译工作已被用户确认终止!!"), 0);
+}
+
 TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
     const struct {
         const char* what;
@@ -617,9 +635,9 @@ TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
         bool templateRunning;  // stopped while the template runs, not in its pause
         int unmaps;
     } cases[] = {
-        {"a compile's template running", &TestOperation(), true, 1},
-        {"a compile stopped in its pause", &TestOperation(), false, 0},
-        {"an install's template running", &InstallLikeOperation(), true, 0},
+        {"a compile's template running", &Row(TestOperation(hooks)), true, 1},
+        {"a compile stopped in its pause", &Row(TestOperation(hooks)), false, 0},
+        {"an install's template running", &Row(InstallLikeOperation(hooks)), true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -631,6 +649,10 @@ TEST_F(JobFramePlanTest, OnlyAStopOfATemplatesCompileUnmapsW) {
         EXPECT_EQ(runner->running.size(), c.templateRunning ? 1u : 0u);
         engine->StopByUser();
         EXPECT_EQ(runner->unmaps, c.unmaps);
+        // A stop that unmaps w: ends once the unmapping has.
+        EXPECT_EQ(events.ended, c.unmaps == 0);
+        EXPECT_EQ(engine->Running(), nullptr) << "a stopping run is not running";
+        runner->Deliver();
         EXPECT_TRUE(events.stopped && events.ended);
         EXPECT_EQ(engine->Running(), nullptr);
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
@@ -654,8 +676,8 @@ TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(tk::FromWide(c.end, CP_UTF8));
         events = {};
-        g_d7Check = c.d7;
-        Run(OperationWithD7Check());
+        hooks.d7Check = c.d7;
+        Run(Row(OperationWithD7Check(hooks)));
         EXPECT_EQ(Status(), c.end);
         EXPECT_EQ(engine->NotDone(), c.notDone);
         EXPECT_TRUE(events.completed);
@@ -664,7 +686,7 @@ TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
 
 TEST_F(JobFrameTest, TheReadBackNamesEveryValueThatDiffersAndTheBackup) {
     ASSERT_EQ(reg::LiveRegistry().Write(kWatchedKey, L"Kept", reg::TextValue(L"x")), ERROR_SUCCESS);
-    Run(OperationThatMissesItsChange());
+    Run(Row(OperationThatMissesItsChange(hooks)));
     reg::LiveRegistry().DeleteTree(kWatchedKey);
     const auto log = Log();
     ASSERT_GE(log.size(), 2u);

@@ -103,7 +103,7 @@ protected:
         d12 = fx::RegisterFakeIde(L"d12");
         auto owned = std::make_unique<FakeStepRunner>();
         runner = owned.get();
-        engine = std::make_unique<JobEngine>(events, DirectoryEx::TempFolder(), std::move(owned));
+        engine = std::make_unique<JobEngine>(events, DirectoryEx::TempFolder(), std::move(owned), std::make_unique<FakeTimers>());
         engine->SetPause(0);
     }
     void TearDown() override {
@@ -384,4 +384,31 @@ TEST_F(JobPlanTest, LinesOfStepsRunningSideBySideComeTogetherWhenEachEnds) {
     // The compilers' own lines (the command line's -v) alike, as they wrote them.
     EXPECT_EQ(events.output, (Lines{L"b.pas(1) Error: E1", L"b.pas(2) Error: E1", L"b.pas(3) Error: E1",
                                     L"a.pas(1) Error: E1", L"a.pas(2) Error: E1", L"a.pas(3) Error: E1"}));
+}
+
+TEST_F(JobPlanTest, AnErrorLineThatComesInTwoPiecesCountsOnce) {
+    Start({L"d12"}, {.jobs = 1});
+    // The copy script first, then one package at a time.
+    FakeStepRunner::RunId id = 0;
+    std::wstring package;
+    while (engine->Running() && package.empty()) {
+        ASSERT_FALSE(runner->running.empty());
+        id = runner->running.begin()->first;
+        package = FakeStepRunner::PackageOf(runner->running.begin()->second.commandLine);
+        if (package.empty()) runner->Finish(id);
+    }
+    ASSERT_FALSE(package.empty());
+    const std::wstring error = L"x.pas(7) Error: E2003 Undeclared identifier: 'y'";
+    // The compiler stalls halfway through its line, then writes the rest.
+    ASSERT_TRUE(runner->Line(id, error.substr(0, 30), StepRunner::Part::LineBeginning));
+    ASSERT_TRUE(runner->Line(id, error));
+    runner->End(id, 1);
+    Drive();
+    const std::wstring logged = L"【编译错误】：[d12 Win32 " + package + L"] " + error;
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), logged), 1);
+    EXPECT_EQ(std::count_if(events.log.begin(), events.log.end(),
+                            [](const std::wstring& l) { return l.rfind(L"【编译错误】", 0) == 0; }),
+              1);
+    EXPECT_EQ(events.output, Lines{error});
+    EXPECT_EQ(events.log.back(), L"Dev 的d12版本编译结束，但有1处错误！！");
 }

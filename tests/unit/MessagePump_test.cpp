@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ---- Delay -------------------------------------------------------------------
+// ---- The pump with a deadline -------------------------------------------------
 
 struct Probe {
     std::atomic<int> posted{0}, sent{0}, timers{0};
@@ -58,18 +58,7 @@ protected:
     Probe probe_;
 };
 
-TEST_F(DelayTest, NonPositiveDelaysReturnAtOnceAndDispatchNothing) {
-    ::PostMessageW(hwnd_, WM_APP, 0, 0);
-    auto start = std::chrono::steady_clock::now();
-    tk::Application::Delay(0);
-    tk::Application::Delay(-1000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-    EXPECT_EQ(probe_.posted, 0);
-    MSG m;
-    EXPECT_TRUE(::PeekMessageW(&m, hwnd_, WM_APP, WM_APP, PM_REMOVE));
-}
-
-TEST_F(DelayTest, TheWindowKeepsWorkingDuringTheDelay) {
+TEST_F(DelayTest, TheWindowKeepsWorkingWhileThePumpWaitsForItsDeadline) {
     ::SetTimer(hwnd_, 1, 30, nullptr);
     std::atomic<bool> done{false};
     LRESULT sentResult = 0;
@@ -83,7 +72,7 @@ TEST_F(DelayTest, TheWindowKeepsWorkingDuringTheDelay) {
         done = true;
     });
     auto start = std::chrono::steady_clock::now();
-    tk::Application::Delay(700);
+    tk::Application::PumpUntil(nullptr, 700);
     auto elapsed = std::chrono::steady_clock::now() - start;
     other.join();
     ::KillTimer(hwnd_, 1);

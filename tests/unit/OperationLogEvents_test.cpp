@@ -1,6 +1,5 @@
 // The operation's log file as the events make it: the lines of one run, the
-// line that says where, a run nested in a stopped one's pause, a folder that
-// cannot be written.
+// line that says where, a folder that cannot be written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,30 +133,6 @@ TEST(OperationLogEvents, EachRunHasItsOwnFileAndTellsAndAsksPassThrough) {
     EXPECT_EQ(OperationLog::Files(folder), (Lines{first, second}));
     EXPECT_EQ(shown.calls.front(), L"ask:确定？");
     EXPECT_EQ(shown.calls[3], L"tell:a box");
-}
-
-TEST(OperationLogEvents, ARunNestedInAStoppedOnesPauseKeepsItsOwnLines) {
-    const std::wstring folder = Folder(L"ole-nested");
-    Shown shown;
-    OperationLogEvents events(shown, folder);
-
-    events.OperationStarted(Compile());
-    events.Log(L"编译工作已被用户确认终止!!");
-    events.OperationStopped(Compile());
-    // In the stopped compile's pause, an install runs from start to end.
-    events.OperationStarted(Install());
-    events.Log(L"正在安装Dev的xe2版本,请稍候...");
-    events.OperationEnded(Install(), true);
-    const std::wstring install = events.LastFile();
-    // The stopped compile winds down.
-    events.Log(L"正在编译Dev的xe2版本,请稍候...");
-    events.OperationEnded(Compile(), false);
-    const std::wstring compile = events.LastFile();
-
-    EXPECT_EQ(FileLines(install), Lines{L"正在安装Dev的xe2版本,请稍候..."});
-    EXPECT_EQ(FileLines(compile), (Lines{L"编译工作已被用户确认终止!!", L"正在编译Dev的xe2版本,请稍候..."}));
-    EXPECT_EQ(shown.calls.back(), L"ended:编译 (stopped)");
-    EXPECT_EQ(shown.calls[shown.calls.size() - 2], OperationLogEvents::WrittenLine(compile));
 }
 
 TEST(OperationLogEvents, AFolderThatCannotBeWrittenIsToldAndTheRunGoesOn) {

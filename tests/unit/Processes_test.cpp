@@ -29,7 +29,7 @@ std::wstring ScratchFolder(const wchar_t* tag) {
     return TempRoot() + L"kst_ucommon_" + tag + L"_" + std::to_wstring(::GetCurrentProcessId());
 }
 
-TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
+TEST(Processes, CheckAnyProcessComparesNamesAsciiCaseInsensitively) {
     fx::FakeProcess ide(ScratchFolder(L"check"), L"kstside.exe");
     ASSERT_TRUE(ide.Started());
     const std::pair<const wchar_t*, bool> cases[] = {
@@ -44,7 +44,7 @@ TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
         {L"kst_no_such_program.exe", false},
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(Processes::CheckProcess(name), expected) << tk::FromWide(name, CP_UTF8);
+        EXPECT_EQ(Processes::CheckAnyProcess({name}), expected) << tk::FromWide(name, CP_UTF8);
 
     // A letter outside a to z keeps its case, where the file system can hold the name.
     fx::FakeProcess accented(ScratchFolder(L"check"), L"kstidé.exe");
@@ -52,8 +52,8 @@ TEST(Processes, CheckProcessComparesNamesAsciiCaseInsensitively) {
         std::cout << "note: no program named kstidé.exe can be made here; that case is left out\n";
         return;
     }
-    EXPECT_TRUE(Processes::CheckProcess(L"KSTIDé.EXE"));
-    EXPECT_FALSE(Processes::CheckProcess(L"KSTIDÉ.EXE"));
+    EXPECT_TRUE(Processes::CheckAnyProcess({L"KSTIDé.EXE"}));
+    EXPECT_FALSE(Processes::CheckAnyProcess({L"KSTIDÉ.EXE"}));
 }
 
 TEST(Processes, KillProcessEndsEveryProcessOfTheName) {
@@ -85,7 +85,7 @@ TEST(Processes, KillProcessNeverEndsTheCaller) {
     }
     // Still here; and with only the caller left, nothing is ended.
     EXPECT_FALSE(Processes::KillProcess(ownName));
-    EXPECT_TRUE(Processes::CheckProcess(ownName));
+    EXPECT_TRUE(Processes::CheckAnyProcess({ownName.c_str()}));
 }
 
 TEST(Processes, CheckAnyProcessFindsAnyOfTheNamesInOneLook) {

@@ -1,6 +1,5 @@
-// Scripts written from a suite release: their console protocol, their
-// quoting, and what they do when cmd.exe runs them against a generated
-// release with the strict fake compiler and the real registry edit tool.
+// Scripts and compile steps written from a suite release: their console
+// protocol, their quoting, and what each platform and build gets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,108 +87,6 @@ ScriptRequest RequestFor(const fx::IdeVersion& v, const std::wstring& suite, con
     return q;
 }
 
-// The small releases the runs use: a few folders whose packages need only
-// each other.
-const fx::SuiteOptions& SmallOptions(std::vector<std::wstring> currentSuffixes, std::vector<std::wstring> suffixes) {
-    static fx::SuiteOptions o;
-    o = {};
-    o.suffixes = std::move(suffixes);
-    o.currentSuffixes = std::move(currentSuffixes);
-    const std::set<std::wstring> keep = {L"ExpressCore Library", L"ExpressGDI+ Library", L"XP Theme Manager",
-                                         L"ExpressCommon Library", L"ExpressLibrary", L"ExpressExport Library"};
-    for (const wchar_t* f : fx::ComponentFolders())
-        if (!keep.count(f)) o.omit.push_back(f);
-    return o;
-}
-
-// ---- Registry, for checks: every value below a key, in the 32-bit view ------
-
-using RegDump = std::map<std::wstring, std::wstring>;  // "subkey|name" -> data
-
-void DumpKey(HKEY root, const std::wstring& key, const std::wstring& rel, RegDump& out) {
-    tk::UniqueKey k;
-    if (::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, k.put()) != ERROR_SUCCESS) return;
-    out[rel + L"|"] = L"<key>";
-    for (auto& [name, data] : fx::ReadRegStrings(fx::Hive::CurrentUser, key)) out[rel + L"|" + name] = data;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD n = 256;
-        if (::RegEnumKeyExW(k.get(), i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        DumpKey(root, key + L"\\" + name, rel + L"\\" + name, out);
-    }
-}
-
-RegDump Dump(const std::wstring& key) {
-    RegDump d;
-    DumpKey(HKEY_CURRENT_USER, key, L"", d);
-    return d;
-}
-
-void PutValue(const std::wstring& key, const std::wstring& name, const std::wstring& data) {
-    tk::UniqueKey k;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                nullptr, k.put(), nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                     (DWORD)((data.size() + 1) * sizeof(wchar_t)));
-}
-
-// The user's own settings of an IDE, which install must keep and uninstall
-// give back exactly.
-void SeedIdeSettings(const std::wstring& base) {
-    PutValue(base + L"\\Known Packages", L"C:\\Mine\\MyPackage.bpl", L"My own package");
-    PutValue(base + L"\\Environment Variables", L"Path", L"C:\\Mine\\Bpl");
-    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
-        const std::wstring lib = base + L"\\Library\\" + platform;
-        PutValue(lib, L"Search Path", std::wstring(L"$(BDSLIB)\\$(Platform)\\release;C:\\Mine\\") + platform);
-        PutValue(lib, L"Browsing Path", L"$(BDS)\\source\\rtl\\common;C:\\Mine\\src");
-        PutValue(lib, L"Debug DCU Path", L"$(BDSLIB)\\$(Platform)\\debug");
-    }
-}
-
-// ---- Running a script as the job runner does ----------------------------------
-
-class ScriptRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        work = fx::NewTempFolder(L"job");
-        ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"RegeditEx.exe").c_str(), (work + L"RegeditEx.exe").c_str(),
-                                FALSE));
-    }
-    void TearDown() override { fx::RemoveTree(work); }
-
-    // Written in code page 936 and run by cmd.exe in the work folder, where
-    // the registry edit tool lies.
-    fx::RunResult RunScript(const std::wstring& text, DWORD timeoutMs = 240000) {
-        const std::wstring bat = work + L"k3Jd9aQz.X1b.bat";
-        fx::WriteFile936(bat, text);
-        fx::RunResult r = fx::Run(L"cmd /c \"" + bat + L"\"", timeoutMs, work);
-        EXPECT_FALSE(r.timedOut);
-        return r;
-    }
-
-    std::wstring work;
-};
-
-Lines ErrorLines(const fx::RunResult& r) {
-    Lines out;
-    for (const auto& l : r.lines)
-        if (IsErrorLine(l)) out.push_back(l);
-    return out;
-}
-
-std::set<std::wstring> FilesBelow(const std::wstring& folder) {
-    std::set<std::wstring> s;
-    for (const auto& rel : fx::ListFiles(folder)) s.insert(fx::Lower(folder + rel));
-    return s;
-}
-
-std::set<std::wstring> LowerSet(const std::vector<std::wstring>& v) {
-    std::set<std::wstring> s;
-    for (const auto& x : v) s.insert(fx::Lower(x));
-    return s;
-}
-
 }  // namespace
 
 // ---- The scripts' text ------------------------------------------------------------
@@ -199,13 +96,8 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
     const Release r = MakeRelease(L"Dev 100%! Suite", {.suffixes = {}, .currentSuffixes = {L"RS29"}}, L"RS29");
     ASSERT_TRUE(r.plan.Ok());
     const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, nullptr, true);
-    const Lines compile = tk::SplitLines(GenerateCompileScript(r.release, r.plan, q));
     const Lines install = tk::SplitLines(GenerateInstallScript(r.release, r.plan, q));
     const Lines uninstall = tk::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
-    {
-        SCOPED_TRACE("compile");
-        ExpectProtocol(compile, L"echo 编译完成！感谢使用！--Kestrune");
-    }
     {
         SCOPED_TRACE("install");
         ExpectProtocol(install, L"echo 安装完毕，享受吧！。");
@@ -214,20 +106,11 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
         SCOPED_TRACE("uninstall");
         ExpectProtocol(uninstall, L"echo 卸载完毕！。");
     }
-    const std::wstring suite = NoSlash(r.root);
-    const std::wstring doubled = tk::ReplaceAll(suite, L"%", L"%%");
-    EXPECT_NE(std::find(compile.begin(), compile.end(), L"set \"DevPath=" + doubled + L"\""), compile.end());
-
-    // Compile: each package once per platform, in plan order, quoted; Win64
-    // with dcc64 and for runtime packages only.
+    // Compile: each package once per platform, in plan order; Win64 for
+    // runtime packages only.
     Lines built32, built64;
-    for (const auto& l : compile) {
-        if (StartsWith(l, L"\"%dcc32%\" ") || StartsWith(l, L"\"%dcc64%\" ")) {
-            const size_t start = l.find(L"\\Packages\\") + 10, end = l.find(L".dpk\"");
-            (StartsWith(l, L"\"%dcc32%\"") ? built32 : built64).push_back(l.substr(start, end - start));
-            EXPECT_TRUE(Has(l, StartsWith(l, L"\"%dcc32%\"") ? L" %CompilerOptions%" : L" %CompilerOptions64%"));
-        }
-    }
+    for (const BuildStep& step : GenerateCompileSteps(r.release, r.plan, q))
+        if (step.name != kCopyStepName) (step.platform == L"Win32" ? built32 : built64).push_back(step.name);
     Lines order, order64;
     for (size_t i : r.plan.order) {
         order.push_back(r.release.packages[i].name);
@@ -236,12 +119,6 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
     EXPECT_EQ(built32, order);
     EXPECT_EQ(built64, order64);
     EXPECT_LT(order64.size(), order.size());
-    for (const auto& l : compile)
-        if (StartsWith(l, L"xcopy ")) {
-            EXPECT_TRUE(Has(l, L" \"%SearchPath%\"") || Has(l, L" \"%SearchPath64%\""));
-        }
-    EXPECT_EQ(std::count_if(compile.begin(), compile.end(), [](auto& l) { return StartsWith(l, L"xcopy "); }),
-              2 * (1 + 26 + 28));
 
     // Install and uninstall: the same entries line for line, delete and remove flags.
     ASSERT_EQ(install.size(), uninstall.size());
@@ -264,27 +141,11 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
     fx::RemoveTree(r.root);
 }
 
-TEST(GeneratedSteps, EachPackageAStepWithTheScriptsCommandAfterWhatItRequires) {
+TEST(GeneratedSteps, EachPackageAStepAfterWhatItRequires) {
     const Release r = MakeRelease(L"Dev Suite", {.suffixes = {}, .currentSuffixes = {L"RS29"}}, L"RS29");
     ASSERT_TRUE(r.plan.Ok());
     const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, nullptr, true);
-    // The compile script's compiler lines with its variables put in: the
-    // steps compile each package exactly as the script does.
-    std::map<std::wstring, std::wstring> vars;
-    Lines scriptCommands;
-    for (const auto& l : tk::SplitLines(GenerateCompileScript(r.release, r.plan, q))) {
-        if (StartsWith(l, L"set \"") || StartsWith(l, L"set CompilerOptions")) {
-            const std::wstring body = l[4] == L'"' ? l.substr(5, l.size() - 6) : l.substr(4);
-            vars[body.substr(0, body.find(L'='))] = body.substr(body.find(L'=') + 1);
-        }
-        if (!StartsWith(l, L"\"%dcc")) continue;
-        std::wstring expanded = l;
-        for (int pass = 0; pass < 3; ++pass)
-            for (const auto& [name, value] : vars) expanded = tk::ReplaceAll(expanded, L"%" + name + L"%", value);
-        scriptCommands.push_back(expanded);
-    }
     const std::vector<BuildStep> steps = GenerateCompileSteps(r.release, r.plan, q);
-    Lines stepCommands;
     std::map<std::wstring, size_t> at;  // "Win32 dxCoreRS29" -> step
     for (size_t i = 0; i < steps.size(); ++i) {
         const BuildStep& s = steps[i];
@@ -300,7 +161,7 @@ TEST(GeneratedSteps, EachPackageAStepWithTheScriptsCommandAfterWhatItRequires) {
                       1 + 26 + 28);
             continue;
         }
-        stepCommands.push_back(s.commandLine);
+        EXPECT_TRUE(Has(s.commandLine, L"\\Packages\\" + s.name + L".dpk\"")) << U8(s.commandLine);
         at[s.platform + L" " + s.name] = i;
         const size_t package = std::find_if(r.release.packages.begin(), r.release.packages.end(),
                                             [&](auto& p) { return p.name == s.name; }) -
@@ -318,7 +179,6 @@ TEST(GeneratedSteps, EachPackageAStepWithTheScriptsCommandAfterWhatItRequires) {
         const OutputFolders f = OutputFoldersFor(NoSlash(r.root), L"RS29", s.platform);
         EXPECT_EQ(s.outputs[1], f.dcp + L"\\" + s.name + L".dcp");
     }
-    EXPECT_EQ(stepCommands, scriptCommands);
     EXPECT_TRUE(at.count(L"Win64 dxCoreRS29"));
     EXPECT_FALSE(at.count(L"Win64 dcldxCoreRS29")) << "a design package for Win64";
     fx::RemoveTree(r.root);
@@ -489,35 +349,27 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
 
     // Compile: with the 64-bit IDE every package for Win64 too, the release
     // builds with -JL, then the runtime packages' debug builds.
-    const Lines compile = tk::SplitLines(GenerateCompileScript(r.release, r.plan, q));
-    ExpectProtocol(compile, L"echo 编译完成！感谢使用！--Kestrune");
-    std::map<std::wstring, Lines> built;  // by compiler and options variable
-    for (const auto& l : compile)
-        if (StartsWith(l, L"\"%dcc")) {
-            const size_t start = l.find(L"\\Packages\\") + 10, end = l.find(L".dpk\"");
-            built[l.substr(0, 9) + l.substr(l.rfind(L' '))].push_back(l.substr(start, end - start));
+    std::map<std::wstring, Lines> built;  // by platform and build
+    for (const BuildStep& step : GenerateCompileSteps(r.release, r.plan, q)) {
+        if (step.name == kCopyStepName) continue;
+        const bool debug = step.name.ends_with(std::wstring(L" ") + kDebugStepSuffix);
+        built[step.platform + (debug ? L" debug" : L"")].push_back(debug ? step.name.substr(0, step.name.find(L' ')) : step.name);
+        if (!debug) {
+            EXPECT_TRUE(Has(step.commandLine, L" -JL ")) << U8(step.commandLine);
+            EXPECT_TRUE(Has(step.commandLine, L"-NH\"" + out(step.platform.c_str(), L"HPP") + L"\"")) << U8(step.commandLine);
         }
+    }
     Lines all, runtime;
     for (size_t i : r.plan.order) {
         all.push_back(r.release.packages[i].name);
         if (!r.release.packages[i].IsDesignTime()) runtime.push_back(r.release.packages[i].name);
     }
-    EXPECT_EQ(built, (std::map<std::wstring, Lines>{{L"\"%dcc32%\" %CompilerOptions%", all},
-                                                     {L"\"%dcc64%\" %CompilerOptions64%", all},
-                                                     {L"\"%dcc32%\" %DebugOptions%", runtime},
-                                                     {L"\"%dcc64%\" %DebugOptions64%", runtime}}));
-    for (const wchar_t* t : {L"", L"64"}) {
-        const std::wstring options = L"set CompilerOptions" + std::wstring(t) + L"=";
-        auto it = std::find_if(compile.begin(), compile.end(), [&](auto& l) { return StartsWith(l, options); });
-        ASSERT_NE(it, compile.end());
-        EXPECT_TRUE(Has(*it, L" -JL -U")) << U8(*it);
-        EXPECT_TRUE(Has(*it, L"-NH\"%HppOutPath" + std::wstring(t) + L"%\"")) << U8(*it);
-        for (const wchar_t* v : {L"HppOutPath", L"CppLibOutPath", L"DebugDcuPath"})
-            EXPECT_NE(std::find(compile.begin(), compile.end(),
-                                L"if not exist \"%" + std::wstring(v) + t + L"%\" md \"%" + std::wstring(v) + t + L"%\""),
-                      compile.end())
-                << U8(v);
-    }
+    EXPECT_EQ(built, (std::map<std::wstring, Lines>{
+                         {L"Win32", all}, {L"Win64", all}, {L"Win32 debug", runtime}, {L"Win64 debug", runtime}}));
+    const std::vector<std::wstring> folders = CompileOutputFolders(q);
+    for (const wchar_t* platform : {L"Win32", L"Win64"})
+        for (const wchar_t* folder : {L"HPP", L"LIB", L"DebugDCU"})
+            EXPECT_NE(std::find(folders.begin(), folders.end(), out(platform, folder)), folders.end()) << U8(platform) << U8(folder);
 
     // Install: every Win64 .bpl copied into the 64-bit IDE's folder first, the
     // design-time ones registered there; uninstall takes the files last.
@@ -552,243 +404,5 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
     EXPECT_TRUE(Ide64PackageCopies(r.release, r.plan, q).empty());
     const std::wstring text = GenerateInstallScript(r.release, r.plan, q);
     EXPECT_FALSE(Has(text, L"Known Packages x64") || Has(text, L"copy /y"));
-    fx::RemoveTree(r.root);
-}
-
-// ---- The scripts run ----------------------------------------------------------------
-
-TEST_F(ScriptRun, D12CompileInstallUninstallWin32AndWin64) {
-    const fx::IdeVersion& v = fx::Version(L"d12");
-    const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
-    const fx::SuiteOptions options{.suffixes = {L"RS16"}, .currentSuffixes = {L"RS29", L"RS37"}};
-    // Wine's cmd.exe expands a "%" inside an expanded variable once more
-    // (Windows does not), so the folder that runs here carries no "%";
-    // ProtocolQuotingAndWhatEachPlatformGets checks that one is doubled.
-    const Release r = MakeRelease(L"Dev Suite! 新版", options, L"RS29");
-    ASSERT_TRUE(r.plan.Ok());
-    const ScriptRequest q = RequestFor(v, r.root, &ide, true);
-
-    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q), 600000);
-    EXPECT_EQ(ErrorLines(compile), Lines{});
-    ASSERT_FALSE(compile.lines.empty());
-    EXPECT_EQ(FilesBelow(r.root + L"Library\\"), LowerSet(fx::ExpectedGeneratedFiles(r.root, L"RS29", options, true, true)));
-    const std::vector<int> m = Markers(compile.lines, L"Position:");
-    ASSERT_FALSE(m.empty());
-    EXPECT_EQ(m.back(), 100);
-    EXPECT_EQ(compile.lines.back(), L"编译完成！感谢使用！--Kestrune");
-    size_t win64 = std::count(r.plan.win64.begin(), r.plan.win64.end(), true);
-    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), r.release.packages.size());
-    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), win64);
-
-    const std::wstring base = v.baseKey;
-    SeedIdeSettings(base);
-    const RegDump before = Dump(base);
-    const fx::RunResult install = RunScript(GenerateInstallScript(r.release, r.plan, q));
-    EXPECT_EQ(ErrorLines(install), Lines{});
-    EXPECT_EQ(install.lines.back(), L"安装完毕，享受吧！。");
-    const RegDump installed = Dump(base);
-    const std::wstring bpl32 = r.root + L"Library\\RS29\\Win32\\BPL\\";
-    size_t registered = 0;
-    for (const auto& c : fx::CurrentPackages()) {
-        auto it = installed.find(L"\\Known Packages|" + bpl32 + fx::CurrentBplName(c, L"RS29"));
-        EXPECT_EQ(it != installed.end(), c.Registered()) << U8(c.base);
-        if (it != installed.end()) {
-            EXPECT_EQ(it->second, c.description);
-            EXPECT_TRUE(tk::FileExists(it->first.substr(it->first.find(L'|') + 1))) << U8(it->first);
-            ++registered;
-        }
-    }
-    EXPECT_GT(registered, 100u);
-    EXPECT_EQ(installed.at(L"\\Environment Variables|OrnDEV"), NoSlash(r.root));
-    EXPECT_EQ(installed.at(L"\\Environment Variables|Path"), L"C:\\Mine\\Bpl;" + NoSlash(bpl32));
-    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
-        SCOPED_TRACE(U8(platform));
-        const std::wstring out = r.root + L"Library\\RS29\\" + platform;
-        EXPECT_EQ(installed.at(L"\\Library\\" + std::wstring(platform) + L"|Search Path"),
-                  L"$(BDSLIB)\\$(Platform)\\release;C:\\Mine\\" + std::wstring(platform) + L";" + out + L"\\BPL;" +
-                      out + L"\\DCP;" + out + L"\\DCU");
-        const std::wstring browsing = installed.at(L"\\Library\\" + std::wstring(platform) + L"|Browsing Path");
-        EXPECT_TRUE(StartsWith(browsing, L"$(BDS)\\source\\rtl\\common;C:\\Mine\\src;$(OrnDev)\\ExpressBars\\Sources\\;"));
-        EXPECT_EQ(std::count(browsing.begin(), browsing.end(), L';'), 2 + 27);
-    }
-
-    const fx::RunResult uninstall = RunScript(GenerateUnInstallScript(r.release, r.plan, q));
-    EXPECT_EQ(ErrorLines(uninstall), Lines{});
-    EXPECT_EQ(uninstall.lines.back(), L"卸载完毕！。");
-    EXPECT_EQ(Dump(base), before);
-    fx::UnregisterFakeIde(ide, true);
-    fx::RemoveTree(r.root);
-}
-
-TEST_F(ScriptRun, D13With64BitIdeCppFilesAndDebugUnits) {
-    const fx::IdeVersion& v = fx::Version(L"d13");
-    const fx::FakeIde ide = fx::RegisterFakeIde(L"d13", {.ide64 = true, .cppBuilder = true});
-    const Release r = MakeRelease(L"Suite 13", SmallOptions({L"RS37"}, {}), L"RS37");
-    ASSERT_TRUE(r.plan.Ok());
-    ScriptRequest q = RequestFor(v, r.root, &ide, true);
-    q.cpp = q.debugDcu = q.ide64 = true;
-    q.ide64PackageFolder = work + L"Studio\\37.0\\Bpl\\Win64";
-
-    // Compile: every package for both platforms (design-time ones with dcc64
-    // too, the strict compiler refusing nothing), the C++ files of each, and
-    // the runtime packages' debug units.
-    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q), 600000);
-    EXPECT_EQ(ErrorLines(compile), Lines{});
-    size_t runtime = 0;
-    for (const auto& p : r.release.packages) runtime += !p.IsDesignTime();
-    ASSERT_GT(runtime, 0u);
-    ASSERT_LT(runtime, r.release.packages.size());
-    EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), r.release.packages.size() + runtime);
-    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), r.release.packages.size() + runtime);
-    for (const wchar_t* platform : {L"Win32", L"Win64"}) {
-        SCOPED_TRACE(U8(platform));
-        const std::wstring out = r.root + L"Library\\RS37\\" + platform + L"\\";
-        for (const auto& p : r.release.packages) {
-            const std::wstring unit = fx::UnitOfFolder(p.folder);
-            for (const std::wstring& f : {L"BPL\\" + p.BplFileName(L"370"), L"LIB\\" + p.name + L".bpi",
-                                          L"LIB\\" + p.name + L".lib", L"HPP\\" + unit + L".hpp"})
-                EXPECT_TRUE(tk::FileExists(out + f)) << U8(f);
-            EXPECT_EQ(tk::FileExists(out + L"DebugDCU\\" + p.BplFileName(L"370")), !p.IsDesignTime()) << U8(p.name);
-            if (!p.IsDesignTime()) {
-                EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\" + unit + L".dcu")) << U8(unit);
-            }
-            EXPECT_FALSE(tk::FileExists(out + L"DCP\\" + p.name + L".bpi")) << "the .bpi belongs to LIB";
-        }
-    }
-
-    // Install: the 32-bit IDE's lists and paths hold nothing of Win64; the
-    // 64-bit IDE's list names its own copies; the C++ paths and the debug
-    // folders follow the user's own entries.
-    const std::wstring base = v.baseKey;
-    SeedIdeSettings(base);
-    PutValue(base + L"\\C++\\Paths\\Win32", L"IncludePath", L"$(BDSINCLUDE);C:\\Mine\\inc");
-    PutValue(base + L"\\C++\\Paths\\Win64", L"LibraryPath", L"C:\\Mine\\lib64");
-    const RegDump before = Dump(base);
-    // As the install runs it: the note of what was there first, the script, OrnDEV.
-    std::wstring error;
-    ASSERT_TRUE(SuiteRegistration::Record(L"d13", error)) << U8(error);
-    const fx::RunResult install = RunScript(GenerateInstallScript(r.release, r.plan, q));
-    EXPECT_EQ(ErrorLines(install), Lines{});
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(L"d13", q.suiteFolder, true, error)) << U8(error);
-    const RegDump installed = Dump(base);
-    for (const auto& [name, data] : installed)
-        if (StartsWith(name, L"\\Known Packages|") || StartsWith(name, L"\\Environment Variables|")) {
-            EXPECT_FALSE(Has(name + data, L"Win64")) << U8(name + L" = " + data);
-        }
-    size_t x64 = 0;
-    for (const auto& [name, data] : installed)
-        if (StartsWith(name, L"\\Known Packages x64|") && name.size() > 20) {
-            ++x64;
-            EXPECT_TRUE(StartsWith(name.substr(20), q.ide64PackageFolder + L"\\dcl")) << U8(name);
-        }
-    size_t design = 0;
-    for (const auto& p : r.release.packages) {
-        if (p.IsRegistered() && p.IsDesignTime()) {
-            ++design;
-            EXPECT_EQ(installed.at(L"\\Known Packages x64|" + q.ide64PackageFolder + L"\\" + p.BplFileName(L"370")),
-                      p.source.description.empty() ? p.name : p.source.description);
-        }
-        EXPECT_TRUE(tk::FileExists(q.ide64PackageFolder + L"\\" + p.BplFileName(L"370"))) << U8(p.name);
-    }
-    EXPECT_EQ(x64, design);
-    const std::wstring out32 = r.root + L"Library\\RS37\\Win32\\", out64 = r.root + L"Library\\RS37\\Win64\\";
-    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win32|IncludePath"), L"$(BDSINCLUDE);C:\\Mine\\inc;" + out32 + L"HPP");
-    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win32|LibraryPath_Clang32"), out32 + L"LIB");
-    EXPECT_EQ(installed.at(L"\\C++\\Paths\\Win64|LibraryPath"), L"C:\\Mine\\lib64;" + out64 + L"LIB");
-    EXPECT_EQ(installed.at(L"\\Library\\Win64|Debug DCU Path"), L"$(BDSLIB)\\$(Platform)\\debug;" + out64 + L"DebugDCU");
-
-    // Uninstall: every key as it was (what the install made taken away by
-    // its note), the copies gone.
-    const fx::RunResult uninstall = RunScript(GenerateUnInstallScript(r.release, r.plan, q));
-    EXPECT_EQ(ErrorLines(uninstall), Lines{});
-    SuiteRegistration::Given given;
-    ASSERT_TRUE(SuiteRegistration::AfterUninstall(L"d13", q.suiteFolder, given, error)) << U8(error);
-    EXPECT_EQ(given, SuiteRegistration::Given::Back);
-    EXPECT_EQ(Dump(base), before);
-    EXPECT_TRUE(fx::ListFiles(q.ide64PackageFolder + L"\\").empty());
-}
-
-// A package whose requires clause names packages under conditions that do
-// not hold for the version: planned and built without them, both platforms.
-TEST_F(ScriptRun, ConditionalRequirementsAreBuiltAsTheCompilerReadsThem) {
-    const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
-    fx::SuiteOptions options = SmallOptions({L"RS29"}, {});
-    options.extraFiles = {{L"ExpressCore Library\\Packages\\dxKtCondRS29.dpk",
-                           "package dxKtCondRS29;\r\n{$RUNONLY}\r\nrequires\r\n  rtl,\r\n{$IFDEF VER350}\r\n"
-                           "  dxGoneRS28,\r\n{$ENDIF}\r\n{$IFNDEF VER360}\r\n  dxAlsoGoneRS29,\r\n{$ENDIF}\r\n"
-                           "  dxCoreRS29;\r\nend.\r\n"}};
-    const Release r = MakeRelease(L"Suite", options, L"RS29");
-    ASSERT_TRUE(r.plan.Ok()) << U8(r.plan.problems.empty() ? L"" : DescribeProblem(r.plan.problems[0]));
-    const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, &ide, true);
-    EXPECT_EQ(ErrorLines(RunScript(GenerateCompileScript(r.release, r.plan, q))), Lines{});
-    for (const wchar_t* platform : {L"Win32", L"Win64"})
-        EXPECT_TRUE(tk::FileExists(r.root + L"Library\\RS29\\" + platform + L"\\BPL\\dxKtCondRS29.bpl")) << U8(platform);
-    fx::UnregisterFakeIde(ide, true);
-    fx::RemoveTree(r.root);
-}
-
-TEST_F(ScriptRun, AWrongBuildOrderFailsWithTheCompilersError) {
-    const fx::FakeIde ide = fx::RegisterFakeIde(L"d10.3");
-    const Release r = MakeRelease(L"Suite", SmallOptions({L"RS26"}, {}), L"RS26");
-    ASSERT_TRUE(r.plan.Ok());
-    ASSERT_GT(r.release.packages.size(), 5u);
-    const ScriptRequest q = RequestFor(fx::Version(L"d10.3"), r.root, &ide, false);
-
-    BuildPlan reversed = r.plan;
-    std::reverse(reversed.order.begin(), reversed.order.end());
-    const Lines errors = ErrorLines(RunScript(GenerateCompileScript(r.release, reversed, q)));
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(std::find_if(errors.begin(), errors.end(),
-                           [](auto& l) { return Has(l, L"Fatal: E2202 Required package 'dxCoreRS26' not found"); }),
-              errors.end());
-    // The planned order builds them all.
-    fx::RemoveTree(r.root + L"Library");
-    EXPECT_EQ(ErrorLines(RunScript(GenerateCompileScript(r.release, r.plan, q))), Lines{});
-    fx::UnregisterFakeIde(ide, true);
-    fx::RemoveTree(r.root);
-}
-
-TEST_F(ScriptRun, Xe2Win64BesideItsTemplate) {
-    const fx::IdeVersion& v = fx::Version(L"xe2");
-    const fx::FakeIde ide = fx::RegisterFakeIde(L"xe2");
-    const fx::SuiteOptions& options = SmallOptions({}, {L"RS16"});
-    const Release r = MakeRelease(L"Suite XE2", options, L"RS16");
-    ASSERT_TRUE(r.plan.Ok());
-    ScriptRequest q = RequestFor(v, r.root, &ide, true);
-    q.win32 = false;
-
-    const fx::RunResult compile = RunScript(GenerateCompileScript(r.release, r.plan, q));
-    EXPECT_EQ(ErrorLines(compile), Lines{});
-    EXPECT_TRUE(fx::ReadCompilerTrace(ide).empty());
-    // Runtime packages only, into the Win64 tree; nothing of Win32.
-    std::set<std::wstring> expected;
-    const std::wstring out = r.root + L"Library\\RS16\\Win64\\";
-    size_t runtime = 0;
-    for (const auto& p : r.release.packages) {
-        if (p.IsDesignTime()) continue;
-        ++runtime;
-        for (const std::wstring& f : {L"BPL\\" + p.name + L".bpl", L"DCP\\" + p.name + L".dcp", L"DCP\\" + p.name + L".bpi"})
-            expected.insert(fx::Lower(out + f));
-    }
-    EXPECT_EQ(fx::ReadCompiler64Trace(ide).size(), runtime);
-    std::set<std::wstring> packagesBuilt;
-    for (const auto& f : FilesBelow(r.root + L"Library\\"))
-        if (!Has(f, L"\\dcu\\") && !Has(f, L".dcu")) packagesBuilt.insert(f);
-    EXPECT_EQ(packagesBuilt, expected);
-
-    const std::wstring base = v.baseKey;
-    SeedIdeSettings(base);
-    const RegDump before = Dump(base);
-    EXPECT_EQ(ErrorLines(RunScript(GenerateInstallScript(r.release, r.plan, q))), Lines{});
-    RegDump installed = Dump(base);
-    // The template does the Win32 part and the packages; this one only Library\Win64.
-    for (auto& [name, data] : before)
-        if (!Has(name, L"\\Library\\Win64|")) {
-            EXPECT_EQ(installed[name], data) << U8(name);
-        }
-    EXPECT_TRUE(Has(installed[L"\\Library\\Win64|Search Path"], out + L"DCU"));
-    EXPECT_EQ(ErrorLines(RunScript(GenerateUnInstallScript(r.release, r.plan, q))), Lines{});
-    EXPECT_EQ(Dump(base), before);
-    fx::UnregisterFakeIde(ide, true);
     fx::RemoveTree(r.root);
 }

@@ -8,8 +8,18 @@
 
 namespace {
 
-PlannedStep Step(const wchar_t* name, size_t version, std::vector<size_t> needs = {}, bool exclusive = false) {
-    return {{L"d12", L"Win32", name}, version, std::move(needs), exclusive};
+PlannedStep Step(const wchar_t* name, size_t version, std::vector<size_t> needs = {}, int pool = -1) {
+    return {{L"d12", L"Win32", name}, version, std::move(needs), pool};
+}
+
+// Begins whatever version may begin now; returns them, in order.
+std::vector<size_t> BeginAll(StepScheduler& s) {
+    std::vector<size_t> begun;
+    while (auto next = s.NextVersion()) {
+        s.BeginVersion(*next);
+        begun.push_back(*next);
+    }
+    return begun;
 }
 
 // Starts whatever may start now; returns the steps started, in order.
@@ -77,13 +87,23 @@ TEST(StepScheduler, AFailureTakesEveryStepThatNeedsItAndNothingElse) {
     EXPECT_TRUE(s.AllFinished());
 }
 
-TEST(StepScheduler, ExclusiveStepsRunOneAtATimeBesideTheOthers) {
-    // Two templates (versions 0 and 1) and a package of version 2.
-    StepScheduler s({Step(L"", 0, {}, true), Step(L"", 1, {}, true), Step(L"pkg", 2)}, 3, 4);
-    for (size_t v : {0, 1, 2}) s.OpenVersion(v);
+TEST(StepScheduler, AVersionHoldsItsPoolFromItsBeginningToItsEnd) {
+    // Two templates (versions 0 and 1, pool 0 of depth 1), a package of
+    // version 2, and a third template version.
+    StepScheduler s({Step(L"", 0, {}, 0), Step(L"", 1, {}, 0), Step(L"pkg", 2), Step(L"", 3, {}, 0)}, 4, 4, {1});
+    EXPECT_EQ(BeginAll(s), (Steps{0, 2})) << "the others of the pool wait, in their order";
+    EXPECT_EQ(s.Phase(1), VersionPhase::Waiting);
+    for (size_t v : {0, 2}) s.OpenVersion(v);
     EXPECT_EQ(StartAll(s), (Steps{0, 2}));
     s.Ended(0, StepResult::Built);
+    EXPECT_EQ(BeginAll(s), Steps{}) << "the pool is the version's until it ends";
+    s.EndVersion(0);
+    EXPECT_EQ(BeginAll(s), Steps{1});
+    s.OpenVersion(1);
     EXPECT_EQ(StartAll(s), Steps{1});
+    s.Halt();
+    s.EndVersion(1);
+    EXPECT_EQ(BeginAll(s), Steps{}) << "halted: no version begins";
 }
 
 TEST(StepScheduler, AHaltStartsNothingMoreAndTheRunningOnesStillEnd) {

@@ -1,0 +1,188 @@
+// The engine's plan: every ticked version's pre-check, its steps resolved,
+// its registry changes worked out, then one scheduler over the steps of all.
+#include <optional>
+
+#include "environment/DelphiVersion.h"
+#include "jobs/ActiveRun.h"
+#include "toolkit/Application.h"
+
+namespace {
+
+const wchar_t kValueNotInCodePage[] =
+    L"路径中含有当前系统代码页无法表示的字符，且没有可用的短文件名，无法生成批处理文件：";
+
+// The value as a script line needs it (ToScriptValue); none when no form
+// of it fits the code page.
+std::optional<std::wstring> ScriptForm(const std::wstring& value) {
+    std::wstring scriptValue;
+    if (!ToScriptValue(value, CP_ACP, scriptValue)) return std::nullopt;
+    return scriptValue;
+}
+
+// Every value must reach the script's commands as exactly its text: the
+// job's placeholders turned into their script form, and the suite folder's
+// form returned. None, with the first value that cannot be in `unfit`.
+std::optional<std::wstring> ScriptForms(VersionJob& job, std::wstring& unfit) {
+    for (auto& [from, value] : job.placeholders) {
+        const std::optional<std::wstring> scriptValue = ScriptForm(value);
+        if (!scriptValue) {
+            unfit = value;
+            return std::nullopt;
+        }
+        value = *scriptValue;
+    }
+    const std::optional<std::wstring> suite = ScriptForm(job.suite.WithoutBackSlash());
+    if (!suite) unfit = job.suite.WithoutBackSlash();
+    return suite;
+}
+
+// The version's steps and (an install of an installed version) the
+// uninstall's, resolved; false, with `error`, when a template's registry
+// calls cannot be read.
+bool Resolve(const Operation& op, const VersionJob& job, const std::wstring& suite, const std::wstring& tempFolder,
+             std::vector<ResolvedStep>& steps, std::vector<ResolvedStep>& undo, std::wstring& error) {
+    std::wstring workingFolder = tempFolder;
+    if (!workingFolder.empty() && workingFolder.back() == L'\\') workingFolder.pop_back();
+    if (!job.undoScripts.empty() && !ResolveSteps(op, job, job.undoScripts, suite, true, workingFolder, undo, error))
+        return false;
+    return ResolveSteps(op, job, job.steps, suite, op.changesRegistry, workingFolder, steps, error);
+}
+
+// What a version's steps say while its changes are worked out for the
+// operation's question: nothing; a question gets the answer that changes
+// nothing. The run itself says it all again.
+class QuietEvents : public JobEvents {
+public:
+    void Log(const std::wstring&) override {}
+    void Status(const std::wstring&) override {}
+    void VersionStarted(int) override {}
+    void ProgressStarted() override {}
+    void ProgressMoved(int) override {}
+    void ProgressEnded() override {}
+    void StepStarted(const StepIdentity&) override {}
+    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepsProgressed(const StepProgress&) override {}
+    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
+    int Ask(const std::wstring&, const std::wstring&, UINT flags) override {
+        return tk::Application::CautiousAnswer(flags);
+    }
+    void OperationStarted(const Operation&) override {}
+    void OperationStopped(const Operation&) override {}
+    void OperationEnded(const Operation&, bool) override {}
+};
+
+// The registry changes of a dry run: the list per version and key.
+void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes,
+                 const std::vector<std::wstring>& fileChanges) {
+    if (changes.Empty()) events.Log(L"Dev的" + version + L"版本：注册表无需修改。");
+    LogChanges(events, version, changes);
+    for (const std::wstring& line : fileChanges) events.Log(L"Dev的" + version + L"版本" + line + L"。");
+}
+
+}  // namespace
+
+std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const JobRequest& request) {
+    std::vector<VersionChanges> out;
+    QuietEvents quiet;
+    for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+        const SelectedIde& selected = request.ides[pos];
+        VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, quiet, {}, {}, {}};
+        const PreCheck check = op.prepare(job);
+        if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
+        if (check != PreCheck::GoOn) continue;
+        std::wstring unfit;
+        const std::optional<std::wstring> suite = ScriptForms(job, unfit);
+        if (!suite) break;
+        std::vector<ResolvedStep> steps, undo;
+        std::wstring error;
+        Resolve(op, job, *suite, tempFolder_, steps, undo, error);
+        if (WorkOutChanges(op, job, steps, undo, error)) out.push_back({selected.ide.version, std::move(job.changes)});
+    }
+    return out;
+}
+
+// A refusal plans no version after it.
+void JobEngine::Plan(ActiveRun& run) {
+    const JobRequest& request = run.request;
+    std::vector<PlannedStep> planned;
+    for (size_t pos = 0; pos < request.ides.size(); ++pos) {
+        const SelectedIde& selected = request.ides[pos];
+        const std::wstring& v = selected.ide.version;
+        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite, request.options,
+                                                           request.ides.size() - pos, events_, {}, {}, {}});
+        // What a pre-check decided, for the loop: false ends it.
+        auto goesOn = [&](PreCheck check) {
+            if (check == PreCheck::Skip || check == PreCheck::EndLoop) events_.VersionEnded(v, VersionState::Skipped, 0);
+            // Passed over, or never reached after an end: named in the end line.
+            if (check == PreCheck::Skip) notDone_.push_back(v);
+            if (check == PreCheck::EndLoop)
+                for (size_t rest = pos; rest < request.ides.size(); ++rest) notDone_.push_back(request.ides[rest].ide.version);
+            if (check == PreCheck::Done) events_.VersionEnded(v, VersionState::Unchanged, 0);
+            if (check == PreCheck::Refuse) {
+                run.refused = true;
+                events_.VersionEnded(v, VersionState::Stopped, 0);
+            }
+            return check != PreCheck::EndLoop && check != PreCheck::Refuse;
+        };
+        const PreCheck check = run.op.prepare(*job);
+        if (!goesOn(check)) break;
+        if (check != PreCheck::GoOn) continue;
+        std::wstring unfit;
+        const std::optional<std::wstring> suiteForm = ScriptForms(*job, unfit);
+        if (!suiteForm) {
+            // Refused before anything of it is written; the operation then
+            // ends as a stop does.
+            const std::wstring message = kValueNotInCodePage + unfit;
+            events_.Status(message);
+            events_.Log(message);
+            goesOn(PreCheck::Refuse);
+            break;
+        }
+        std::vector<ResolvedStep> steps, undo;
+        std::wstring error;
+        // Only a registry script's calls are read, and only they can fail to be.
+        Resolve(run.op, *job, *suiteForm, tempFolder_, steps, undo, error);
+        if (run.op.changesRegistry) {
+            if (!WorkOutChanges(run.op, *job, steps, undo, error)) {
+                goesOn(PreCheck::Skip);
+                continue;
+            }
+            events_.ChangesWorkedOut(v, job->changes);
+            const PreCheck known = run.op.changesKnown ? run.op.changesKnown(*job) : PreCheck::GoOn;
+            if (!goesOn(known)) break;
+            if (known != PreCheck::GoOn) continue;
+            if (run.dryRun) {
+                ShowChanges(events_, v, job->changes, job->fileChanges);
+                events_.VersionEnded(v, VersionState::Previewed, 0);
+                continue;
+            }
+            // Where no question showed them, the log does before anything is written.
+            if (!run.op.confirmText && events_.ShowsChangesInQuestion()) LogChanges(events_, v, job->changes);
+        }
+
+        const size_t index = run.versions.size();
+        const size_t base = planned.size();
+        for (size_t k = 0; k < steps.size(); ++k) {
+            ResolvedStep& s = steps[k];
+            PlannedStep p;
+            p.id = {v, s.platform, s.name};
+            p.version = index;
+            if (s.inOrder && k > 0) p.needs.push_back(base + k - 1);
+            if (!s.inOrder)
+                for (size_t need : s.needs) p.needs.push_back(base + need);
+            p.pool = s.pool;
+            p.weight = s.weight;
+            planned.push_back(std::move(p));
+            run.steps.push_back({std::move(s)});
+        }
+        ActiveRun::Version version;
+        version.selected = selected;
+        version.header = run.op.headerPrefix + v + L"版本,请稍候...";
+        version.job = std::move(job);
+        run.versions.push_back(std::move(version));
+    }
+    const unsigned parallel = request.options.jobs ? request.options.jobs : DefaultParallelism();
+    // One template at a time, as ever: a compile's maps w:.
+    run.scheduler = std::make_unique<StepScheduler>(std::move(planned), run.versions.size(), parallel,
+                                                    std::vector<size_t>{1});
+}
