@@ -11,6 +11,7 @@
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
 #include "fixtures/lib/PeWriter.h"
+#include "keptstate/SessionLock.h"
 #include "tests/console/ConsoleRun.h"
 
 using namespace cl;
@@ -64,10 +65,12 @@ TEST(Verify, ACleanInstallHasNoFindingAndVerifyChangesNothingAndFindsWhatIsSeede
     EXPECT_EQ(Marked(install, L"IDE将无法加载"), Lines{});
 
     // Clean: one count line, exit 0; nothing written, also while it runs
-    // beside the IDE (it needs no guard).
+    // beside the IDE and beside another Kestrune (it needs no guard, no lock).
     {
         fx::FakeProcess running(d12.binDir, L"bds.exe");
         ASSERT_TRUE(running.Started());
+        SessionLock other;
+        ASSERT_TRUE(other.TryAcquire());
         const MachineState before;
         ConsoleRun clean = RunKestrune(L"verify --ide d12");
         EXPECT_EQ(clean.exitCode, 0u) << clean.err;
