@@ -30,14 +30,18 @@ function(kestrune_view_link target link)
   endif()
 endfunction()
 
-# kestrune_layer(FOLDER [MAY_INCLUDE folder-or-target...] [LIBS system libraries...])
+# kestrune_layer(FOLDER [SPEED] [MAY_INCLUDE folder-or-target...] [LIBS system libraries...])
 # Makes kestrune_<folder> of FOLDER/*.cpp (without main.cpp, a program's
 # entry point), its headers seen by whatever links it. MAY_INCLUDE names the
 # folders (or header targets such as kestrune_toolkit_pump) whose headers
 # its units may include; those come with their own, so the column of
 # ARCHITECTURE.md is the closure of what each folder may use.
+# The shipped code is built for size: at -O3 the same code is 1.7 times as
+# large, and most of it runs once per click. A folder marked SPEED, whose
+# units every line of a compiler's output goes through, keeps the build
+# type's optimisation.
 function(kestrune_layer folder)
-  cmake_parse_arguments(A "" "" "MAY_INCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SPEED" "" "MAY_INCLUDE;LIBS" ${ARGN})
   set(lib kestrune_${folder})
   kestrune_view_link(${CMAKE_SOURCE_DIR}/${folder} ${KESTRUNE_HEADER_VIEWS}/${folder}/${folder})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -54,6 +58,9 @@ function(kestrune_layer folder)
     add_library(${lib} STATIC ${sources})
     target_include_directories(${lib} PUBLIC ${KESTRUNE_HEADER_VIEWS}/${folder})
     target_link_libraries(${lib} PUBLIC ${deps} ${A_LIBS})
+    if(NOT A_SPEED)
+      target_compile_options(${lib} PRIVATE $<$<CONFIG:Release>:-Os>)
+    endif()
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${KESTRUNE_HEADER_VIEWS}/${folder})

@@ -10,6 +10,7 @@
 #include "console/StopRequest.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
+#include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
 #include "jobs/LoadCheck.h"
@@ -181,6 +182,20 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     return complete ? kExitDone : kExitFailed;
 }
 
+// Each restored package entry whose file is not there, named: the IDE
+// would fail to load it, and an install puts back only what it copies.
+void TellMissingFiles(const RegistryBackup::Contents& contents, ConsoleOutput& output) {
+    for (const RegistryBackup::Entry& e : contents.entries) {
+        if (e.kind != RegistryBackup::Entry::Value || e.name.empty()) continue;
+        const std::wstring key = tk::LowerAscii(e.key);
+        if (!key.ends_with(L"\\known packages") && !key.ends_with(L"\\" + tk::LowerAscii(KnownPackages64Key))) continue;
+        if (tk::FileExists(e.name)) continue;
+        output.Line(L"注意：恢复的值 [HKEY_CURRENT_USER\\" + e.key + L"] " + Quoted(e.name) +
+                        L" 指向的文件不存在。note: the restored value names a file that does not exist.",
+                    Weight::Key);
+    }
+}
+
 // A restore takes only what Kestrune backs up for a version of the table,
 // and changes nothing unless it can change everything.
 ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
@@ -227,6 +242,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
         return kExitFailed;
     }
     output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。", Weight::Key);
+    TellMissingFiles(contents, output);
     const std::wstring note = SuiteRegistration::RecordKey(version);
     if (std::none_of(contents.keys.begin(), contents.keys.end(),
                      [&](const std::wstring& k) { return tk::LowerAscii(k) == tk::LowerAscii(note); }))
@@ -334,6 +350,21 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
     return runs.Run(kind, request);
 }
 
+// What of the parts a version is installed with its IDE can no longer
+// build, with the reason; empty when none.
+std::wstring DroppedPart(const InstalledIde& ide, const NotedInstall& note) {
+    std::wstring bin = tk::Trim(ide.folder);
+    DirectoryEx::BackSlash(bin);
+    std::vector<std::wstring> parts;
+    if (note.win64 && DelphiVersion::HasWin64(ide.version) && !tk::FileExists(bin + Dcc64ExeName))
+        parts.push_back(L"64位版本（找不到64位编译器" + bin + Dcc64ExeName + L"）");
+    if (note.cpp && !ide.hasCppBuilder) parts.push_back(L"C++Builder文件（bin目录中没有C++Builder的编译器）");
+    if (!note.known64.empty() && !ide.has64BitIde) parts.push_back(L"64位IDE的包（找不到64位IDE）");
+    std::wstring text;
+    for (const auto& p : parts) text += (text.empty() ? L"" : L"、") + p;
+    return text;
+}
+
 // Uninstall where the suite is installed, compile, install: a build
 // machine's new suite source in one run. Its dry run shows what the whole
 // update changes in the registry.
@@ -345,6 +376,23 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     TellOfARunCutShort(output);
     OperationRuns runs(a, output, report);
     request.options.update = true;
+    // Each version is built and installed again with the parts it has now;
+    // its uninstall takes the note that says which.
+    std::vector<std::wstring> dropped;
+    for (SelectedIde& s : request.ides)
+        if (const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(s.ide.version);
+            note && IsSuiteInstalled(s.ide.version)) {
+            s.kept = {note->win64, note->cpp, note->debugDcu};
+            const std::wstring part = DroppedPart(s.ide, *note);
+            if (!part.empty()) dropped.push_back(L"Dev的" + s.ide.version + L"版本现在安装有" + part + L"，这次更新将不再包括。");
+        }
+    // Before anything is taken: a part that would go needs the user's yes.
+    for (const auto& line : dropped) output.Line(line, Weight::Key);
+    if (!dropped.empty() && !a.yes && !a.dryRun) {
+        output.Error(L"错误：更新会去掉以上部分；确认要这样更新，请加 --yes。"
+                     L"error: the update would drop the parts above; add --yes to update anyway.");
+        return kExitUnanswered;
+    }
     if (a.dryRun) return runs.Run(OperationKind::Install, request);
 
     JobRequest installed = request;

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
+#include <cstdio>
 
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -19,6 +21,14 @@ const wchar_t kAbsentKeys[] = L"Absent Keys";
 const wchar_t kAbsentValues[] = L"Absent Values";
 const wchar_t kSuite[] = L"Suite";
 const wchar_t kWin64[] = L"Win64";
+const wchar_t kCpp[] = L"Cpp";
+const wchar_t kDebugDcu[] = L"DebugDcu";
+const wchar_t kKnown[] = L"Known Packages";
+const wchar_t kKnown64[] = L"Known Packages x64";
+const wchar_t kItems[] = L"Items";
+const wchar_t kCopies[] = L"Copies";
+// Between the parts of an entry of Items and Copies: no path or value name holds it.
+const wchar_t kSeparator = L'|';
 
 using Raw = reg::RegValue;
 
@@ -136,6 +146,43 @@ bool IsList(const Raw& r) {
 // Key and value names as the registry compares them: letter case aside.
 bool SameName(const std::wstring& a, const std::wstring& b) { return SameFolder(a, b); }
 
+bool IsFlag(const Raw& r) {
+    return r.type == REG_DWORD && r.data.size() == 4 && r.data[0] <= 1 && !r.data[1] && !r.data[2] && !r.data[3];
+}
+
+Raw Flag(bool on) { return Raw{REG_DWORD, {BYTE(on ? 1 : 0), 0, 0, 0}}; }
+
+std::vector<std::wstring> Parts(const std::wstring& entry) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = entry.find(kSeparator, start)) != std::wstring::npos; start = bar + 1)
+        parts.push_back(entry.substr(start, bar - start));
+    parts.push_back(entry.substr(start));
+    return parts;
+}
+
+// The 64-bit IDE's package folder of the version, with a trailing backslash.
+std::wstring Ide64Folder(const std::wstring& version) {
+    const std::wstring documents = IdePlatforms::PublicDocumentsFolder();
+    if (documents.empty()) return {};
+    return IdePlatforms::StudioFolder(documents, version) + L"\\" + Ide64PackageFolder + L"\\";
+}
+
+// A file right in `folder` (which ends in a backslash), no deeper.
+bool InFolder(const std::wstring& path, const std::wstring& folder) {
+    if (path.size() <= folder.size() || !SameName(path.substr(0, folder.size()), folder)) return false;
+    const std::wstring name = path.substr(folder.size());
+    return name.find_first_of(L"\\/:") == std::wstring::npos && name != L"." && name != L"..";
+}
+
+bool IsDigest(const std::wstring& d) {
+    const size_t dash = d.find(L'-');
+    if (dash != 16 || dash + 1 >= d.size()) return false;
+    for (size_t i = 0; i < d.size(); ++i)
+        if (i != dash && !iswxdigit(d[i])) return false;
+    return true;
+}
+
 // Why the note is not as Record writes it; empty when it is.
 std::wstring NoteProblem(const std::wstring& version, reg::RegistryTarget& t) {
     const std::wstring record = SuiteRegistration::RecordKey(version);
@@ -145,9 +192,30 @@ std::wstring NoteProblem(const std::wstring& version, reg::RegistryTarget& t) {
         return L"Suite 不是目录文本";
     if (t.Read(record, kOrnDev, r) && ((r.type != REG_SZ && r.type != REG_EXPAND_SZ) || !reg::IsExactText(r)))
         return L"OrnDEV 不是文本（类型 " + std::to_wstring(r.type) + L"）";
-    if (t.Read(record, kWin64, r) && (r.type != REG_DWORD || r.data.size() != 4 || r.data[0] > 1 || r.data[1] ||
-                                       r.data[2] || r.data[3]))
-        return L"Win64 不是 0 或 1";
+    if (t.Read(record, kWin64, r) && !IsFlag(r)) return L"Win64 不是 0 或 1";
+    for (const wchar_t* flag : {kCpp, kDebugDcu})
+        if (t.Read(record, flag, r) && !IsFlag(r)) return std::wstring(flag) + L" 不是 0 或 1";
+    for (const wchar_t* name : {kKnown, kKnown64, kItems, kCopies})
+        if (t.Read(record, name, r) && !IsList(r)) return std::wstring(name) + L" 不是列表";
+    if (t.Read(record, kItems, r))
+        for (const auto& entry : Items(r)) {
+            const std::vector<std::wstring> parts = Parts(entry);
+            if (parts.size() != 3 || parts[2].empty() ||
+                std::none_of(w.values.begin(), w.values.end(), [&](const auto& kv) {
+                    return SameName(kv.first, parts[0]) && SameName(kv.second, parts[1]);
+                }))
+                return std::wstring(kItems) + L" 中的 " + entry + L" 不是安装会改动的值";
+        }
+    if (t.Read(record, kCopies, r)) {
+        // Only files of the 64-bit IDE's package folder: a note names
+        // nothing else that an uninstall would delete.
+        const std::wstring folder = Ide64Folder(version);
+        for (const auto& entry : Items(r)) {
+            const std::vector<std::wstring> parts = Parts(entry);
+            if (parts.size() != 2 || folder.empty() || !InFolder(parts[0], folder) || !IsDigest(parts[1]))
+                return std::wstring(kCopies) + L" 中的 " + entry + L" 不是64位IDE包目录中的文件";
+        }
+    }
     if (!t.Read(record, kAbsentKeys, r) || !IsList(r)) return std::wstring(kAbsentKeys) + L" 缺少或不是列表";
     for (const auto& item : Items(r))
         if (std::none_of(w.keys.begin(), w.keys.end(), [&](const std::wstring& k) { return SameName(k, item); }))
@@ -243,16 +311,95 @@ bool SuiteRegistration::Record(const std::wstring& version, std::wstring& error)
     return true;
 }
 
-bool SuiteRegistration::AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
-                                     std::wstring& error, reg::RegistryTarget& t) {
+namespace {
+
+// The note's entries read from `t`: its lists, empty where it has none.
+NotedInstall NoteIn(const std::wstring& version, reg::RegistryTarget& t) {
+    const std::wstring record = SuiteRegistration::RecordKey(version);
+    NotedInstall n;
+    Raw r;
+    if (t.Read(record, kSuite, r)) n.suite = Text(r);
+    if (t.Read(record, kWin64, r)) n.win64 = r.data[0] == 1;
+    if (t.Read(record, kCpp, r)) n.cpp = r.data[0] == 1;
+    if (t.Read(record, kDebugDcu, r)) n.debugDcu = r.data[0] == 1;
+    n.listed = t.Read(record, kKnown, r);
+    if (n.listed) n.known = Items(r);
+    if (t.Read(record, kKnown64, r)) n.known64 = Items(r);
+    if (t.Read(record, kItems, r))
+        for (const auto& entry : Items(r)) {
+            const std::vector<std::wstring> parts = Parts(entry);
+            n.items.push_back({parts[0], parts[1], parts[2]});
+        }
+    if (t.Read(record, kCopies, r))
+        for (const auto& entry : Items(r)) {
+            const std::vector<std::wstring> parts = Parts(entry);
+            n.copies.push_back({parts[0], parts[1]});
+        }
+    return n;
+}
+
+// `more` after `list`, each text once (letter case aside).
+void AddOnce(std::vector<std::wstring>& list, const std::vector<std::wstring>& more) {
+    for (const auto& m : more)
+        if (std::none_of(list.begin(), list.end(), [&](const std::wstring& l) { return SameName(l, m); }))
+            list.push_back(m);
+}
+
+}  // namespace
+
+std::optional<NotedInstall> SuiteRegistration::ReadNote(const std::wstring& version) {
+    std::wstring problem;
+    if (CheckNote(version, problem) != NoteState::Valid) return std::nullopt;
+    return NoteIn(version, reg::LiveRegistry());
+}
+
+std::wstring SuiteRegistration::FileDigest(const std::wstring& path) {
+    std::string bytes;
+    if (!tk::ReadFileBytes(path, bytes)) return {};
+    // FNV-1a: a copy replaced with other bytes is told from ours.
+    unsigned long long h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    wchar_t text[40];
+    swprintf(text, 40, L"%016llx-%llx", h, (unsigned long long)bytes.size());
+    return text;
+}
+
+bool SuiteRegistration::AfterInstall(const std::wstring& version, const NotedInstall& registered, std::wstring& error,
+                                     reg::RegistryTarget& t) {
     error.clear();
-    const std::wstring folder = Folder(suiteFolder);
+    const std::wstring folder = Folder(registered.suite), record = RecordKey(version);
     if (Failed(t.Write(Base(version) + kEnvironment, kOrnDev, TextValue(REG_SZ, folder)), L"无法设置 OrnDEV", error))
         return false;
-    if (NotedWin64(version).value_or(false)) win64 = true;
-    Raw flag{REG_DWORD, {BYTE(win64 ? 1 : 0), 0, 0, 0}};
-    return !Failed(t.Write(RecordKey(version), kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error) &&
-           !Failed(t.Write(RecordKey(version), kWin64, flag), L"无法记录安装的目录", error);
+    // An install again over a noted one leaves what that one registered in place.
+    std::wstring problem;
+    const bool noted = NoteStateIn(version, t, problem) == NoteState::Valid;
+    NotedInstall n = noted ? NoteIn(version, t) : NotedInstall{};
+    if (noted && !SameFolder(n.suite, folder)) n = NotedInstall{};
+    n.win64 = n.win64 || registered.win64;
+    n.cpp = n.cpp || registered.cpp;
+    n.debugDcu = n.debugDcu || registered.debugDcu;
+    AddOnce(n.known, registered.known);
+    AddOnce(n.known64, registered.known64);
+    std::vector<std::wstring> items, copies;
+    for (const auto& i : n.items) items.push_back(i.key + kSeparator + i.valueName + kSeparator + i.item);
+    for (const auto& i : registered.items) AddOnce(items, {i.key + kSeparator + i.valueName + kSeparator + i.item});
+    // A copy written again: its new digest.
+    for (const auto& c : registered.copies) copies.push_back(c.path + kSeparator + c.digest);
+    for (const auto& c : n.copies)
+        if (std::none_of(registered.copies.begin(), registered.copies.end(),
+                         [&](const NotedInstall::Copy& r) { return SameName(r.path, c.path); }))
+            copies.push_back(c.path + kSeparator + c.digest);
+    const std::wstring what = L"无法记录安装的内容";
+    if (Failed(t.Write(record, kSuite, TextValue(REG_SZ, folder)), L"无法记录安装的目录", error) ||
+        Failed(t.Write(record, kWin64, Flag(n.win64)), what, error) ||
+        Failed(t.Write(record, kCpp, Flag(n.cpp)), what, error) ||
+        Failed(t.Write(record, kDebugDcu, Flag(n.debugDcu)), what, error))
+        return false;
+    if (!registered.listed) return true;
+    return !Failed(t.Write(record, kKnown, ListValue(n.known)), what, error) &&
+           !Failed(t.Write(record, kKnown64, ListValue(n.known64)), what, error) &&
+           !Failed(t.Write(record, kItems, ListValue(items)), what, error) &&
+           !Failed(t.Write(record, kCopies, ListValue(copies)), what, error);
 }
 
 bool SuiteRegistration::AfterUninstall(const std::wstring& version, const std::wstring& suiteFolder, Given& given,

@@ -20,6 +20,26 @@
 
 #include "registry/ChangeList.h"
 
+// What an install registered and how, as its note keeps it: the folder,
+// the parts (Win64, C++Builder files, debug units), and (from notes that
+// list them) each Known Packages entry, each list item the install added
+// (not those the user had before) and each file it copied for the 64-bit
+// IDE with the digest of the bytes it wrote.
+struct NotedInstall {
+    std::wstring suite;  // without a trailing backslash
+    bool win64 = false, cpp = false, debugDcu = false;
+    bool listed = false;  // the lists below are the install's
+    std::vector<std::wstring> known, known64;  // value names: the .bpl files
+    struct Item {
+        std::wstring key, valueName, item;  // key relative to the version's base key
+    };
+    std::vector<Item> items;
+    struct Copy {
+        std::wstring path, digest;
+    };
+    std::vector<Copy> copies;
+};
+
 class SuiteRegistration {
 public:
     SuiteRegistration() = delete;
@@ -46,6 +66,10 @@ public:
     // The suite folder a valid note says the install registered (no trailing
     // backslash); empty without one.
     static std::optional<std::wstring> NotedSuite(const std::wstring& version);
+    // The note, when it is valid.
+    static std::optional<NotedInstall> ReadNote(const std::wstring& version);
+    // What identifies a file's bytes in a note; empty when it cannot be read.
+    static std::wstring FileDigest(const std::wstring& path);
     // Deletes the version's note.
     static void DiscardNote(const std::wstring& version);
 
@@ -60,8 +84,18 @@ public:
     // the Win64 folders were registered too (kept once noted: an install
     // again over it leaves them in place).
     // On a picture of the registry, it shows what it would do.
+    // The parts and lists of `registered` go into the note beside those it
+    // holds already (an install again over it adds to them).
+    static bool AfterInstall(const std::wstring& version, const NotedInstall& registered, std::wstring& error,
+                             reg::RegistryTarget& target = reg::LiveRegistry());
+    // The folder and Win64 alone, no lists.
     static bool AfterInstall(const std::wstring& version, const std::wstring& suiteFolder, bool win64,
-                             std::wstring& error, reg::RegistryTarget& target = reg::LiveRegistry());
+                             std::wstring& error, reg::RegistryTarget& target = reg::LiveRegistry()) {
+        NotedInstall n;
+        n.suite = suiteFolder;
+        n.win64 = win64;
+        return AfterInstall(version, n, error, target);
+    }
 
     enum class Given { Back, NoRecord, OtherSuite };
     // After the uninstall script of `suiteFolder`: with a note of that suite's

@@ -18,6 +18,7 @@ struct ResolvedStep;
 struct SelectedIde {
     int listIndex;
     InstalledIde ide;
+    InstalledParts kept{};  // what an update keeps of the install its uninstall takes
 };
 
 // Everything an operation runs on.

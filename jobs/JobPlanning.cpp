@@ -86,7 +86,9 @@ std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const
     QuietEvents quiet;
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
-        VersionJob job{selected.ide, request.suite, request.options, request.ides.size() - pos, quiet, {}, {}, {}};
+        VersionJob job{selected.ide, request.suite, WithParts(request.options, selected.kept), request.ides.size() - pos,
+                       quiet, {}, {}, {}};
+        job.kept = selected.kept;
         const PreCheck check = op.prepare(job);
         if (check == PreCheck::EndLoop || check == PreCheck::Refuse) break;
         if (check != PreCheck::GoOn) continue;
@@ -108,8 +110,10 @@ void JobEngine::Plan(ActiveRun& run) {
     for (size_t pos = 0; pos < request.ides.size(); ++pos) {
         const SelectedIde& selected = request.ides[pos];
         const std::wstring& v = selected.ide.version;
-        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite, request.options,
+        auto job = std::make_unique<VersionJob>(VersionJob{selected.ide, request.suite,
+                                                           WithParts(request.options, selected.kept),
                                                            request.ides.size() - pos, events_, {}, {}, {}});
+        job->kept = selected.kept;
         // What a pre-check decided, for the loop: false ends it.
         auto goesOn = [&](PreCheck check) {
             if (check == PreCheck::Skip || check == PreCheck::EndLoop) events_.VersionEnded(v, VersionState::Skipped, 0);
@@ -151,6 +155,12 @@ void JobEngine::Plan(ActiveRun& run) {
             const PreCheck known = run.op.changesKnown ? run.op.changesKnown(*job) : PreCheck::GoOn;
             if (!goesOn(known)) break;
             if (known != PreCheck::GoOn) continue;
+            // The decision changed what runs (copies put back alone).
+            if (job->stepsChanged) {
+                steps.clear();
+                undo.clear();
+                Resolve(run.op, *job, *suiteForm, tempFolder_, steps, undo, error);
+            }
             if (run.dryRun) {
                 ShowChanges(events_, v, job->changes, job->fileChanges);
                 events_.VersionEnded(v, VersionState::Previewed, 0);

@@ -13,6 +13,9 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
+#include "registry/ListValue.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -216,23 +219,46 @@ PreCheck WarnOrAsk(VersionJob& job, const std::wstring& firstLine, const std::ws
     return answer == IDYES ? PreCheck::Skip : PreCheck::EndLoop;
 }
 
+bool SamePath(const std::wstring& a, const std::wstring& b) { return listvalue::SameItem(a, b); }
+
+// The entries of the version's "Known Packages" whose files are in the
+// install's BPL folder and that `known` lacks: a package the source no
+// longer has is taken back too.
+void AddListedFromFolder(const std::wstring& ideKey, const std::wstring& bplFolder, std::vector<KnownPackage>& known) {
+    for (const KnownPackage& k : ListedPackages(ideKey + L"\\Known Packages")) {
+        if (!SamePath(tk::ExtractFilePath(k.bpl), bplFolder + L"\\")) continue;
+        if (std::none_of(known.begin(), known.end(), [&](const KnownPackage& o) { return SamePath(o.bpl, k.bpl); }))
+            known.push_back(k);
+    }
+}
+
+// The registry step of a version, written from the registration.
+void AddRegistryStep(VersionJob& job, const Registration& g, bool uninstall, bool win32) {
+    VersionStep step{nullptr, RegistrationScript(g, CP_ACP, uninstall), RegistryCalls(g, uninstall)};
+    step.platform = win32 ? L"" : Win64PlatformName;
+    step.name = L"注册表";
+    job.steps.push_back(std::move(step));
+}
+
+void AddCopyLine(VersionJob& job, bool install, size_t copies, const std::wstring& folder) {
+    if (copies)
+        job.fileChanges.push_back(install ? L"将把" + std::to_wstring(copies) + L"个64位包文件复制到64位IDE的包目录" + folder
+                                          : L"将从64位IDE的包目录" + folder + L"删除" + std::to_wstring(copies) +
+                                                L"个包文件");
+}
+
 // The registry scripts of a version: the template's (Win32) with a
-// generated Win64 one beside it, or all generated from the release. The
-// list values an install would extend are checked first.
-PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
+// generated Win64 one beside it, or all generated from the release (read
+// from `releaseFrom`, the paths those of the job's folder). The list values
+// an install would extend are checked first, and what it registers is kept
+// for its note.
+PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const SuiteFolder& releaseFrom) {
     const bool install = kind == OperationKind::Install;
-    auto generate = [&](const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request) {
-        // The registry work of the version, one step: the script, written
-        // from the list of its calls.
-        VersionStep step{nullptr,
-                         install ? GenerateInstallScript(release, plan, request)
-                                 : GenerateUnInstallScript(release, plan, request),
-                         RegistryCalls(release, plan, request, !install)};
-        step.platform = request.win32 ? L"" : Win64PlatformName;
-        step.name = L"注册表";
-        job.steps.push_back(std::move(step));
-    };
     std::vector<std::wstring> copiedFrom;  // the files the 64-bit IDE's copies are made from
+    job.registered = NotedInstall{};
+    job.registered.suite = job.suite.WithoutBackSlash();
+    job.registered.win64 = win64;
+    job.copies.clear();
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.steps.push_back({OperationFor(kind).resource, {}});
@@ -240,25 +266,40 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
             // Only list values: the Win64 packages are no design-time ones.
-            generate(SuiteRelease{}, BuildPlan{}, request);
+            AddRegistryStep(job, RegistrationOf(SuiteRelease{}, BuildPlan{}, request), !install, false);
         }
     } else {
         SuiteRelease release;
         BuildPlan plan;
         ScriptRequest request;
-        if (!PlanRelease(job, release, plan) || !MakeScriptRequest(job, true, win64, request)) return PreCheck::Skip;
+        if (!PlanRelease(job, release, plan, releaseFrom) || !MakeScriptRequest(job, true, win64, request))
+            return PreCheck::Skip;
         ServeFurtherBuilds(job, kind, release, request);
         KeepForeignCopies(job, kind, release, plan, request);
-        generate(release, plan, request);
+        if (install) KeepUsersItems(job, request);
+        Registration g = RegistrationOf(release, plan, request);
+        if (!install)
+            AddListedFromFolder(request.ideKey, OutputFoldersFor(request.suiteFolder, request.suffix, PlatformName).bpl,
+                                g.known);
+        AddRegistryStep(job, g, !install, true);
         job.fileChanges.clear();
-        const std::vector<FileCopy> copied = Ide64PackageCopies(release, plan, request);
-        for (const FileCopy& c : copied) copiedFrom.push_back(c.from);
-        const size_t copies = copied.size();
-        if (copies)
-            job.fileChanges.push_back(
-                install ? L"将把" + std::to_wstring(copies) + L"个64位包文件复制到64位IDE的包目录" + request.ide64PackageFolder
-                        : L"将从64位IDE的包目录" + request.ide64PackageFolder + L"删除" + std::to_wstring(copies) +
-                              L"个包文件");
+        for (const FileCopy& c : g.copies) {
+            copiedFrom.push_back(c.from);
+            job.copies.push_back({c.from, c.to});
+        }
+        AddCopyLine(job, install, g.copies.size(), request.ide64PackageFolder);
+        // What the install registers, for its note.
+        NotedInstall& n = job.registered;
+        n.listed = true;
+        n.cpp = request.cpp;
+        n.debugDcu = request.debugDcu;
+        for (const KnownPackage& k : g.known) n.known.push_back(k.bpl);
+        for (const KnownPackage& k : g.known64) n.known64.push_back(k.bpl);
+        const std::wstring base = request.ideKey + L"\\";
+        for (const PathAddition& a : g.additions)
+            for (const auto& item : a.items)
+                n.items.push_back({a.key.substr(base.size()), a.valueName, item});
+        for (const FileCopy& c : g.copies) n.copies.push_back({c.to, SuiteRegistration::FileDigest(c.from)});
     }
     if (!install) return PreCheck::GoOn;
     // What the install's own calls register and leave, played alone on the
@@ -275,14 +316,195 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
     return PreCheck::GoOn;
 }
 
+PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64) {
+    return RegistryScripts(job, kind, win64, job.suite);
+}
+
+// The 64-bit IDE's copies the note names that an uninstall may delete: each
+// one whose bytes are still those the install wrote, and none while another
+// user of the machine may still load them (or nothing can be known of one).
+std::vector<FileCopy> NotedCopiesToDelete(VersionJob& job, const NotedInstall& note, const std::wstring& ideKey) {
+    std::vector<FileCopy> out;
+    const std::wstring& v = job.ide.version;
+    std::vector<const NotedInstall::Copy*> there;
+    for (const auto& c : note.copies)
+        if (tk::FileExists(c.path)) there.push_back(&c);
+    if (there.empty()) return out;
+    const std::wstring folder = tk::ExtractFilePath(there.front()->path);
+    if (!KeepForOtherUsers(job, ideKey, folder, there.size()))
+        for (const NotedInstall::Copy* c : there) {
+            if (SuiteRegistration::FileDigest(c->path) == c->digest) {
+                out.push_back({L"", c->path});
+                continue;
+            }
+            NoteVersion(job, L"Delphi " + v + L"的64位IDE的包目录中的" + c->path +
+                                 L"已不是本程序安装时复制的文件（内容已改变），保留此文件。");
+        }
+    return out;
+}
+
+// An uninstall of what the note says was installed: its entries and items
+// as far as the registry still holds them, and the copies it may delete.
+// Where the folder given now has no package of an entry, it says so.
+PreCheck NotedUninstall(VersionJob& job, const NotedInstall& note, const SuiteFolder& given) {
+    const std::wstring& v = job.ide.version;
+    ScriptRequest request;
+    if (!MakeScriptRequest(job, true, note.win64 && DelphiVersion::HasWin64(v), request)) return PreCheck::Skip;
+    Registration g;
+    g.ideKey = request.ideKey;
+    g.suiteFolder = request.suiteFolder;
+    const std::wstring base = request.ideKey + L"\\";
+    auto listed = [](const std::vector<std::wstring>& names, const std::wstring& key) {
+        std::vector<KnownPackage> out;
+        const std::vector<KnownPackage> now = ListedPackages(key);
+        for (const auto& name : names)
+            for (const KnownPackage& k : now)
+                if (SamePath(k.bpl, name)) out.push_back(k);
+        return out;
+    };
+    g.known = listed(note.known, base + L"Known Packages");
+    AddListedFromFolder(request.ideKey, OutputFoldersFor(request.suiteFolder, request.suffix, PlatformName).bpl, g.known);
+    g.known64 = listed(note.known64, base + KnownPackages64Key);
+    for (const auto& i : note.items) {
+        const std::wstring key = base + i.key;
+        const std::vector<std::wstring> items = listvalue::SplitList(CurrentListValue(key, i.valueName));
+        if (std::none_of(items.begin(), items.end(), [&](const std::wstring& n) { return listvalue::SameItem(n, i.item); }))
+            continue;
+        auto same = [&](const PathAddition& a) { return SamePath(a.key, key) && SamePath(a.valueName, i.valueName); };
+        auto at = std::find_if(g.additions.begin(), g.additions.end(), same);
+        if (at == g.additions.end()) g.additions.push_back({key, i.valueName, {i.item}});
+        else at->items.push_back(i.item);
+    }
+    g.copies = NotedCopiesToDelete(job, note, request.ideKey);
+    if (!g.copies.empty()) g.copyFolder = tk::ExtractFilePath(g.copies.front().to);
+    AddRegistryStep(job, g, true, true);
+    job.fileChanges.clear();
+    AddCopyLine(job, false, g.copies.size(), g.copyFolder.empty() ? g.copyFolder : g.copyFolder.substr(0, g.copyFolder.size() - 1));
+
+    // Entries the given folder's release no longer has a package for.
+    if (given.Empty()) return PreCheck::GoOn;
+    const SuiteRelease release = ReadSuiteRelease(given.Path(), request.suffix, ReleaseSymbols(v));
+    if (!release.Covers()) return PreCheck::GoOn;
+    std::vector<std::wstring> gone;
+    for (const auto& name : note.known) {
+        const std::wstring file = tk::ExtractFileName(name);
+        if (std::none_of(release.packages.begin(), release.packages.end(), [&](const PackageFile& p) {
+                return SamePath(p.BplFileName(request.packageVersion), file);
+            }))
+            gone.push_back(file);
+    }
+    if (!gone.empty()) {
+        std::wstring names;
+        for (size_t i = 0; i < gone.size() && i < 3; ++i) names += (i ? L"、" : L"") + gone[i];
+        if (gone.size() > 3) names += L"等";
+        NoteVersion(job, L"安装记录中Dev的" + v + L"版本有" + std::to_wstring(gone.size()) + L"个包在Dev源代码目录" +
+                             given.WithoutBackSlash() + L"中已没有（" + names + L"），仍按安装记录卸载。");
+    }
+    return PreCheck::GoOn;
+}
+
+// What an uninstall takes back: what the install note says was installed,
+// from the folder it was installed from, whatever folder is given (said
+// when they differ). Without a note that lists it: the release's entries,
+// read from the noted folder (or the given one when that one is gone).
+PreCheck UninstallScripts(VersionJob& job, bool tell) {
+    const std::wstring& v = job.ide.version;
+    const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(v);
+    const SuiteFolder given = job.suite;
+    if (note && !note->suite.empty() && !SamePath(note->suite, given.WithoutBackSlash())) {
+        if (tell)
+            NoteVersion(job, L"安装记录表明Dev的" + v + L"版本是从" + note->suite + L"安装的，不是所给的" +
+                                 given.WithoutBackSlash() + L"，按安装记录卸载。");
+        job.suite = SuiteFolder(note->suite);
+    }
+    if (note && note->listed && !DelphiVersion::UsesTemplates(v))
+        return NotedUninstall(job, *note, tell ? given : SuiteFolder());
+    const bool win64 = DelphiVersion::HasWin64(v) && (note ? note->win64 : Win64Built(job));
+    return RegistryScripts(job, OperationKind::Uninstall, win64,
+                           tk::DirectoryExists(job.suite.WithoutBackSlash()) ? job.suite : given);
+}
+
 bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
 
-// Whatever the option says now or the output folders show: what the
-// install noted. An install without a note (made before notes were kept)
-// added the Win64 folders only when they were built.
-bool UninstallsWin64(const VersionJob& job) {
-    const std::wstring& v = job.ide.version;
-    return DelphiVersion::HasWin64(v) && SuiteRegistration::NotedWin64(v).value_or(Win64Built(job));
+// The 64-bit IDE's copies this install makes that are not there with the
+// bytes it would write: the install copies them again, the registry as it is.
+bool CopiesMissing(VersionJob& job) {
+    std::vector<std::pair<std::wstring, std::wstring>> missing;
+    for (const auto& [from, to] : job.copies)
+        if (!tk::FileExists(to) || SuiteRegistration::FileDigest(to) != SuiteRegistration::FileDigest(from))
+            missing.push_back({from, to});
+    if (missing.empty()) return false;
+    Registration g;
+    g.copyFolder = tk::ExtractFilePath(missing.front().second);
+    g.copyFolder.pop_back();
+    for (const auto& [from, to] : missing) g.copies.push_back({from, to});
+    job.steps.clear();
+    job.stepsChanged = true;
+    AddRegistryStep(job, g, false, true);
+    job.steps.back().name = L"复制文件";
+    job.fileChanges.clear();
+    AddCopyLine(job, true, missing.size(), g.copyFolder);
+    NoteVersion(job, L"Dev的" + job.ide.version + L"版本的注册表已按相同方式安装，但64位IDE的包目录中缺少" +
+                         std::to_wstring(missing.size()) + L"个包文件（或内容不同），将重新复制。");
+    return true;
+}
+
+// An uninstall that would leave the suite's design packages registered
+// (entries of another folder or tool) does not pass for done: it names them.
+PreCheck SuitePackagesLeft(VersionJob& job) {
+    std::vector<std::wstring> deleted;
+    bool known = false;  // the calls are the step's data (not a template's, read later)
+    for (const VersionStep& step : job.steps)
+        for (const reg::RegistryCall& c : step.calls) {
+            known = true;
+            if (c.form == reg::RegistryCall::Delete && c.keyPath.ends_with(L"\\Known Packages")) deleted.push_back(c.name);
+        }
+    if (!known || DelphiVersion::UsesTemplates(job.ide.version)) return PreCheck::GoOn;
+    std::vector<std::wstring> left;
+    bool takesAny = false;  // of the entries there now
+    for (const KnownPackage& k : ListedPackages(DelphiVersion::RegistryBaseKey(job.ide.version) + L"\\Known Packages")) {
+        const bool taken =
+            std::any_of(deleted.begin(), deleted.end(), [&](const std::wstring& d) { return SamePath(d, k.bpl); });
+        takesAny = takesAny || taken;
+        const std::wstring file = tk::LowerAscii(tk::ExtractFileName(k.bpl));
+        if (file.find(L"dclcx") == std::wstring::npos && file.find(L"dcldx") == std::wstring::npos) continue;
+        if (!taken) left.push_back(k.bpl);
+    }
+    if (left.empty()) return PreCheck::GoOn;
+    std::wstring names;
+    for (size_t i = 0; i < left.size() && i < 3; ++i) names += (i ? L"、" : L"") + left[i];
+    if (left.size() > 3) names += L"等";
+    const std::wstring message = L"Dev的" + job.ide.version + L"版本的Known Packages中有" + std::to_wstring(left.size()) +
+                                 L"个Dev的包不是按安装记录或此Dev源代码目录安装的（" + names + L"），卸载后仍会留下，请自行删除它们。";
+    if (takesAny) {
+        NoteVersion(job, message);
+        return PreCheck::GoOn;
+    }
+    RefuseVersion(job, message + L"此版本未卸载！");
+    return PreCheck::Skip;
+}
+
+// The parts the version is installed with that this install would leave
+// out, named; it goes on only when the user says so.
+PreCheck AskForDroppedParts(VersionJob& job, const InstalledParts& wanted, bool wantedIde64) {
+    const NotedInstall& n = job.registered;
+    std::vector<std::wstring> dropped;
+    if (wanted.win64 && DelphiVersion::HasWin64(job.ide.version) && !n.win64) dropped.push_back(L"64位版本");
+    if (wantedIde64 && n.known64.empty() && n.win64) dropped.push_back(L"64位IDE的包");
+    if (wanted.cpp && n.listed && !n.cpp) dropped.push_back(L"C++Builder文件");
+    if (wanted.debugDcu && n.listed && !n.debugDcu) dropped.push_back(L"调试版DCU");
+    if (dropped.empty()) return PreCheck::GoOn;
+    std::wstring names;
+    for (const auto& d : dropped) names += (names.empty() ? L"" : L"、") + d;
+    const std::wstring message = L"Dev的" + job.ide.version + L"版本现在安装有" + names + L"，这次安装将不再包括（原因见日志）。";
+    if (job.options.dryRun) {
+        NoteVersion(job, message);
+        return PreCheck::GoOn;
+    }
+    const int answer = job.events.Ask(message + L"\r\n是否仍然安装？", L"警告", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    if (answer == IDYES) return PreCheck::GoOn;
+    RefuseVersion(job, message + L"此版本未安装。");
+    return PreCheck::Skip;
 }
 
 PreCheck PrepareInstall(VersionJob& job) {
@@ -293,10 +515,20 @@ PreCheck PrepareInstall(VersionJob& job) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");
     }
+    // The parts the version is installed with stay; the options add to them.
+    InstalledParts wanted = job.kept;
+    bool wantedIde64 = false;
     if (IsSuiteInstalled(v)) {
+        if (const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(v)) {
+            wanted = {wanted.win64 || note->win64, wanted.cpp || note->cpp, wanted.debugDcu || note->debugDcu};
+            wantedIde64 = !note->known64.empty();
+            job.options = WithParts(job.options, wanted);
+        }
         // What installing again changes: the uninstall undone, then the install.
-        if (RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job)) != PreCheck::GoOn)
-            return PreCheck::Skip;
+        const SuiteFolder suite = job.suite;
+        const PreCheck undo = UninstallScripts(job, false);
+        job.suite = suite;
+        if (undo != PreCheck::GoOn) return PreCheck::Skip;
         job.undoScripts = std::move(job.steps);
         job.steps.clear();
         job.undoAfterScripts = AfterUninstall;
@@ -307,7 +539,9 @@ PreCheck PrepareInstall(VersionJob& job) {
         win64 = false;
     }
     job.win64 = win64;
-    return RegistryScripts(job, OperationKind::Install, win64);
+    const PreCheck check = RegistryScripts(job, OperationKind::Install, win64);
+    if (check != PreCheck::GoOn) return check;
+    return AskForDroppedParts(job, wanted, wantedIde64);
 }
 
 // A line for the log and the status: the operation ends as a stop does.
@@ -340,6 +574,8 @@ PreCheck InstallChangesKnown(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (job.undoScripts.empty() || job.options.update) return PreCheck::GoOn;
     if (job.changes.Empty()) {
+        // The registry as this install leaves it; files it names may still be gone.
+        if (CopiesMissing(job)) return PreCheck::GoOn;
         const std::wstring message = L"Dev的" + v + L"版本已按相同方式安装，无需修改。";
         job.events.Status(message);
         job.events.Log(message);
@@ -366,10 +602,22 @@ PreCheck BeforeInstall(VersionJob& job) {
 
 bool AfterInstall(VersionJob& job, reg::RegistryTarget& target) {
     std::wstring error;
-    if (SuiteRegistration::AfterInstall(job.ide.version, job.suite.WithoutBackSlash(), job.win64, error, target))
-        return true;
-    job.events.Log(OperationFor(OperationKind::Install).errorPrefix + error);
-    return false;
+    NotedInstall registered = job.registered;
+    registered.suite = job.suite.WithoutBackSlash();
+    registered.win64 = job.win64;
+    if (!SuiteRegistration::AfterInstall(job.ide.version, registered, error, target)) {
+        job.events.Log(OperationFor(OperationKind::Install).errorPrefix + error);
+        return false;
+    }
+    // Read back once the scripts ran: every file the install registered is there.
+    if (&target != &reg::LiveRegistry()) return true;
+    std::vector<std::wstring> missing;
+    for (const auto* list : {&registered.known, &registered.known64})
+        for (const auto& file : *list)
+            if (!tk::FileExists(file)) missing.push_back(file);
+    for (const auto& file : missing)
+        job.events.Log(OperationFor(OperationKind::Install).errorPrefix + L"已注册的文件不存在：" + file);
+    return missing.empty();
 }
 
 bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target) {
@@ -388,7 +636,9 @@ PreCheck PrepareUninstall(VersionJob& job) {
         job.events.Tell(std::wstring(kFound) + v + L"版本未安装，无需卸载！！", L"信息", MB_ICONINFORMATION);
         return PreCheck::Done;
     }
-    return RegistryScripts(job, OperationKind::Uninstall, UninstallsWin64(job));
+    const PreCheck check = UninstallScripts(job, true);
+    if (check != PreCheck::GoOn) return check;
+    return SuitePackagesLeft(job);
 }
 
 // A row with the texts every operation makes alike from its verb.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment/IdeDiscovery.h"
+#include "environment/SuiteRegistration.h"
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
@@ -37,6 +38,18 @@ struct JobOptions {
     // whole update changes.
     bool update = false;
 };
+
+// The parts a version is installed with, which installing it again (or an
+// update) keeps: the command line's options add to them.
+struct InstalledParts {
+    bool win64 = false, cpp = false, debugDcu = false;
+};
+inline JobOptions WithParts(JobOptions o, const InstalledParts& p) {
+    o.win64 = o.win64 || p.win64;
+    o.cppBuilder = o.cppBuilder || p.cpp;
+    o.debugDcu = o.debugDcu || p.debugDcu;
+    return o;
+}
 
 // What a version's pre-check decides.
 enum class PreCheck {
@@ -78,8 +91,11 @@ struct VersionStep {
 // What a version's pre-check sees, and the values it fills in.
 struct VersionJob {
     const InstalledIde& ide;
-    const SuiteFolder& suite;
-    const JobOptions& options;
+    // The folder the scripts name: an uninstall's is the one the version was
+    // installed from.
+    SuiteFolder suite;
+    // The request's options, with the parts the version is installed with.
+    JobOptions options;
     size_t remaining;  // ticked versions from this one on, itself included
     JobEvents& events;
     ReplaceList placeholders;
@@ -107,6 +123,15 @@ struct VersionJob {
     // What the scripts change beside the registry (the 64-bit IDE's package
     // copies), one line each, shown with the registry changes.
     std::vector<std::wstring> fileChanges;
+    // The parts to keep beyond the options (an update's, noted before its
+    // uninstall took the note).
+    InstalledParts kept;
+    // What an install registers, for its note; the 64-bit IDE's copies it
+    // makes (from, to).
+    NotedInstall registered;
+    std::vector<std::pair<std::wstring, std::wstring>> copies;
+    // `changesKnown` replaced the steps: they are resolved again.
+    bool stepsChanged = false;
 };
 
 // The mark in the name of an old output tree set aside to be deleted.

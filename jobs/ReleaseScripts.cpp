@@ -1,17 +1,22 @@
 #include "jobs/ReleaseScripts.h"
 
-#include "jobs/ScriptJob.h"
+#include <algorithm>
 
+#include "jobs/ResolvedStep.h"
+#include "jobs/ScriptJob.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
+#include "environment/IdeDiscovery.h"
+#include "environment/OtherUsers.h"
 #include "environment/SuiteRegistration.h"
 #include "platform/DirectoryEx.h"
 #include "registry/ListValue.h"
 #include "registry/Registry.h"
 #include "registry/ToolArguments.h"
-#include "scripts/ScriptCalls.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +35,17 @@ std::wstring CurrentValue(const std::wstring& key, const std::wstring& name) {
 }
 
 }  // namespace
+
+std::wstring CurrentListValue(const std::wstring& key, const std::wstring& name) { return CurrentValue(key, name); }
+
+std::vector<KnownPackage> ListedPackages(const std::wstring& key) {
+    std::vector<KnownPackage> out;
+    // A list that cannot be read holds nothing to take back.
+    reg::KeyContents list;
+    reg::ReadKey(HKEY_CURRENT_USER, key, list);
+    for (const auto& [name, value] : list.values) out.push_back({name, reg::TextOf(value)});
+    return out;
+}
 
 void RefuseVersion(VersionJob& job, const std::wstring& message) {
     job.events.Status(message);
@@ -186,12 +202,24 @@ void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& 
     if (!request.ide64 || kind == OperationKind::Compile) return;
     const bool install = kind == OperationKind::Install;
     const bool noted = SuiteRegistration::NotedWin64(job.ide.version).value_or(false) && Ide64Registered(release, request);
-    if (noted) return;
+    if (noted && install) return;
     std::vector<std::wstring> kept;
-    for (const FileCopy& c : Ide64PackageCopies(release, plan, request)) {
+    const std::vector<FileCopy> copies = Ide64PackageCopies(release, plan, request);
+    if (!install) {
+        size_t there = 0;
+        for (const FileCopy& c : copies) there += tk::FileExists(c.to);
+        if (there && KeepForOtherUsers(job, request.ideKey, request.ide64PackageFolder, there)) {
+            for (const FileCopy& c : copies) kept.push_back(c.to);
+            request.ide64Kept = std::move(kept);
+            return;
+        }
+    }
+    for (const FileCopy& c : copies) {
         if (!tk::FileExists(c.to)) continue;
         std::string ours, there;
         if (tk::ReadFileBytes(c.from, ours) && tk::ReadFileBytes(c.to, there) && ours == there) continue;
+        // Noted copies whose output is gone: what the install copied goes.
+        if (noted && !tk::FileExists(c.from)) continue;
         if (install) {
             NoteVersion(job, L"Delphi " + job.ide.version + L"的64位IDE的包目录中已有不是本程序安装的同名文件" + c.to +
                                  L"，不安装到64位IDE。");
@@ -203,15 +231,64 @@ void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& 
     request.ide64Kept = std::move(kept);
 }
 
+bool KeepForOtherUsers(VersionJob& job, const std::wstring& ideKey, const std::wstring& folder, size_t count) {
+    std::wstring dir = folder;
+    while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+    const OtherUsersOfFolder others = OtherUsersNaming(ideKey, KnownPackages64Key, dir);
+    if (!others.Any()) return false;
+    auto join = [](const std::vector<std::wstring>& sids) {
+        std::wstring text;
+        for (const auto& s : sids) text += (text.empty() ? L"" : L"、") + s;
+        return text;
+    };
+    std::wstring why;
+    if (!others.naming.empty()) why = L"其他用户（" + join(others.naming) + L"）的64位IDE仍注册着其中的包";
+    if (!others.unknown.empty())
+        why += (why.empty() ? L"" : L"；") + std::wstring(L"无法读取其他用户（") + join(others.unknown) +
+               L"）的注册表，不能确定他们是否仍在使用";
+    NoteVersion(job, L"Delphi " + job.ide.version + L"的64位IDE的包目录" + dir + L"为本机所有用户共用，其中的" +
+                         std::to_wstring(count) + L"个包文件保留未删除：" + why + L"。");
+    return true;
+}
+
+void KeepUsersItems(VersionJob& job, ScriptRequest& request) {
+    request.usersItems.clear();
+    const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(job.ide.version);
+    // An install again over one whose note lists nothing: what is there is ours.
+    if (IsSuiteInstalled(job.ide.version) && !(note && note->listed)) return;
+    const std::wstring base = request.ideKey + L"\\";
+    for (const PathAddition& a : InstallPathAdditions(request)) {
+        // The C++ paths; the other lists take our items after the user's
+        // as the templates have always added them.
+        if (a.key.find(L"\\" + CppPathsKey + L"\\") == std::wstring::npos) continue;
+        const std::vector<std::wstring> now = listvalue::SplitList(CurrentValue(a.key, a.valueName));
+        for (const auto& item : a.items) {
+            if (std::none_of(now.begin(), now.end(), [&](const std::wstring& n) { return listvalue::SameItem(n, item); }))
+                continue;
+            const bool ours = note && note->listed &&
+                              std::any_of(note->items.begin(), note->items.end(), [&](const NotedInstall::Item& i) {
+                                  return listvalue::SameItem(base + i.key, a.key) &&
+                                         listvalue::SameItem(i.valueName, a.valueName) &&
+                                         listvalue::SameItem(i.item, item);
+                              });
+            if (!ours) request.usersItems.push_back({a.key, a.valueName, item});
+        }
+    }
+}
+
 PlatformSymbols ReleaseSymbols(const std::wstring& version) {
     return {DelphiVersion::ConditionalSymbols(version, PlatformName),
             DelphiVersion::ConditionalSymbols(version, Win64PlatformName)};
 }
 
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan) {
+    return PlanRelease(job, release, plan, job.suite);
+}
+
+bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan, const SuiteFolder& from) {
     const std::wstring& v = job.ide.version;
     const std::wstring suffix = DelphiVersion::PackageSuffix(v);
-    release = ReadSuiteRelease(job.suite.Path(), suffix, ReleaseSymbols(v));
+    release = ReadSuiteRelease(from.Path(), suffix, ReleaseSymbols(v));
     if (!release.Covers()) {
         RefuseVersion(job, L"Dev源代码目录中没有" + v + L"版本的包文件（*" + suffix + L".dpk），此Dev版本不支持Delphi " +
                                v + L"，已跳过此版本！");
@@ -227,23 +304,18 @@ bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan) {
 bool RegistryStepCalls(const VersionJob& job, const Operation& op, std::vector<reg::RegistryCall>& calls,
                        std::wstring& error) {
     calls.clear();
-    for (const VersionStep& step : job.steps) {
-        if (!step.resource) {
-            calls.insert(calls.end(), step.calls.begin(), step.calls.end());
-            continue;
-        }
-        std::wstring suite;
-        if (!ToScriptValue(job.suite.WithoutBackSlash(), CP_ACP, suite)) {
-            error = L"目录无法写入批处理文件：" + job.suite.WithoutBackSlash();
-            return false;
-        }
-        std::vector<reg::RegistryCall> read;
-        if (!ReadRegistryCalls(FilledTemplate(step.resource, job.ide.version, op.suitePlaceholder, suite,
-                                              job.placeholders, job.rewrites, op.pathPlaceholders),
-                               L"", read, error))
-            return false;
-        calls.insert(calls.end(), read.begin(), read.end());
+    if (job.steps.empty()) return true;
+    const bool templates =
+        std::any_of(job.steps.begin(), job.steps.end(), [](const VersionStep& step) { return step.resource; });
+    std::wstring suite;
+    if (templates && !ToScriptValue(job.suite.WithoutBackSlash(), CP_ACP, suite)) {
+        error = L"目录无法写入批处理文件：" + job.suite.WithoutBackSlash();
+        return false;
     }
+    // Read as the plan resolves the steps: one reading of a template's calls.
+    std::vector<ResolvedStep> steps;
+    if (!ResolveSteps(op, job, job.steps, suite, true, L"", steps, error)) return false;
+    for (const ResolvedStep& step : steps) calls.insert(calls.end(), step.calls.begin(), step.calls.end());
     return true;
 }
 

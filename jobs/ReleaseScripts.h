@@ -14,6 +14,12 @@ void RefuseVersion(VersionJob& job, const std::wstring& message);
 // The log line alone, for what changes the version's job without ending it.
 void NoteVersion(VersionJob& job, const std::wstring& message);
 
+// A list value's text now (below HKEY_CURRENT_USER); empty when it is not
+// there or is no text.
+std::wstring CurrentListValue(const std::wstring& key, const std::wstring& name);
+// The entries of a "Known Packages" list now: file and description.
+std::vector<KnownPackage> ListedPackages(const std::wstring& key);
+
 // The IDE's command-line compiler is in its bin folder; when not (an
 // edition that has none), the version is refused (compile and install).
 bool HasCompiler(VersionJob& job);
@@ -47,6 +53,16 @@ PlatformSymbols ReleaseSymbols(const std::wstring& version);
 // when the release has no package file for the suffix, or when it cannot be
 // built (each problem named in the log).
 bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan);
+// The same, read from another folder than the job's.
+bool PlanRelease(VersionJob& job, SuiteRelease& release, BuildPlan& plan, const SuiteFolder& from);
+
+// The C++ path items the install would add that the IDE's lists hold
+// already and that no note of ours says we added: the user's, left as they are.
+void KeepUsersItems(VersionJob& job, ScriptRequest& request);
+
+// True (told) when another user of the machine may still load files in the
+// 64-bit IDE's shared package folder: an uninstall then keeps all `count`.
+bool KeepForOtherUsers(VersionJob& job, const std::wstring& ideKey, const std::wstring& folder, size_t count);
 
 // The registry calls of the version's registry steps, in order: a written
 // script's as it was written from them, a template's read from its text

@@ -89,12 +89,17 @@ std::vector<Platform> Platforms(const ScriptRequest& r) {
     return out;
 }
 
+// Registry names and paths as Windows compares them: letter case aside.
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
+}
+
 std::wstring BrowsingItem(const wchar_t* folder) { return L"$(OrnDev)\\" + std::wstring(folder) + L"\\Sources\\"; }
 
 // One registry line per call.
-std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r,
-                            bool uninstall) {
-    const std::vector<reg::RegistryCall> calls = RegistryCalls(release, plan, r, uninstall);
+std::wstring RegistryScript(const Registration& g, UINT codePage, bool uninstall) {
+    const std::vector<reg::RegistryCall> calls = RegistryCalls(g, uninstall);
     auto flag = [](const reg::RegistryCall& c) -> std::wstring {
         switch (c.form) {
         case reg::RegistryCall::Delete: return L"-ud ";
@@ -104,7 +109,7 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
         return L"";
     };
     // The 64-bit IDE loads the copies in its own package folder.
-    const std::vector<FileCopy> copies = Ide64PackageCopies(release, plan, r);
+    const std::vector<FileCopy>& copies = g.copies;
     Lines s;
     Header(s);
     s.Add(L"");
@@ -112,14 +117,14 @@ std::wstring RegistryScript(const SuiteRelease& release, const BuildPlan& plan, 
     auto carried = [&](const std::wstring& text) {
         for (wchar_t ch : text)
             if (ch == L'"' || ch < L' ') return false;
-        return tk::FitsCodePage(text, r.codePage);
+        return tk::FitsCodePage(text, codePage);
     };
     // The files go first on install (nothing is registered that is not
     // there) and last on uninstall (nothing registered is gone).
     auto fileLines = [&] {
         if (copies.empty()) return;
         if (!uninstall) {
-            const std::wstring folder = Quoted(r.ide64PackageFolder);
+            const std::wstring folder = Quoted(g.copyFolder);
             s.Add(L"if not exist " + folder + L" md " + folder);
         }
         for (const FileCopy& c : copies) {
@@ -156,27 +161,47 @@ std::wstring ArgumentText(const std::wstring& value) {
     return out;
 }
 
-std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
-                                             const ScriptRequest& r, bool uninstall) {
+Registration RegistrationOf(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    Registration g;
+    g.ideKey = r.ideKey;
+    if (r.win32) {
+        g.known = KnownPackages(release, plan, r);
+        g.suiteFolder = r.suiteFolder;
+    }
+    g.known64 = KnownPackages64(release, plan, r);
+    g.additions = InstallPathAdditions(r);
+    g.copies = Ide64PackageCopies(release, plan, r);
+    g.copyFolder = r.ide64PackageFolder;
+    return g;
+}
+
+std::vector<reg::RegistryCall> RegistryCalls(const Registration& g, bool uninstall) {
     using Call = reg::RegistryCall;
     // Install adds every entry; uninstall deletes the values it added and
     // takes its items out of the lists.
     const Call::Form valueForm = uninstall ? Call::Delete : Call::Add;
     const Call::Form itemForm = uninstall ? Call::RemoveItem : Call::Add;
     std::vector<Call> calls;
-    const std::wstring root = L"HKEY_CURRENT_USER\\" + r.ideKey;
-    if (r.win32) {
-        for (const KnownPackage& k : KnownPackages(release, plan, r))
-            calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
-        calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", r.suiteFolder});
-    }
-    for (const KnownPackage& k : KnownPackages64(release, plan, r))
+    const std::wstring root = L"HKEY_CURRENT_USER\\" + g.ideKey;
+    for (const KnownPackage& k : g.known) calls.push_back({valueForm, root + L"\\Known Packages", k.bpl, k.description});
+    if (!g.suiteFolder.empty())
+        calls.push_back({valueForm, root + L"\\Environment Variables", L"OrnDEV", g.suiteFolder});
+    for (const KnownPackage& k : g.known64)
         calls.push_back({valueForm, root + L"\\" + KnownPackages64Key, k.bpl, k.description});
-    for (const auto& a : InstallPathAdditions(r))
+    for (const auto& a : g.additions)
         for (const auto& item : a.items) calls.push_back({itemForm, L"HKEY_CURRENT_USER\\" + a.key, a.valueName, item});
     // The script hands each over whole: as a quoted argument, or escaped
     // where quoting or its code page would change it (RegistryScript).
     return calls;
+}
+
+std::vector<reg::RegistryCall> RegistryCalls(const SuiteRelease& release, const BuildPlan& plan,
+                                             const ScriptRequest& r, bool uninstall) {
+    return RegistryCalls(RegistrationOf(release, plan, r), uninstall);
+}
+
+std::wstring RegistrationScript(const Registration& g, UINT codePage, bool uninstall) {
+    return RegistryScript(g, codePage, uninstall);
 }
 
 OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
@@ -270,6 +295,14 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
                 out.push_back({key, v.libraryPath, {f.cppLib}});
             }
     }
+    // The user's own items of the same text stay as they are.
+    for (PathAddition& a : out)
+        std::erase_if(a.items, [&](const std::wstring& item) {
+            return std::any_of(r.usersItems.begin(), r.usersItems.end(), [&](const ScriptRequest::ListItem& u) {
+                return SameText(u.key, a.key) && SameText(u.valueName, a.valueName) && SameText(u.item, item);
+            });
+        });
+    std::erase_if(out, [](const PathAddition& a) { return a.items.empty(); });
     return out;
 }
 
@@ -347,9 +380,9 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
 }
 
 std::wstring GenerateInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
-    return RegistryScript(release, plan, r, false);
+    return RegistryScript(RegistrationOf(release, plan, r), r.codePage, false);
 }
 
 std::wstring GenerateUnInstallScript(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
-    return RegistryScript(release, plan, r, true);
+    return RegistryScript(RegistrationOf(release, plan, r), r.codePage, true);
 }

@@ -43,6 +43,12 @@ struct ScriptRequest {
     // Files there of the copies' names that are not ours: never copied over
     // nor deleted.
     std::vector<std::wstring> ide64Kept;
+    // List items the IDE held before the install that are the same as ones
+    // it would add: never added a second time nor taken out (the user's).
+    struct ListItem {
+        std::wstring key, valueName, item;  // key below HKEY_CURRENT_USER
+    };
+    std::vector<ListItem> usersItems;
     // The code page the script is written in: a registry line whose text it
     // cannot hold (or that holds a double quote) passes it escaped.
     UINT codePage = CP_ACP;
@@ -108,6 +114,21 @@ std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const Build
 // registered packages in its own package folder (none without ide64).
 std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
                                           const ScriptRequest& request);
+
+// Everything a registry script writes or takes back: the install's entries
+// and items, or an uninstall's taken from what the install noted.
+struct Registration {
+    std::wstring ideKey;       // below HKEY_CURRENT_USER
+    std::wstring suiteFolder;  // OrnDEV; empty: not touched
+    std::vector<KnownPackage> known, known64;
+    std::vector<PathAddition> additions;
+    std::vector<FileCopy> copies;  // install copies them, uninstall deletes the targets
+    std::wstring copyFolder;       // the folder the copies go into
+};
+Registration RegistrationOf(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& request);
+std::vector<reg::RegistryCall> RegistryCalls(const Registration& registration, bool uninstall);
+// The script of a registration, lines ended by CR LF, in `codePage`.
+std::wstring RegistrationScript(const Registration& registration, UINT codePage, bool uninstall);
 
 // The IDE refuses list values from 32,000 characters on; install checks
 // every value before it writes anything.

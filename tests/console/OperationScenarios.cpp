@@ -436,9 +436,13 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
 
     ConsoleRun restore = RunKestrune(L"restore \"" + backup + L"\"");
     EXPECT_EQ(restore.exitCode, 0u) << restore.err;
-    // The state it replaces is backed up first.
+    // The state it replaces is backed up first; a restored entry whose file
+    // is not there is named.
     EXPECT_EQ(WithBackupsChecked(restore.outLines),
-              (Lines{fx::BackupLine(L"d7"), L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。"}));
+              (Lines{fx::BackupLine(L"d7"), L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。",
+                     L"注意：恢复的值 [HKEY_CURRENT_USER\\SOFTWARE\\Borland\\Delphi\\7.0\\Known Packages] "
+                     L"“C:\\kt\\mine\\MyComponents.bpl” 指向的文件不存在。note: the restored value names a file that does "
+                     L"not exist."}));
     EXPECT_TRUE(Unchanged(before, Export(L"d7")));
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "environment/DelphiVersion.h"
+#include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "fixtures/lib/Fixtures.h"
 #include "regeditex/RegeditExCore.h"
@@ -21,6 +22,10 @@ std::wstring Base(const std::wstring& v) { return DelphiVersion::RegistryBaseKey
 std::wstring Env(const std::wstring& v) { return Base(v) + L"\\Environment Variables"; }
 std::wstring Lib(const std::wstring& v) {
     return Base(v) + (DelphiVersion::HasPlatformLevel(v) ? L"\\Library\\Win32" : L"\\Library");
+}
+// The 64-bit IDE's package folder of a version, with a trailing backslash.
+std::wstring CopyFolder(const std::wstring& v) {
+    return IdePlatforms::StudioFolder(IdePlatforms::PublicDocumentsFolder(), v) + L"\\" + Ide64PackageFolder + L"\\";
 }
 std::wstring Hkcu(const std::wstring& key) { return L"HKEY_CURRENT_USER\\" + key; }
 
@@ -267,6 +272,15 @@ TEST(SuiteRegistration, ANoteOfTheWrongShapeIsReportedAndNotUsed) {
         {"an absent key outside the IDE's", L"Absent Keys", REG_MULTI_SZ, text(L"..\\..\\Run\0"), L"..\\..\\Run"},
         {"an absent value of another key", L"Absent Values", REG_MULTI_SZ, text(L"..\\Run|Evil\0"), L"Run|Evil"},
         {"Win64 as 7", L"Win64", REG_DWORD, {7, 0, 0, 0}, L"Win64"},
+        {"Cpp as 2", L"Cpp", REG_DWORD, {2, 0, 0, 0}, L"Cpp"},
+        {"packages as a text", L"Known Packages", REG_SZ, text(L"C:\\a.bpl"), L"Known Packages"},
+        {"an added item of another key", L"Items", REG_MULTI_SZ, text(L"..\\Run|Evil|C:\\x\0"), L"Run|Evil"},
+        {"a copy outside the 64-bit IDE's folder", L"Copies", REG_MULTI_SZ,
+         text(L"C:\\windows\\system32\\kernel32.dll|0123456789abcdef-10\0"), L"kernel32.dll"},
+        {"a copy below it", L"Copies", REG_MULTI_SZ,
+         text(CopyFolder(L"xe6") + L"..\\..\\x.bpl|0123456789abcdef-10\0"), L"x.bpl"},
+        {"a copy without its digest", L"Copies", REG_MULTI_SZ, text(CopyFolder(L"xe6") + L"dxCoreRS20.bpl|mine\0"),
+         L"dxCoreRS20.bpl"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,6 +307,49 @@ TEST(SuiteRegistration, ANoteOfTheWrongShapeIsReportedAndNotUsed) {
         EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
         ::RegDeleteTreeW(HKEY_CURRENT_USER, Base(v).c_str());
     }
+}
+
+TEST(SuiteRegistration, TheNoteListsWhatWasInstalledAndAnInstallAgainAddsToIt) {
+    const std::wstring v = L"xe8";
+    std::wstring error;
+    const std::wstring copy = CopyFolder(v) + L"dxCoreRS22.bpl";
+    NotedInstall first;
+    first.suite = kSuite;
+    first.listed = true;
+    first.cpp = true;
+    first.known = {L"C:\\kt\\Suite\\Library\\RS22\\Win32\\BPL\\dclcxLibraryRS22.bpl"};
+    first.items = {{L"C++\\Paths\\Win32", L"IncludePath", L"C:\\kt\\Suite\\Library\\RS22\\Win32\\HPP"}};
+    first.copies = {{copy, L"0123456789abcdef-10"}};
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, first, error)) << tk::FromWide(error, CP_UTF8);
+    // Again with Win64 and another copy digest: the parts and lists add up.
+    NotedInstall again = first;
+    again.cpp = false;
+    again.win64 = true;
+    again.known = {L"C:\\kt\\Suite\\Library\\RS22\\Win32\\BPL\\dcldxCoreRS22.bpl"};
+    again.copies = {{copy, L"fedcba9876543210-20"}};
+    ASSERT_TRUE(SuiteRegistration::Record(v, error));
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, again, error)) << tk::FromWide(error, CP_UTF8);
+    const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(v);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->listed && note->win64 && note->cpp && !note->debugDcu);
+    EXPECT_EQ(note->known.size(), 2u);
+    ASSERT_EQ(note->items.size(), 1u);
+    EXPECT_EQ(note->items[0].valueName, L"IncludePath");
+    ASSERT_EQ(note->copies.size(), 1u);
+    EXPECT_EQ(note->copies[0].digest, L"fedcba9876543210-20");
+    SuiteRegistration::DiscardNote(v);
+}
+
+TEST(SuiteRegistration, AFileDigestTellsOtherBytes) {
+    const std::wstring folder = fx::NewTempFolder(L"dg");
+    tk::WriteFileBytes(folder + L"a", "ours");
+    tk::WriteFileBytes(folder + L"b", "ours");
+    tk::WriteFileBytes(folder + L"c", "ourS");
+    EXPECT_EQ(SuiteRegistration::FileDigest(folder + L"a"), SuiteRegistration::FileDigest(folder + L"b"));
+    EXPECT_NE(SuiteRegistration::FileDigest(folder + L"a"), SuiteRegistration::FileDigest(folder + L"c"));
+    EXPECT_EQ(SuiteRegistration::FileDigest(folder + L"missing"), L"");
+    fx::RemoveTree(folder);
 }
 
 TEST(SuiteRegistration, AnOrnDevThatIsNoTextIsNotNoted) {
