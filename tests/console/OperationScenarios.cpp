@@ -409,6 +409,8 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     // The backup is the one the install made before it changed anything.
     ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
     ASSERT_EQ(install.exitCode, 0u) << install.err;
+    // The user's package goes after the install: the restore names it.
+    ASSERT_TRUE(::DeleteFileW(L"C:\\kt\\mine\\MyComponents.bpl"));
     ASSERT_FALSE(Unchanged(before, Export(L"d7")));
     std::wstring backup;
     for (const auto& line : install.outLines)
