@@ -180,20 +180,25 @@ bool MainWindow::LookAtMachine() {
     // what it was and how to set it right. Its processes ended with it.
     const RunningNote cutShort = RunningNote::Take();
     if (!cutShort.operation.empty()) tk::Application::MessageBox(cutShort.Message(), L"警告", MB_OK | MB_ICONWARNING);
-    if (IsDelphiRunning()) {
+    // Only the IDEs installed here are asked about and ended, by their
+    // whole path: a program of the same name elsewhere is not ours to end.
+    std::wstring damaged;
+    std::vector<InstalledIde> found = FindInstalledIdes(damaged);
+    std::vector<std::wstring> ended;
+    if (const std::vector<RunningIde> running = FindRunningIdes(found); !running.empty()) {
         int answer = tk::Application::MessageBox(kRunningPrompt, L"警告", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
         if (answer == IDYES)
-            KillDelphiProcesses();
+            for (const EndedIde& e : EndRunningIdes(running)) ended.push_back(e.text);
         else if (answer != IDNO)
             return false;  // before the window is ever shown
     }
 
     InitOptionsAndSuiteFolder();
     ShowStatus(kWelcome);
+    for (const auto& line : ended) log.Add(line);
 
     versionList.Clear();
-    std::wstring damaged;
-    ides_ = FindInstalledIdes(damaged);
+    ides_ = std::move(found);
     for (const auto& ide : ides_) versionList.Add(IdeListText(ide));
     // Reported once, after every version had its look: a damaged entry hides
     // no IDE that is installed correctly.
@@ -360,7 +365,7 @@ void MainWindow::OperationClicked(OperationKind kind) {
         versionList.SetFocus();
         return;
     }
-    if (!IdeGuardPasses(operation)) return;
+    if (!IdeGuardPasses(operation, request.ides)) return;
     // Set by hand in the kept settings: read at each click.
     request.options.jobs = keptSettings_.Read().jobs;
     SYSTEMTIME now;
@@ -372,20 +377,25 @@ void MainWindow::OperationClicked(OperationKind kind) {
 // A running IDE holds the packages an operation writes and writes its
 // settings back when it closes: asked before every operation, as at the
 // start, naming what runs.
-bool MainWindow::IdeGuardPasses(const Operation& operation) {
-    const std::vector<std::wstring> running = RunningIdes(ides_);
+bool MainWindow::IdeGuardPasses(const Operation& operation, const std::vector<SelectedIde>& ticked) {
+    std::vector<InstalledIde> ides;
+    for (const auto& s : ticked) ides.push_back(s.ide);
+    const std::vector<RunningIde> running = FindRunningIdes(ides);
     if (running.empty()) return true;
     std::wstring names;
-    for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
+    for (const auto& ide : running) names += (names.empty() ? L"" : L"、") + ide.Name();
     const std::wstring& verb = operation.idleCaption;
     const int answer = tk::Application::MessageBox(
         L"已检测到有Delphi正在运行中：" + names + L"。\r\n运行中的Delphi会占用控件包，退出时还会写回它的注册表设置，请您选择：\r\n"
         L"是 - 系统自动结束Delphi进程后继续" + verb + L"。\r\n否 - 不" + verb + L"，返回。",
         L"警告", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     if (answer == IDYES) {
-        KillDelphiProcesses();
-        tk::Application::PumpUntil([&] { return RunningIdes(ides_).empty(); }, 10000);
-        if (RunningIdes(ides_).empty()) return true;
+        bool allEnded = true;
+        for (const EndedIde& e : EndRunningIdes(running)) {
+            log.Add(e.text);
+            allEnded = allEnded && e.ended;
+        }
+        if (allEnded) return true;
         ShowStatus(L"无法结束正在运行的Delphi，" + verb + L"未进行。");
         return false;
     }

@@ -88,7 +88,7 @@ private:
     bool EnsureSuiteFolderValid();
     std::vector<SelectedIde> SelectedIdes();
     // False (said in the status bar) when an IDE runs and is not to be ended.
-    bool IdeGuardPasses(const Operation& operation);
+    bool IdeGuardPasses(const Operation& operation, const std::vector<SelectedIde>& ticked);
 
     SuiteFolder suite_;
     std::vector<InstalledIde> ides_;  // item i of the version list is ides_[i]

@@ -144,8 +144,11 @@ void WriteFileBytes(const std::wstring& path, std::string_view bytes) {
         throw Exception(L"Cannot create file \"" + path + L"\". " + SystemErrorText(e));
     }
     DWORD done = 0;
-    if (!bytes.empty() && (!::WriteFile(f.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr) || done != bytes.size())) {
-        DWORD e = ::GetLastError();
+    if (bytes.empty()) return;
+    const BOOL ok = ::WriteFile(f.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr);
+    if (!ok || done != bytes.size()) {
+        // A write cut short succeeds with no error of its own: the disk is full.
+        DWORD e = ok ? (DWORD)ERROR_DISK_FULL : ::GetLastError();
         throw Exception(L"Cannot write file \"" + path + L"\". " + SystemErrorText(e));
     }
 }

@@ -39,7 +39,7 @@ const OptionRow kOptions[] = {
     {L"cpp", Opt::Cpp, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"debug-dcu", Opt::DebugDcu, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
-    {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}},
     {L"json", Opt::Json, false,
      {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Verify}},
     {L"log", Opt::Log, true, {}},
@@ -78,6 +78,14 @@ std::wstring Typed(const std::vector<std::wstring>& args) {
 
 bool LooksLikeOption(const std::wstring& arg) {
     return !arg.empty() && (arg[0] == L'-' || arg[0] == L'/');
+}
+
+// "-1" after an option that takes a value is its value (and a wrong one),
+// not the next option.
+bool IsNegativeNumber(const std::wstring& arg) {
+    return arg.size() > 1 && arg[0] == L'-' && std::all_of(arg.begin() + 1, arg.end(), [](wchar_t c) {
+               return (c >= L'0' && c <= L'9') || c == L'.';
+           });
 }
 
 std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
@@ -222,7 +230,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
                             L" given twice.");
         if (row->takesValue) {
             if (!t.joined) {
-                if (i + 1 >= args.size() || LooksLikeOption(args[i + 1]))
+                if (i + 1 >= args.size() || (LooksLikeOption(args[i + 1]) && !IsNegativeNumber(args[i + 1])))
                     return Fail(L"错误：选项" + Quoted(shown) + L"缺少值。error: option " + English(shown) +
                                 L" needs a value.");
                 t.value = args[++i];

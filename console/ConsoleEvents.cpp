@@ -37,7 +37,7 @@ void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight
 
 Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
     // What a dry run prints is its result: the changes.
-    if (!operation_ || (dryRun_ && operation_->changesRegistry)) return Weight::Key;
+    if (!operation_ || dryRun_) return Weight::Key;
     const Operation& op = *operation_;
     if (line.starts_with(op.errorPrefix)) return Weight::Key;
     if (line.starts_with(L"Dev 的") &&
@@ -126,9 +126,8 @@ void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     output_.EndProgress();
     // A completed run's last status is its end line (done, with errors, or
     // the versions not done); a stopped or refused run ends on its reason.
-    // A dry run of compile is none: it runs.
     if (completed)
-        output_.Line(dryRun_ && operation.changesRegistry ? L"预览完毕，未作任何更改。dry run: nothing was changed."
+        output_.Line(dryRun_ ? L"预览完毕，未作任何更改。dry run: nothing was changed."
                      : status_.empty()                    ? operation.completionMessage
                                                           : status_,
                      Weight::Key);

@@ -23,7 +23,9 @@ public:
     // A detail: printed with -v only.
     void Output(const std::wstring& line) override;
     void Status(const std::wstring& text) override;
-    void VersionStarted(int) override {}
+    // A version begins: the run changes things from here on, and the log
+    // file takes its lines as they come.
+    void VersionStarted(int) override { output_.CommitLog(); }
     void ProgressStarted() override;
     void ProgressMoved(int position) override;
     void ProgressEnded() override;

@@ -180,7 +180,11 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     // Chosen before the first line, so that every line of the run has it.
     if (AsksForUtf8(args)) output.UseCodePage(CP_UTF8);
     ParseResult parsed;
-    const int code = CheckedRun(args, parsed, output);
+    int code = CheckedRun(args, parsed, output);
+    // A refused run adds its lines to what the log file held; nothing that
+    // was not written is said to be.
+    output.EndLog(code == kExitRefused);
+    if (output.LogFailed() && code == kExitDone) code = kExitFailed;
     // A run refused before its verb began still gives the one document --json promises.
     if (code != kExitDone && !output.JsonWritten() && AsksForJson(args)) {
         JsonReport report(VerbName(parsed.ok ? parsed.args.verb : FindVerb(args)), parsed.ok && parsed.args.dryRun,

@@ -1,5 +1,7 @@
 #include "console/ConsoleOutput.h"
 
+#include <utility>
+
 #include <cstdio>
 
 #include "base/Text.h"
@@ -109,15 +111,75 @@ int DisplayWidth(std::wstring_view text) {
 
 ConsoleOutput::ConsoleOutput(Stream& out, Stream& err, UINT codePage) : out_(out), err_(err), codePage_(codePage) {}
 
+ConsoleOutput::~ConsoleOutput() {
+    try {
+        EndLog(false);
+    } catch (...) {
+        // Nothing is left to tell it to.
+    }
+}
+
 bool ConsoleOutput::OpenLog(const std::wstring& path, std::wstring& reason) {
-    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    EndLog(false);
+    // Opened, not emptied: a refused run leaves what the file held.
+    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) {
         reason = tk::SystemErrorText(::GetLastError());
         return false;
     }
     log_ = std::move(f);
+    logPath_ = path;
+    logCommitted_ = false;
+    logPending_.clear();
+    logFailed_ = false;
     return true;
+}
+
+void ConsoleOutput::CommitLog() {
+    if (!log_ || logCommitted_) return;
+    logCommitted_ = true;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(log_.get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(log_.get())) {
+        // Written over from its start all the same; the old end may stay.
+        ::SetFilePointerEx(log_.get(), start, nullptr, FILE_BEGIN);
+    }
+    WriteLogBytes(std::exchange(logPending_, {}));
+}
+
+void ConsoleOutput::EndLog(bool refused) {
+    if (!log_) return;
+    if (!logCommitted_ && refused) {
+        // After what the file held, on a line of its own.
+        LARGE_INTEGER last{}, none{};
+        last.QuadPart = -1;
+        char end = '\n';
+        DWORD n = 0;
+        if (::SetFilePointerEx(log_.get(), last, nullptr, FILE_END)) ::ReadFile(log_.get(), &end, 1, &n, nullptr);
+        ::SetFilePointerEx(log_.get(), none, nullptr, FILE_END);
+        if (n == 1 && end != '\n') logPending_.insert(0, "\r\n");
+        logCommitted_ = true;
+        WriteLogBytes(std::exchange(logPending_, {}));
+    } else {
+        CommitLog();
+    }
+    log_.reset();
+}
+
+void ConsoleOutput::WriteLogBytes(const std::string& bytes) {
+    if (!log_ || bytes.empty() || logFailed_) return;
+    DWORD n = 0;
+    const BOOL ok = ::WriteFile(log_.get(), bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+    if (ok && n == bytes.size()) return;
+    // A write cut short is a full disk; a failed one says why itself.
+    const DWORD code = ok ? (DWORD)ERROR_DISK_FULL : ::GetLastError();
+    logFailed_ = true;
+    const std::wstring line = L"错误：无法写入日志文件\u201c" + logPath_ + L"\u201d：" + tk::SystemErrorText(code) +
+                              L" error: cannot write the log file \"" + logPath_ + L"\".";
+    errors_.push_back(line);
+    HideProgress();
+    Write(err_, line);
+    ShowProgress();
 }
 
 void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
@@ -140,8 +202,10 @@ void ConsoleOutput::WriteLog(std::wstring_view line) {
     if (kept_) kept_->Add(std::wstring(line));
     if (!log_) return;
     std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
-    DWORD n = 0;
-    ::WriteFile(log_.get(), bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+    if (logCommitted_)
+        WriteLogBytes(bytes);
+    else
+        logPending_ += bytes;
 }
 
 void ConsoleOutput::Line(std::wstring_view line, Weight weight) {

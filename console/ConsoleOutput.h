@@ -69,12 +69,26 @@ int DisplayWidth(std::wstring_view text);
 class ConsoleOutput {
 public:
     ConsoleOutput(Stream& out, Stream& err, UINT codePage = RedirectedCodePage());
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
     // The encoding of redirected output, before the first line.
     void UseCodePage(UINT codePage) { codePage_ = codePage; }
 
-    // Creates (or empties) the log file; false with the system's reason.
+    // Opens (or creates) the log file; false with the system's reason. What
+    // it held stays until the run begins (CommitLog): a run refused before
+    // that only adds its lines at the end (EndLog).
     bool OpenLog(const std::wstring& path, std::wstring& reason);
+    // The run begins to change things: the log file is emptied and takes
+    // the lines so far, and from then on each line at once.
+    void CommitLog();
+    // The run's end: one that never began and was refused adds its lines to
+    // what the file held; any other empties it first (CommitLog).
+    void EndLog(bool refused);
+    // A line of the log file could not be written (said once on standard
+    // error, with the system's reason).
+    bool LogFailed() const { return logFailed_; }
 
     // With --json standard output carries the document alone: the log's
     // lines go to standard error (and the log files).
@@ -98,6 +112,7 @@ public:
 private:
     void Write(Stream& s, std::wstring_view line);
     void WriteLog(std::wstring_view line);
+    void WriteLogBytes(const std::string& bytes);
     void HideProgress();
     void ShowProgress();
 
@@ -105,6 +120,10 @@ private:
     Stream& err_;
     UINT codePage_;
     tk::UniqueFile log_;
+    std::wstring logPath_;
+    bool logCommitted_ = false;
+    std::string logPending_;  // the lines before CommitLog
+    bool logFailed_ = false;
     OperationLog* kept_ = nullptr;
     Verbosity verbosity_ = Verbosity::Normal;
     std::wstring progress_;  // the text of the progress line, empty when none

@@ -36,7 +36,7 @@ std::wstring HelpText() {
   --json                结果以 JSON 输出到标准输出（输出信息改到标准错误）
   --log 文件            把全部日志另存到文件（UTF-8；不能覆盖源码目录中的文件）
   --yes                 对窗口会问的问题一律回答“是”
-  --kill-ide            有 IDE 正在运行时先结束它（否则拒绝运行）
+  --kill-ide            所选版本的 IDE 正在运行时先结束它（否则拒绝运行）
   --utf8                重定向的输出用 UTF-8（默认：控制台的代码页）
   -q, --quiet           只显示错误和结果（不显示进度和过程）
   -v, --verbose         另外显示编译器输出的每一行
@@ -85,7 +85,7 @@ Options:
   --json                the result as JSON on standard output (the log goes to standard error)
   --log FILE            the whole log also into FILE (UTF-8; never a file of the suite folder)
   --yes                 answer Yes to every question the window would ask
-  --kill-ide            end a running IDE first (otherwise the run refuses to start)
+  --kill-ide            end the chosen versions' running IDEs first (otherwise the run refuses to start)
   --utf8                redirected output in UTF-8 (default: the console's code page)
   -q, --quiet           errors and the outcome only (no progress, no steps)
   -v, --verbose         every line the compiler writes too
@@ -136,9 +136,9 @@ const VerbHelp kVerbHelp[] = {
      L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
      L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
      L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
-    {Verb::Restore, L"restore 备份.reg", L"restore BACKUP.reg", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
+    {Verb::Restore, L"restore 备份.reg [选项]", L"restore BACKUP.reg [options]", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
-     LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg")"},
+     LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg" --yes)"},
     {Verb::Verify, L"verify --ide 名称,...|all [--json]", L"verify --ide NAME,...|all [--json]",
      L"不启动 IDE，检查它启动时会加载的每个包（以及 64 位 IDE 的）：文件在不在、平台对不对、需要的 BPL 能否找到、"
      L"导入的函数是否存在、是否有单元在两个包中；并列出安装后被其他工具或用户改动的注册表值。"
@@ -174,7 +174,7 @@ const OptionHelp kOptionHelp[] = {
     {L"log", L"--log 文件", L"把全部日志另存一份到文件（UTF-8；不能覆盖源码目录中的文件）",
      L"another copy of the whole log in FILE (UTF-8; never a file of the suite folder)", L"--log FILE"},
     {L"yes", L"--yes", L"对窗口会问的问题一律回答“是”", L"answer Yes to every question the window would ask"},
-    {L"kill-ide", L"--kill-ide", L"有 IDE 正在运行时先结束它", L"end a running IDE first"},
+    {L"kill-ide", L"--kill-ide", L"所选版本的 IDE 正在运行时先结束它", L"end the chosen versions' running IDEs first"},
     {L"utf8", L"--utf8", L"重定向的输出用 UTF-8（默认：控制台的代码页）",
      L"redirected output in UTF-8 (default: the console's code page)"},
     {L"quiet", L"-q, --quiet", L"只显示错误和结果", L"errors and the outcome only"},

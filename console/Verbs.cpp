@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "console/ConsoleEvents.h"
@@ -83,23 +84,33 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
     return true;
 }
 
-// A running IDE would hold the packages and settings the run changes.
-bool IdeGuardPasses(const Arguments& a, ConsoleOutput& output) {
-    std::wstring damaged;  // said by the look that chose the IDEs
-    const std::vector<std::wstring> running = RunningIdes(FindInstalledIdes(damaged));
+// A running IDE of a version the run works on would hold the packages and
+// settings the run changes; the IDEs of other versions (and programs of the
+// same name elsewhere) are none of its business and run on.
+bool IdeGuardPasses(const Arguments& a, const std::vector<InstalledIde>& ides, ConsoleOutput& output) {
+    const std::vector<RunningIde> running = FindRunningIdes(ides);
     if (running.empty()) return true;
     if (!a.killIde) {
         std::wstring names;
-        for (const auto& line : running) names += (names.empty() ? L"" : L"、") + line;
+        for (const auto& ide : running) names += (names.empty() ? L"" : L"、") + ide.Name();
         output.Error(L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
                      L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
         return false;
     }
-    KillDelphiProcesses();
-    tk::Application::PumpUntil([] { return !IsDelphiRunning(); }, 10000);
-    if (!IsDelphiRunning()) return true;
+    bool allEnded = true;
+    for (const EndedIde& e : EndRunningIdes(running)) {
+        output.Error((e.ended ? L"警告：" : L"错误：") + e.text + (e.ended ? L"warning: " : L"error: ") + e.english);
+        allEnded = allEnded && e.ended;
+    }
+    if (allEnded) return true;
     output.Error(L"错误：无法结束正在运行的Delphi。error: the running Delphi IDE could not be ended.");
     return false;
+}
+
+std::vector<InstalledIde> IdesOf(const std::vector<SelectedIde>& selected) {
+    std::vector<InstalledIde> ides;
+    for (const auto& s : selected) ides.push_back(s.ide);
+    return ides;
 }
 
 // A run's log in the Logs folder, as the window keeps one: it begins with
@@ -119,8 +130,11 @@ public:
         output_.KeepIn(nullptr);
         file_.Close();
         try {
-            output_.Line(opened_ ? OperationLogEvents::WrittenLine(file_.Path())
-                                 : OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder()),
+            // Named as written only when every line went in.
+            const std::wstring reason = file_.FailureReason();
+            output_.Line(!opened_          ? OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder(), reason)
+                         : reason.empty() ? OperationLogEvents::WrittenLine(file_.Path())
+                                          : OperationLogEvents::IncompleteLine(file_.Path(), reason),
                          Weight::Key);
         } catch (...) {
             // The run's own outcome is what counts; a line that cannot be
@@ -169,6 +183,7 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
     RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
+    output.CommitLog();
     std::wstring lines;
     const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
         output.Line(line);
@@ -214,10 +229,47 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
                        L"the version \"" + contents.version + L"\" is no Delphi version Kestrune knows"});
     const std::vector<std::wstring> allowed = SuiteRegistration::BackedUpKeys(version);
     if (!RegistryBackup::CoversOnly(contents, allowed, problem)) return refuse(problem);
-    if (!IdeGuardPasses(a, output)) return kExitRefused;
+    std::wstring damaged;  // not this run's to say
+    std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
+    std::erase_if(ides, [&](const InstalledIde& i) { return tk::LowerAscii(i.version) != version; });
+    // A preview writes nothing: no lock, no IDE to end.
     SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
+    if (!a.dryRun && (!IdeGuardPasses(a, ides, output) || !FirstInSession(session, output))) return kExitRefused;
     RunLog log(L"恢复", JobRequest{}, a, output);
+
+    if (a.dryRun) {
+        output.Line(L"预览：按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
+                        L"版本的注册表项，以下各键先删除，再写回备份中的内容：",
+                    Weight::Key);
+        for (const auto& key : contents.keys) {
+            size_t values = 0;
+            bool held = false;
+            const std::wstring lower = tk::LowerAscii(key);
+            for (const auto& e : contents.entries) {
+                const std::wstring k = tk::LowerAscii(e.key);
+                if (k != lower && !k.starts_with(lower + L"\\")) continue;
+                held = held || e.kind != RegistryBackup::Entry::DeleteKey;
+                if (e.kind == RegistryBackup::Entry::Value) ++values;
+            }
+            output.Line(L"  [HKEY_CURRENT_USER\\" + key + L"] " +
+                            (held ? L"备份中有" + std::to_wstring(values) + L"个值" : L"备份中没有此键（删除此键）"),
+                        Weight::Key);
+        }
+        output.Line(L"预览完毕，未作任何更改。", Weight::Key);
+        return kExitDone;
+    }
+    // Asked as the other writing verbs ask: only --yes agrees.
+    output.Line(L"恢复：请您确认是否按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
+                    L"版本的注册表项？现在的设置会先备份。",
+                Weight::Key);
+    if (!a.yes) {
+        output.Line(L"→ 取消（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
+        output.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+                     L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        return kExitUnanswered;
+    }
+    output.Line(L"→ 确定（--yes）", Weight::Key);
+    output.CommitLog();
 
     // The state now, kept where the user finds it, before anything changes.
     std::wstring error;
@@ -287,16 +339,46 @@ public:
     OperationRuns& operator=(const OperationRuns&) = delete;
 
     ExitCode Run(OperationKind kind, JobRequest request) {
+        return Run(kind, request, [&](const std::function<void()>& run) {
+            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+            run();
+        });
+    }
+
+    // The parts of an update's preview in one log, each under its header;
+    // up to the first that is not done.
+    ExitCode RunParts(const JobRequest& whole, const std::vector<std::pair<OperationKind, JobRequest>>& parts) {
+        RunLog log(L"更新", whole, a_, output_);
+        ExitCode code = kExitDone;
+        for (size_t i = 0; i < parts.size() && code == kExitDone; ++i) {
+            const auto& [kind, request] = parts[i];
+            // The install's preview plays the uninstall first: what the
+            // whole update leaves, against the keys as they are now.
+            output_.Line(L"操作：" + OperationFor(kind).idleCaption + L"（更新的第" + std::to_wstring(i + 1) + L"部分" +
+                             (kind == OperationKind::Install ? L"；所列为整个更新完成后与现在相比的修改" : L"") + L"）",
+                         Weight::Key);
+            if (request.ides.empty()) {
+                output_.Line(L"所选版本都没有安装Dev，无需" + OperationFor(kind).idleCaption + L"。", Weight::Key);
+                continue;
+            }
+            code = Run(kind, request, [](const std::function<void()>& run) { run(); });
+        }
+        return code;
+    }
+
+private:
+    // One operation, inside what `logged` wraps it in (its log).
+    ExitCode Run(OperationKind kind, const JobRequest& request,
+                 const std::function<void(const std::function<void()>&)>& logged) {
         StopRequest stop([&] {
             events_.StoppedByUser();
             engine_.StopByUser();
         });
         // A stop before the run begins leaves nothing to stop: nothing runs.
         tk::Application::ProcessMessages();
-        {
-            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
+        logged([&] {
             if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
-        }
+        });
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
         if (report_) report_->NotDone(engine_.NotDone());
@@ -308,7 +390,6 @@ public:
         return code;
     }
 
-private:
     const Arguments& a_;
     ConsoleOutput& output_;
     JsonReport* report_;
@@ -329,7 +410,7 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     request.options.debugDcu = a.debugDcu;
     request.options.dryRun = a.dryRun;
     request.options.jobs = a.jobs;
-    return IdeGuardPasses(a, output);
+    return IdeGuardPasses(a, IdesOf(request.ides), output);
 }
 
 // An earlier run that never ended (killed): what it was and how to set it
@@ -393,10 +474,16 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
                      L"error: the update would drop the parts above; add --yes to update anyway.");
         return kExitUnanswered;
     }
-    if (a.dryRun) return runs.Run(OperationKind::Install, request);
 
     JobRequest installed = request;
     std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+    // The preview shows each part; its install shows what the whole update
+    // changes in the registry.
+    if (a.dryRun)
+        return runs.RunParts(request, {{OperationKind::Uninstall, installed},
+                                       {OperationKind::Compile, request},
+                                       {OperationKind::Install, request}});
+
     if (!installed.ides.empty())
         if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
     if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
@@ -42,24 +44,50 @@ bool IsDelphiRunning() {
     return Processes::CheckAnyProcess({L"bds.exe", L"delphi32.exe"});
 }
 
-std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides) {
-    std::vector<std::wstring> running;
-    for (const std::wstring& exe : Processes::RunningExecutables({L"bds.exe", L"delphi32.exe"})) {
-        std::wstring line = L"Delphi（" + exe + L"）";
-        for (const auto& ide : ides) {
-            const std::wstring own = IdeExecutable(ide);
-            if (own.size() == exe.size() &&
-                ::CompareStringOrdinal(own.data(), (int)own.size(), exe.data(), (int)exe.size(), TRUE) == CSTR_EQUAL)
-                line = L"Delphi " + ide.version + L"（" + exe + L"）";
-        }
-        running.push_back(line);
-    }
+std::vector<std::wstring> IdeExecutables(const InstalledIde& ide) {
+    std::vector<std::wstring> paths;
+    auto add = [&](const std::wstring& path) {
+        if (std::none_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return tk::LowerAscii(p) == tk::LowerAscii(path); }))
+            paths.push_back(path);
+    };
+    if (!ide.app.empty()) add(ide.app);
+    add(IdeExecutable(ide));
+    std::wstring bin = tk::Trim(ide.folder);
+    while (!bin.empty() && bin.back() == L'\\') bin.pop_back();
+    if (IdePlatforms::CanHaveIde64(ide.version)) add(tk::ExtractFilePath(bin) + Ide64ExeRelative);
+    return paths;
+}
+
+std::wstring RunningIde::Name() const { return L"Delphi " + version + L"（" + path + L"）"; }
+
+std::vector<RunningIde> FindRunningIdes(const std::vector<InstalledIde>& ides) {
+    std::vector<RunningIde> running;
+    for (const auto& ide : ides)
+        for (const Processes::Running& p : Processes::RunningFrom(IdeExecutables(ide)))
+            if (std::none_of(running.begin(), running.end(), [&](const RunningIde& r) { return r.processId == p.id; }))
+                running.push_back({ide.version, p.id, p.path});
     return running;
 }
 
-void KillDelphiProcesses() {
-    Processes::KillProcess(L"bds.exe");
-    Processes::KillProcess(L"delphi32.exe");
+std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides) {
+    std::vector<std::wstring> lines;
+    for (const RunningIde& r : FindRunningIdes(ides)) lines.push_back(r.Name());
+    return lines;
+}
+
+std::vector<EndedIde> EndRunningIdes(const std::vector<RunningIde>& running) {
+    std::vector<EndedIde> said;
+    for (const RunningIde& r : running) {
+        const std::wstring id = std::to_wstring(r.processId);
+        if (Processes::EndProcess({r.processId, r.path}))
+            said.push_back({true, L"已结束正在运行的Delphi " + r.version + L"（" + r.path + L"，进程 " + id + L"）。",
+                            L"ended the running Delphi IDE " + r.version + L" (" + r.path + L", process " + id + L")."});
+        else
+            said.push_back({false, L"无法结束正在运行的Delphi " + r.version + L"（" + r.path + L"，进程 " + id + L"）。",
+                            L"could not end the running Delphi IDE " + r.version + L" (" + r.path + L", process " + id +
+                                L")."});
+    }
+    return said;
 }
 
 bool IsSuiteInstalled(const std::wstring& version) {
@@ -82,6 +110,7 @@ std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
         const std::wstring path = ReadIdePath(DelphiVersion::RegistryBaseKey(name), damaged);
         if (path.empty() || !tk::FileExists(path)) continue;
         InstalledIde ide{name, tk::ExtractFilePath(path)};
+        ide.app = path;
         ide.has64BitIde = IdePlatforms::HasIde64(name, ide.folder);
         ide.hasCppBuilder = IdePlatforms::HasCppBuilder(ide.folder);
         found.push_back(ide);

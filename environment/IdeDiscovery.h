@@ -1,6 +1,8 @@
 #pragma once
 // The IDEs installed on this machine, the running-IDE guard and the
 // installed-suite probe.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct InstalledIde {
     std::wstring folder;
     bool has64BitIde = false;   // a 64-bit IDE in bin64 (IdePlatforms)
     bool hasCppBuilder = false;  // a C++ compiler in bin
+    std::wstring app;            // the executable its "App" value names; empty when not known
 };
 
 // The installed IDEs in table order: a version counts when its "App" value
@@ -25,15 +28,37 @@ std::wstring IdeListText(const InstalledIde& ide);
 // The executable a double-click on the IDE starts (the 32-bit IDE).
 std::wstring IdeExecutable(const InstalledIde& ide);
 
-// A process named "bds.exe" or "delphi32.exe" runs.
+// A process named "bds.exe" or "delphi32.exe" runs, whichever it is.
 bool IsDelphiRunning();
-// Every running IDE, one line each: the version of `ides` whose executable
-// it is and its path ("Delphi xe2（C:\...\bds.exe）"), or its path alone
-// ("Delphi（C:\...\bds.exe）").
+
+// The IDE executables of an installed IDE, whole paths: the one its "App"
+// value names, the one a double-click starts and the 64-bit IDE's.
+std::vector<std::wstring> IdeExecutables(const InstalledIde& ide);
+
+// A running IDE executable of one of the IDEs looked for.
+struct RunningIde {
+    std::wstring version;
+    DWORD processId = 0;
+    std::wstring path;
+    // "Delphi xe2（C:\...\bds.exe）"
+    std::wstring Name() const;
+};
+// The running processes of the IDE executables of `ides`, matched by their
+// whole path: an IDE elsewhere (another copy, a program of that name) is
+// none of them.
+std::vector<RunningIde> FindRunningIdes(const std::vector<InstalledIde>& ides);
+// FindRunningIdes, one line each (RunningIde::Name).
 std::vector<std::wstring> RunningIdes(const std::vector<InstalledIde>& ides);
-// Ends every "bds.exe" and "delphi32.exe": the IDEs the user agreed to end
-// (a compiler of the user's own is none of ours).
-void KillDelphiProcesses();
+// What ending one running IDE came to, in both languages.
+struct EndedIde {
+    bool ended = false;
+    std::wstring text;     // "已结束正在运行的Delphi xe2（…，进程 123）。"
+    std::wstring english;  // "ended the running Delphi IDE xe2 (…, process 123)."
+};
+// Ends exactly the processes found (each checked again to run the same
+// executable), and says of each whether it ended.
+std::vector<EndedIde> EndRunningIdes(const std::vector<RunningIde>& running);
+
 // The suite's design-time packages ("dclcx*", "dcldx*" file names) are
 // registered in that IDE for the current user; any letter case of the name.
 bool IsSuiteInstalled(const std::wstring& version);

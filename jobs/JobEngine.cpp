@@ -5,7 +5,10 @@
 #include "jobs/LoadCheck.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
+#include "environment/DelphiVersion.h"
 #include "jobs/ActiveRun.h"
 #include "jobs/OutputInterpreter.h"
 #include "keptstate/JobFileLedger.h"
@@ -23,17 +26,44 @@ const wchar_t kDryRunDone[] = L"预览完毕，未作任何更改。";
 const wchar_t kPathListSeparator[] =
     L"Dev的安装目录中含有分号（;），IDE的路径列表会把它拆成几项，请将Dev源代码移到不含分号的目录后再试！";
 
+const wchar_t kPercentInDevPath[] =
+    L"Dev的安装目录中含有百分号（%），批处理会把它当作变量展开，请将Dev源代码移到不含百分号的目录后再试！";
+
+// A "%" reaches every command as written only through a template that
+// passes the folder straight to its commands; the written scripts keep it
+// in variables.
+bool CarriesPercent(const Operation& op, const JobRequest& request) {
+    for (const SelectedIde& s : request.ides) {
+        const bool templateOnly =
+            DelphiVersion::UsesTemplates(s.ide.version) && !(request.options.win64 && DelphiVersion::HasWin64(s.ide.version));
+        if (!templateOnly || TemplateSetsSuiteFolder(op)) return false;
+    }
+    return true;
+}
+
 // Why a suite folder cannot go into the scripts and the IDE's lists; empty
 // when it can.
-std::wstring SuiteFolderRefusal(const std::wstring& path) {
+std::wstring SuiteFolderRefusal(const Operation& op, const JobRequest& request) {
+    const std::wstring& path = request.suite.Path();
     if (HasUnsafeBatchChars(path)) return kUnsafeDevPath;
     if (path.find(L';') != std::wstring::npos) return kPathListSeparator;
+    if (path.find(L'%') != std::wstring::npos && !CarriesPercent(op, request)) return kPercentInDevPath;
     return {};
 }
 
 // How long a stopping run waits for its last step (the unmapping of w:)
 // before it ends all the same.
 constexpr DWORD kLastStepWaitMs = 5000;
+
+// A version's end waits this often, this many times (a minute), for an old
+// output's deletion beside the build, so that one that fails is its error.
+constexpr DWORD kBesideWorkRetryMs = 100;
+constexpr int kBesideWorkWaits = 600;
+
+bool BesideWorkUnderWay(const VersionJob& job) {
+    return job.asideDeleted.valid() &&
+           job.asideDeleted.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
 
 }  // namespace
 
@@ -59,7 +89,9 @@ JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr
         if (!run_ || !run_->closing || run_->closing->last != id) return false;
         const unsigned serial = run_->serial;
         Dispatch([this, serial] {
-            if (run_ && run_->serial == serial && run_->closing) FinishStop();
+            if (!run_ || run_->serial != serial || !run_->closing) return;
+            run_->closing->last = 0;
+            FinishStop();
         });
         return true;
     };
@@ -96,14 +128,15 @@ void JobEngine::Run(const Operation& op, const JobRequest& request) {
 void JobEngine::Start(const Operation& op, const JobRequest& request) {
     if (run_) return;
     notDone_.clear();
-    const std::wstring refusal = SuiteFolderRefusal(request.suite.Path());
+    const std::wstring refusal = SuiteFolderRefusal(op, request);
     if (!refusal.empty()) {
         events_.Status(refusal);
         events_.Log(refusal);
         return;
     }
     // A dry run writes nothing: no question, no job file.
-    const bool dryRun = request.options.dryRun && op.changesRegistry;
+    // A compile's preview is part of an update's: what it would build.
+    const bool dryRun = request.options.dryRun && (op.changesRegistry || op.kind == OperationKind::Compile);
     if (op.confirmText && !dryRun) {
         std::vector<VersionChanges> changes;
         if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
@@ -166,8 +199,9 @@ void JobEngine::Dispatch(std::function<void()> work) {
             if (run_ && !run_->Stopped()) Stop(std::wstring());
         } catch (...) {
         }
+        // Unless a stop's last step is still to end it.
         try {
-            if (run_ && !run_->closing) EndRun();
+            if (run_ && (!run_->closing || !run_->closing->last)) EndRun();
         } catch (...) {
         }
         throw;
@@ -366,14 +400,27 @@ void JobEngine::StepEnded(size_t index, DWORD exitCode, bool started) {
         return;
     }
     if (s.VersionFinished(planned.version) && s.Phase(planned.version) == VersionPhase::Open)
-        FinishVersion(planned.version);
+        FinishVersion(planned.version, kBesideWorkWaits);
 }
 
 // The step after the version's steps and its end line.
-void JobEngine::FinishVersion(size_t index) {
+void JobEngine::FinishVersion(size_t index, int waitsLeft) {
     ActiveRun& run = *run_;
     ActiveRun::Version& v = run.versions[index];
     StepScheduler& s = *run.scheduler;
+    // Waited for on a timer: the other versions go on meanwhile, and a stop
+    // ends this one as it ends any open version.
+    if (waitsLeft > 0 && BesideWorkUnderWay(*v.job)) {
+        const unsigned serial = run.serial;
+        timers_->After(kBesideWorkRetryMs, [this, serial, index, waitsLeft] {
+            Dispatch([this, serial, index, waitsLeft] {
+                if (run_ && run_->serial == serial && !run_->Stopped() &&
+                    run_->scheduler->Phase(index) == VersionPhase::Open)
+                    FinishVersion(index, waitsLeft - 1);
+            });
+        });
+        return;
+    }
     s.EndVersion(index);
     bool anyOpen = false;
     for (size_t other = 0; other < s.Versions(); ++other) anyOpen = anyOpen || s.Phase(other) == VersionPhase::Open;
@@ -441,7 +488,9 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
     const unsigned serial = run.serial;
     timers_->After(kLastStepWaitMs, [this, serial] {
         Dispatch([this, serial] {
-            if (run_ && run_->serial == serial && run_->closing) FinishStop();
+            if (!run_ || run_->serial != serial || !run_->closing) return;
+            run_->closing->last = 0;
+            FinishStop();
         });
     });
 }

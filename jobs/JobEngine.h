@@ -84,7 +84,9 @@ private:
     void HandleLine(size_t step, const std::wstring& line);
     void ShowLineBeginning(size_t step, const std::wstring& line);
     void StepEnded(size_t step, DWORD exitCode, bool started);
-    void FinishVersion(size_t version);
+    // `waitsLeft`: how many more times the version's end waits for what it
+    // does beside its steps.
+    void FinishVersion(size_t version, int waitsLeft);
     void MoveProgress();
     // Every running step ended; the stop ends once its last step has.
     void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);

@@ -1,5 +1,6 @@
 // The engine's plan: every ticked version's pre-check, its steps resolved,
 // its registry changes worked out, then one scheduler over the steps of all.
+#include <algorithm>
 #include <optional>
 
 #include "environment/DelphiVersion.h"
@@ -79,6 +80,23 @@ void ShowChanges(JobEvents& events, const std::wstring& version, const reg::Chan
     for (const std::wstring& line : fileChanges) events.Log(L"Dev的" + version + L"版本" + line + L"。");
 }
 
+// What a compile would build, per platform: its packages, or the template.
+void ShowBuild(JobEvents& events, const std::wstring& version, const std::vector<ResolvedStep>& steps) {
+    std::vector<std::pair<std::wstring, size_t>> packages;
+    bool script = false;
+    for (const ResolvedStep& s : steps) {
+        if (s.name.empty()) script = true;
+        if (s.commandLine.empty()) continue;
+        auto it = std::find_if(packages.begin(), packages.end(), [&](const auto& p) { return p.first == s.platform; });
+        if (it == packages.end()) packages.push_back({s.platform, 1});
+        else ++it->second;
+    }
+    std::wstring what = script ? L"用编译脚本编译全部控件包（Win32）" : L"";
+    for (const auto& [platform, count] : packages)
+        what += std::wstring(what.empty() ? L"" : L"，") + L"编译" + platform + L"的" + std::to_wstring(count) + L"个控件包";
+    events.Log(L"Dev的" + version + L"版本将" + what + L"。");
+}
+
 }  // namespace
 
 std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const JobRequest& request) {
@@ -146,6 +164,12 @@ void JobEngine::Plan(ActiveRun& run) {
         std::wstring error;
         // Only a registry script's calls are read, and only they can fail to be.
         Resolve(run.op, *job, *suiteForm, tempFolder_, steps, undo, error);
+        // A compile's preview (an update's middle part): what it would build.
+        if (run.dryRun && !run.op.changesRegistry) {
+            ShowBuild(events_, v, steps);
+            events_.VersionEnded(v, VersionState::Previewed, 0);
+            continue;
+        }
         if (run.op.changesRegistry) {
             if (!WorkOutChanges(run.op, *job, steps, undo, error)) {
                 goesOn(PreCheck::Skip);

@@ -9,12 +9,13 @@ OperationLogEvents::~OperationLogEvents() = default;
 
 std::wstring OperationLogEvents::WrittenLine(const std::wstring& path) { return L"本次输出信息已保存到：" + path; }
 
-std::wstring OperationLogEvents::NotWrittenLine(const std::wstring& folder) {
-    return L"本次输出信息未能保存到日志文件（无法写入" + (folder.empty() ? std::wstring(L"日志目录") : folder) + L"）。";
+std::wstring OperationLogEvents::NotWrittenLine(const std::wstring& folder, const std::wstring& reason) {
+    return L"本次输出信息未能保存到日志文件（无法写入" + (folder.empty() ? std::wstring(L"日志目录") : folder) +
+           (reason.empty() ? L"" : L"：" + reason) + L"）。";
 }
 
-std::wstring OperationLogEvents::IncompleteLine(const std::wstring& path) {
-    return L"本次输出信息未能完整保存到：" + path;
+std::wstring OperationLogEvents::IncompleteLine(const std::wstring& path, const std::wstring& reason) {
+    return L"本次输出信息未能完整保存到：" + path + (reason.empty() ? L"" : L"（" + reason + L"）");
 }
 
 void OperationLogEvents::Log(const std::wstring& line) {
@@ -57,10 +58,10 @@ void OperationLogEvents::OperationEnded(const Operation& operation, bool complet
             lastFile_.clear();
         } else if (!run->opened) {
             lastFile_.clear();
-            shown_.Log(NotWrittenLine(folder_));
+            shown_.Log(NotWrittenLine(folder_, run->file.FailureReason()));
         } else {
             lastFile_ = run->file.Path();
-            shown_.Log(run->complete ? WrittenLine(lastFile_) : IncompleteLine(lastFile_));
+            shown_.Log(run->complete ? WrittenLine(lastFile_) : IncompleteLine(lastFile_, run->file.FailureReason()));
         }
     }
     shown_.OperationEnded(operation, completed);

@@ -24,8 +24,8 @@ public:
     // The line after a run whose log file is complete, and after one whose
     // file could not be made or not written in full.
     static std::wstring WrittenLine(const std::wstring& path);
-    static std::wstring NotWrittenLine(const std::wstring& folder);
-    static std::wstring IncompleteLine(const std::wstring& path);
+    static std::wstring NotWrittenLine(const std::wstring& folder, const std::wstring& reason = L"");
+    static std::wstring IncompleteLine(const std::wstring& path, const std::wstring& reason = L"");
 
     // The file of the run that ended last; empty when none was written.
     const std::wstring& LastFile() const { return lastFile_; }

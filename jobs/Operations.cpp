@@ -138,7 +138,8 @@ PreCheck PrepareCompile(VersionJob& job) {
     DirectoryEx::BackSlash(ideFolder);
 
     if (!HasCompiler(job)) return PreCheck::Skip;
-    if (IsSuiteInstalled(v)) {
+    // An update's preview: its uninstall comes first, and nothing of it ran.
+    if (!(job.options.update && job.options.dryRun) && IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + kInstalledAlready + L"\r\n" + kHintUninstallFirst + L"\r\n" +
                             kHintOtherwise,
                         L"警告", MB_ICONINFORMATION);
@@ -179,7 +180,7 @@ PreCheck BeforeCompile(VersionJob& job) {
     std::vector<std::wstring> toDelete = job.leftAside;
     // Whatever was set aside goes, however this ends.
     tk::ScopeExit deleteAside([&] {
-        if (!toDelete.empty()) DirectoryEx::DeleteInBackground(toDelete);
+        if (!toDelete.empty()) job.asideDeleted = DirectoryEx::DeleteInBackground(toDelete);
     });
     if (job.options.deleteBeforeCompile) {
         const std::wstring output = OutputRoot(job.suite, job.ide.version);
@@ -193,6 +194,19 @@ PreCheck BeforeCompile(VersionJob& job) {
             return PreCheck::Refuse;
         }
     return PreCheck::GoOn;
+}
+
+// An old output tree set aside that could not be deleted beside the build
+// is named as one deleted in place is; it stays for the next compile. (The
+// engine gives the deletion a while to end before the version does.)
+bool AfterCompile(VersionJob& job, reg::RegistryTarget&) {
+    if (!job.asideDeleted.valid()) return true;
+    if (job.asideDeleted.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;  // still at it: not known to have failed
+    const std::vector<std::wstring> stayed = job.asideDeleted.get();
+    for (const std::wstring& folder : stayed)
+        job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"删除目录" + folder + L"失败!！");
+    return stayed.empty();
 }
 
 // ---- Install and uninstall --------------------------------------------------
@@ -682,7 +696,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
-                  .prepare = PrepareCompile, .beforeScripts = BeforeCompile}),
+                  .prepare = PrepareCompile, .beforeScripts = BeforeCompile, .afterScripts = AfterCompile}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,
                   .resource = L"rc_Install",

@@ -4,6 +4,7 @@
 // per-version pre-checks. No other code asks which operation runs.
 #include <functional>
 #include <memory>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ struct VersionJob {
     // get to delete.
     std::vector<std::pair<std::wstring, std::wstring>> setAside;
     std::vector<std::wstring> leftAside;
+    // The set-aside folders' deletion: what it could not delete.
+    std::shared_future<std::vector<std::wstring>> asideDeleted;
     bool win64 = false;  // a compile that builds Win64 too
     // An install of a version that is installed: the uninstall's scripts and
     // its step after them, played on the picture before the install's (what

@@ -2,6 +2,8 @@
 
 #include "environment/DelphiVersion.h"
 #include "scripts/ScriptCalls.h"
+#include "base/Text.h"
+
 bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<VersionStep>& steps,
                   const std::wstring& suite, bool readCalls, const std::wstring& workingFolder,
                   std::vector<ResolvedStep>& out, std::wstring& error) {
@@ -42,4 +44,12 @@ bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<
         out.push_back(std::move(r));
     }
     return true;
+}
+
+bool TemplateSetsSuiteFolder(const Operation& op) {
+    if (!op.resource) return false;
+    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(op.resource), CP_ACP)))
+        if (tk::LowerAscii(tk::Trim(line)).rfind(L"set ", 0) == 0 && line.find(op.suitePlaceholder) != std::wstring::npos)
+            return true;
+    return false;
 }

@@ -45,3 +45,8 @@ struct ResolvedStep {
 bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<VersionStep>& steps,
                   const std::wstring& suite, bool readCalls, const std::wstring& workingFolder,
                   std::vector<ResolvedStep>& out, std::wstring& error);
+
+// The operation's template sets its suite folder into a variable, and hands
+// it on as "%Name%": a command processor may expand what that holds once
+// more, and "%" doubled does not protect it there.
+bool TemplateSetsSuiteFolder(const Operation& op);

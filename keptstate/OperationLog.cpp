@@ -44,8 +44,12 @@ bool OperationLog::Open(const std::wstring& operation) {
 
 bool OperationLog::Open(const std::wstring& folderIn, const std::wstring& operation, const SYSTEMTIME& localTime) {
     Close();
+    failure_ = 0;
     std::wstring folder = folderIn;
-    if (!KeptFolders::Make(folder)) return false;
+    if (!KeptFolders::Make(folder)) {
+        failure_ = ::GetLastError() ? ::GetLastError() : (DWORD)ERROR_PATH_NOT_FOUND;
+        return false;
+    }
     if (folder.back() != L'\\') folder += L'\\';
     std::wstring name = FileName(localTime, operation);
     std::wstring stem = name.substr(0, name.size() - 4);
@@ -57,11 +61,21 @@ bool OperationLog::Open(const std::wstring& folderIn, const std::wstring& operat
         if (!file_ && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     if (!file_) {
+        failure_ = ::GetLastError();
         path_.clear();
         return false;
     }
     DWORD done = 0;
-    ::WriteFile(file_.get(), "\xEF\xBB\xBF", 3, &done, nullptr);
+    const BOOL ok = ::WriteFile(file_.get(), "\xEF\xBB\xBF", 3, &done, nullptr);
+    if (!ok || done != 3) {
+        // Not even its start fits (a full disk): the empty file just made
+        // goes again, so that none is named that holds nothing.
+        failure_ = ok ? (DWORD)ERROR_DISK_FULL : ::GetLastError();
+        file_.reset();
+        ::DeleteFileW(path_.c_str());
+        path_.clear();
+        return false;
+    }
     Prune(folder);
     return true;
 }
@@ -70,8 +84,13 @@ bool OperationLog::Add(const std::wstring& line) {
     if (!file_) return false;
     std::string bytes = tk::FromWide(line + L"\r\n", CP_UTF8);
     DWORD done = 0;
-    return ::WriteFile(file_.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+    const BOOL ok = ::WriteFile(file_.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr);
+    if (ok && done == bytes.size()) return true;
+    if (!failure_) failure_ = ok ? (DWORD)ERROR_DISK_FULL : ::GetLastError();
+    return false;
 }
+
+std::wstring OperationLog::FailureReason() const { return failure_ ? tk::SystemErrorText(failure_) : L""; }
 
 void OperationLog::Close() { file_.reset(); }
 

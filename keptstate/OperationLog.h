@@ -35,6 +35,9 @@ public:
     bool IsOpen() const { return (bool)file_; }
     // The open (or last) file's full path; empty before the first Open.
     const std::wstring& Path() const { return path_; }
+    // Why the last Open or Add failed, as the system says it; empty when
+    // nothing failed.
+    std::wstring FailureReason() const;
 
     // The log files of the folder, oldest first: only names of our pattern.
     static std::vector<std::wstring> Files(const std::wstring& folder);
@@ -44,4 +47,5 @@ public:
 private:
     tk::UniqueFile file_;
     std::wstring path_;
+    DWORD failure_ = 0;
 };

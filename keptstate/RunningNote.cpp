@@ -69,6 +69,6 @@ std::wstring RunningNote::Message() const {
     std::wstring text = L"上次Kestrune的" + operation + L"工作（Dev的" + versions + L"版本）没有正常结束，已被中断。";
     if (backups.empty()) return text + L"请重新" + operation + L"。";
     text += L"IDE的注册表设置可能只改了一部分，请先用" + operation + L"前的备份恢复，再重新" + operation + L"：";
-    for (const auto& b : backups) text += L"\r\nKestrune restore \"" + b + L"\"";
+    for (const auto& b : backups) text += L"\r\nKestrune restore --yes \"" + b + L"\"";
     return text;
 }

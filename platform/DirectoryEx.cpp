@@ -1,5 +1,6 @@
 #include "platform/DirectoryEx.h"
 
+#include <memory>
 #include <thread>
 
 #include <windows.h>
@@ -121,18 +122,25 @@ bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
     return ::RemoveDirectoryW(mDirName.c_str()) != FALSE;
 }
 
-void DirectoryEx::DeleteInBackground(std::vector<std::wstring> folders) {
-    auto work = [folders] {
+std::shared_future<std::vector<std::wstring>> DirectoryEx::DeleteInBackground(std::vector<std::wstring> folders) {
+    auto stayed = std::make_shared<std::promise<std::vector<std::wstring>>>();
+    std::shared_future<std::vector<std::wstring>> result = stayed->get_future().share();
+    auto work = [folders, stayed] {
         // A moment's handle of another program (an indexer, a virus scanner,
         // a listing) makes a deletion fail: it is tried again a while.
-        for (const auto& folder : folders)
+        std::vector<std::wstring> left;
+        for (const auto& folder : folders) {
             for (int attempt = 0; attempt < 20 && !DeletePath(folder) && tk::DirectoryExists(folder); ++attempt) ::Sleep(100);
+            if (tk::DirectoryExists(folder)) left.push_back(folder);
+        }
+        stayed->set_value(std::move(left));
     };
     try {
         std::thread(work).detach();
     } catch (...) {
         work();  // no thread to be had: here and now
     }
+    return result;
 }
 
 std::wstring DirectoryEx::TempFolder() {

@@ -1,5 +1,6 @@
 #pragma once
 // Folder path and folder tree helpers.
+#include <future>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ public:
     // cloud file's placeholder folder, say) hold their own entries and are
     // emptied and removed like any folder or file.
     static bool DeletePath(const std::wstring& mDirName);
-    // DeletePath of each folder on a thread of its own; returns at once.
-    // What the program's end cuts short stays, for the caller to find again.
-    static void DeleteInBackground(std::vector<std::wstring> folders);
+    // DeletePath of each folder on a thread of its own; returns at once,
+    // with what comes to the folders that stayed. What the program's end
+    // cuts short stays, for the caller to find again.
+    static std::shared_future<std::vector<std::wstring>> DeleteInBackground(std::vector<std::wstring> folders);
     // Makes the folder and the folders above it that are missing; true when
     // it exists afterwards.
     static bool MakeFolders(const std::wstring& path);

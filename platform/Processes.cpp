@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -70,6 +71,63 @@ bool Processes::KillProcess(const std::wstring& psProcessName) {
         killed = true;
     });
     return killed;
+}
+
+namespace {
+
+// The long form, so that "C:\PROGRA~1\..." and "C:\Program Files\..." compare equal.
+std::wstring LongForm(const std::wstring& path) {
+    DWORD n = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (!n) return path;
+    std::wstring out(n, L'\0');
+    n = ::GetLongPathNameW(path.c_str(), out.data(), n);
+    out.resize(n);
+    return n ? out : path;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && !a.empty() &&
+           ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring ImagePath(HANDLE process) {
+    wchar_t buf[32768];
+    DWORD size = (DWORD)std::size(buf);
+    if (!::QueryFullProcessImageNameW(process, 0, buf, &size)) return {};
+    return std::wstring(buf, size);
+}
+
+}  // namespace
+
+std::vector<Processes::Running> Processes::RunningFrom(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> wanted;
+    for (const auto& p : paths) wanted.push_back(LongForm(p));
+    std::vector<Running> found;
+    const DWORD self = ::GetCurrentProcessId();
+    ForEachProcess([&](const PROCESSENTRY32W& e) {
+        if (e.th32ProcessID == self) return;
+        // The name first: only a process of one of the names is opened.
+        const std::wstring name = tk::ExtractFileName(e.szExeFile);
+        if (std::none_of(wanted.begin(), wanted.end(),
+                         [&](const std::wstring& w) { return SamePath(tk::ExtractFileName(w), name); }))
+            return;
+        tk::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+        const std::wstring path = process ? LongForm(ImagePath(process.get())) : L"";
+        if (std::any_of(wanted.begin(), wanted.end(), [&](const std::wstring& w) { return SamePath(w, path); }))
+            found.push_back({e.th32ProcessID, path});
+    });
+    return found;
+}
+
+bool Processes::EndProcess(const Running& running, DWORD waitMs) {
+    tk::UniqueHandle process(
+        ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, running.id));
+    if (!process) return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process: it has ended
+    // Asked through the handle held: the process ended is the one named.
+    if (::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
+    if (!SamePath(LongForm(ImagePath(process.get())), running.path)) return true;  // the one named has ended
+    if (!::TerminateProcess(process.get(), 1)) return false;
+    return ::WaitForSingleObject(process.get(), waitMs) == WAIT_OBJECT_0;
 }
 
 std::wstring Processes::GetSelfFileName() {

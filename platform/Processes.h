@@ -18,6 +18,18 @@ public:
     // Ends every process of that name except this one; true when at least
     // one was opened for termination.
     static bool KillProcess(const std::wstring& psProcessName);
+
+    struct Running {
+        DWORD id = 0;
+        std::wstring path;  // its executable's whole path; empty when it does not tell
+    };
+    // The running processes whose executable is one of `paths` (whole
+    // paths, letter case ignored, short and long forms alike).
+    static std::vector<Running> RunningFrom(const std::vector<std::wstring>& paths);
+    // Ends the process `id` when it still runs `running.path` (the id of a
+    // process that ended may be reused), and waits for its end; true when it
+    // has ended.
+    static bool EndProcess(const Running& running, DWORD waitMs = 10000);
     // The whole path of the program's executable, however long; "C:\" when
     // the system gives none.
     static std::wstring GetSelfFileName();

@@ -350,10 +350,15 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         // The builds of the platform, each a step of its own: every
         // package's release build after those of the packages it requires,
         // a runtime package's debug build after its release build.
+        // The compiler and its switches are the platform's, the same for
+        // each of its hundreds of packages: made once.
+        const std::wstring compiler = ArgumentText(p.compiler);
+        const std::wstring releaseSwitches = CompilerSwitches({BuildKind::Release, r.cpp}, f);
+        const std::wstring debugSwitches = r.debugDcu ? CompilerSwitches({BuildKind::Debug}, f) : std::wstring();
         auto line = [&](const PackageFile& pkg, const PackageBuild& build) {
             const std::wstring folder = r.suiteFolder + L"\\" + ArgumentText(pkg.folder);
-            return PackageCompileLine(ArgumentText(p.compiler), folder + L"\\Packages\\" + pkg.name + L".dpk",
-                                      folder + L"\\Sources", CompilerSwitches(build, f));
+            return PackageCompileLine(compiler, folder + L"\\Packages\\" + pkg.name + L".dpk", folder + L"\\Sources",
+                                      build.kind == BuildKind::Debug ? debugSwitches : releaseSwitches);
         };
         std::vector<size_t> releaseOf(release.packages.size(), SIZE_MAX);
         for (size_t i : plan.order) {

@@ -203,10 +203,11 @@ TEST(CommandLine, TheLogIsWrittenOnlyWhereItIsSafe) {
     ASSERT_TRUE(tk::ReadFileBytes(inc, incNow));
     EXPECT_EQ(incNow, incBytes);
 
-    // Refused once the log is known to be safe: the log says why.
+    // Refused once the log is known to be safe: the log says why, after
+    // what it held.
     ConsoleRun notInstalled = RunKestrune(L"compile --ide d7 --log " + old, suite);
     EXPECT_EQ(notInstalled.exitCode, 2u);
-    EXPECT_EQ(ReadUtf8(old), tk::ToWide(notInstalled.err, 936));
+    EXPECT_EQ(ReadUtf8(old), L"the user's own file\r\n" + tk::ToWide(notInstalled.err, 936));
     EXPECT_NE(ReadUtf8(old).find(L"IDE \"d7\" is not installed"), std::wstring::npos);
     // A log of its own in the suite folder itself is the user's choice.
     ConsoleRun check = RunKestrune(L"check --log build.log", suite);

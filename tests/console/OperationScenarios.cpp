@@ -436,12 +436,32 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     }
     EXPECT_FALSE(Unchanged(before, Export(L"d7")));
 
-    ConsoleRun restore = RunKestrune(L"restore \"" + backup + L"\"");
+    // Asked as the other writing verbs ask: without --yes, nothing; a
+    // preview lists the keys and changes nothing either.
+    const std::wstring question = L"恢复：请您确认是否按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项？现在的设置会先备份。";
+    const auto installed = Export(L"d7");
+    ConsoleRun unasked = RunKestrune(L"restore \"" + backup + L"\"");
+    EXPECT_EQ(unasked.exitCode, 3u);
+    EXPECT_EQ(unasked.outLines, (Lines{question, L"→ 取消（未回答：没有 --yes。not answered: no --yes）"}));
+    EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
+    ConsoleRun preview = RunKestrune(L"restore --dry-run \"" + backup + L"\"");
+    EXPECT_EQ(preview.exitCode, 0u) << preview.err;
+    ASSERT_GE(preview.outLines.size(), 3u) << preview.out;
+    EXPECT_EQ(preview.outLines.front(), L"预览：按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项，以下各键先删除，再写回备份中的内容：");
+    EXPECT_EQ(preview.outLines.back(), L"预览完毕，未作任何更改。");
+    const std::wstring known = L"  [HKEY_CURRENT_USER\\" + tk::UpperAscii(fx::Version(L"d7").baseKey) + L"\\KNOWN PACKAGES] 备份中有";
+    EXPECT_TRUE(std::any_of(preview.outLines.begin(), preview.outLines.end(),
+                            [&](const std::wstring& l) { return tk::UpperAscii(l).starts_with(tk::UpperAscii(known)); }))
+        << preview.out;
+    EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
+
+    ConsoleRun restore = RunKestrune(L"restore --yes \"" + backup + L"\"");
     EXPECT_EQ(restore.exitCode, 0u) << restore.err;
     // The state it replaces is backed up first; a restored entry whose file
     // is not there is named.
     EXPECT_EQ(WithBackupsChecked(restore.outLines),
-              (Lines{fx::BackupLine(L"d7"), L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。",
+              (Lines{question, L"→ 确定（--yes）", fx::BackupLine(L"d7"),
+                     L"已按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项。",
                      L"注意：恢复的值 [HKEY_CURRENT_USER\\SOFTWARE\\Borland\\Delphi\\7.0\\Known Packages] "
                      L"“C:\\kt\\mine\\MyComponents.bpl” 指向的文件不存在。note: the restored value names a file that does "
                      L"not exist."}));
@@ -538,10 +558,11 @@ TEST(CommandLineRun, ARestoreThatAWriteFailsPutsTheKeysBack) {
                                    L"[" + hkcu + L"\\Known Packages\\" + std::wstring(300, L'k') +
                                        L"]\r\n\"v\"=\"w\"\r\n\r\n[-" + hkcu + L"\\Environment Variables]"));
     const auto installed = Export(L"d7");
-    ConsoleRun run = RunKestrune(L"restore \"" + file + L"\"");
+    ConsoleRun run = RunKestrune(L"restore --yes \"" + file + L"\"");
     EXPECT_EQ(run.exitCode, 1u);
-    const Lines lines = WithBackupsChecked(run.outLines);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
+    Lines lines = WithBackupsChecked(run.outLines);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    lines.erase(lines.begin(), lines.begin() + 2);  // the question and its answer
     EXPECT_EQ(lines[0], fx::BackupLine(L"d7"));
     EXPECT_EQ(lines[1].rfind(L"【恢复错误】：无法写入", 0), 0u) << Narrow(lines[1]);
     EXPECT_NE(lines[1].find(L"已将注册表恢复到恢复前的状态，未作任何更改。"), std::wstring::npos) << Narrow(lines[1]);
@@ -568,7 +589,7 @@ TEST(CommandLineRun, TheInstallNoteComesBackWithTheKeys) {
         if (backup.empty()) backup = fx::BackupNamed(line);
     ASSERT_FALSE(backup.empty()) << uninstall.out;
 
-    ConsoleRun restore = RunKestrune(L"restore \"" + backup + L"\"");
+    ConsoleRun restore = RunKestrune(L"restore --yes \"" + backup + L"\"");
     ASSERT_EQ(restore.exitCode, 0u) << restore.err;
     EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
     ConsoleRun again = RunKestrune(L"uninstall --ide d7 --yes", kSuite, 180000);

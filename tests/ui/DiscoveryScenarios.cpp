@@ -4,7 +4,10 @@
 // double-click that starts an IDE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/ControlIds.h"
+#include "fixtures/lib/Bystanders.h"
 #include "fixtures/lib/Fixtures.h"
 #include "tests/ui/driver/Scenario.h"
 #include "base/Text.h"
@@ -200,23 +203,41 @@ TEST(Discovery, DamagedOnlyRegistrationStillEndsTheProgram) {
 TEST(RunningIde, YesEndsTheIdesAndGoesOn) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
     fx::FakeIde d7 = RegisterIde(L"d7");
+    fx::Bystanders bystanders;  // a bds.exe that is no IDE of this machine's list
     tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
     tk::UniqueHandle delphi(fx::Start(L"\"" + d7.ideExe + L"\""));
     tk::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
     tk::UniqueHandle bystander(StartNamed(L"dcc64.exe"));
-    ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe") && Runs(L"delphi32.exe") && Runs(L"DCC32.exe"); }));
+    ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"bds.exe").size() == 2 && Runs(L"delphi32.exe") && Runs(L"DCC32.exe"); }));
 
     App app(InWorkFolder());
     AnswerRunningPrompt(app, IDYES);
     ASSERT_TRUE(app.WaitMainWindow());
-    EXPECT_TRUE(fx::WaitUntil([] { return !Runs(L"bds.exe") && !Runs(L"delphi32.exe"); }))
-        << "bds.exe " << Runs(L"bds.exe") << ", delphi32.exe " << Runs(L"delphi32.exe");
-    // The user agreed to end the IDEs; a compiler is not one.
+    EXPECT_EQ(::WaitForSingleObject(bds.get(), 10000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(delphi.get(), 10000), (DWORD)WAIT_OBJECT_0);
+    // The user agreed to end the IDEs found; a compiler is not one, nor a
+    // program of an IDE's name elsewhere.
     EXPECT_TRUE(Runs(L"DCC32.exe"));
     EXPECT_TRUE(Runs(L"dcc64.exe"));
+    EXPECT_EQ(bystanders.Check(), L"");
     EXPECT_EQ(app.List(IDC_VERSION_LIST).Items(), (Names{L"d7", L"xe2"}));
+    // Each one ended is named.
+    Names ended;
+    for (const auto& line : MemoLines(app.Control(IDC_LOG)))
+        if (line.starts_with(L"已结束正在运行的Delphi ")) ended.push_back(line.substr(0, line.find(L"，进程 ")));
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (Names{L"已结束正在运行的Delphi d7（" + d7.ideExe, L"已结束正在运行的Delphi xe2（" + xe2.ideExe}));
     fx::EndProcesses(L"dcc64.exe");
     fx::EndProcesses(L"DCC32.exe");
+}
+
+TEST(RunningIde, AProgramOfAnIdesNameElsewhereIsNoIdeOfOurs) {
+    RegisterIde(L"xe2");
+    fx::Bystanders bystanders;  // C:\Foreign\bds.exe runs
+    App app(InWorkFolder());
+    ASSERT_TRUE(app.WaitMainWindow()) << "asked about a program that is no IDE of this machine's list";
+    EXPECT_TRUE(app.NoDialogFor(300));
+    EXPECT_EQ(bystanders.Check(), L"");
 }
 
 TEST(RunningIde, EveryOperationAsksFirstNamingTheIde) {
@@ -390,7 +411,7 @@ TEST(StartUp, ARunCutShortIsToldOnceWithTheBackupToRestore) {
     ASSERT_TRUE(box) << "no word of the run cut short";
     EXPECT_EQ(box->Caption(), L"警告");
     EXPECT_EQ(box->Text(), L"上次Kestrune的安装工作（Dev的xe2版本）没有正常结束，已被中断。IDE的注册表设置可能只改了一部分，"
-                           L"请先用安装前的备份恢复，再重新安装：\nKestrune restore \"C:\\kt\\Backups\\xe2.reg\"");
+                           L"请先用安装前的备份恢复，再重新安装：\nKestrune restore --yes \"C:\\kt\\Backups\\xe2.reg\"");
     EXPECT_EQ(box->Icon(), BoxIcon::Warning) << IconName(box->Icon());
     ASSERT_TRUE(box->Answer(IDOK));
     ASSERT_TRUE(app.WaitMainWindow());

@@ -152,6 +152,10 @@ TEST(ConsoleArguments, RefusedWithOneLine) {
         {{L"compile", L"--ide", L"d7", L"--jobs=65"}, L"from 1 to 64, not \"65\""},
         {{L"compile", L"--ide", L"d7", L"--jobs", L"four"}, L"from 1 to 64, not \"four\""},
         {{L"compile", L"--ide", L"d7", L"--jobs=2.5"}, L"from 1 to 64"},
+        // A negative number is a value, not the next option.
+        {{L"compile", L"--ide", L"d7", L"--jobs", L"-1"}, L"from 1 to 64, not \"-1\""},
+        {{L"compile", L"--ide", L"d7", L"--jobs=-1"}, L"from 1 to 64, not \"-1\""},
+        {{L"compile", L"--ide", L"d7", L"--jobs", L"-3", L"--yes"}, L"from 1 to 64, not \"-3\""},
         {{L"list", L"--jobs", L"2"}, L"option \"--jobs\" does not apply to \"list\""},
         {{L"help", L"build"}, L"unknown command \"build\""},
         {{L"compile", L"--ide", L"d7", L"-q", L"--verbose"}, L"cannot be used together"},

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "environment/IdeDiscovery.h"
 #include "environment/IdePlatforms.h"
 #include "fixtures/lib/Fixtures.h"
@@ -108,28 +110,42 @@ public:
         : fx::FakeProcess(fx::NewTempFolder(L"kst_ide"), exeName) {}
 };
 
-TEST(IdeProcessGuard, FindsAndEndsIdesAndNoCompiler) {
+TEST(IdeProcessGuard, FindsAndEndsOnlyTheGivenIdesByTheirWholePath) {
     EXPECT_FALSE(IsDelphiRunning());
-    {
-        FakeProcess delphi(L"Delphi32.EXE");
-        ASSERT_TRUE(delphi.Started());
-        EXPECT_TRUE(IsDelphiRunning());
-    }
-    FakeProcess bds(L"bds.exe"), d7(L"delphi32.exe"), dcc(L"DCC32.exe"), other(L"dcc64.exe");
-    ASSERT_TRUE(bds.Started() && d7.Started() && dcc.Started() && other.Started());
+    const std::wstring d7Bin = fx::NewTempFolder(L"kst_d7") + L"bin\\";
+    const std::wstring d12Root = fx::NewTempFolder(L"kst_d12");
+    const InstalledIde d7{L"d7", d7Bin, false, false, d7Bin + L"delphi32.exe"};
+    const InstalledIde d12{L"d12", d12Root + L"bin\\", true, false, d12Root + L"bin\\bds.exe"};
+    fx::FakeProcess ide7(d7Bin, L"Delphi32.EXE"), ide12(d12Root + L"bin", L"bds.exe"),
+        ide12x64(d12Root + L"bin64", L"bds.exe"), foreign(L"C:\\Foreign", L"bds.exe"),
+        dcc(d7Bin, L"DCC32.exe");
+    ASSERT_TRUE(ide7.Started() && ide12.Started() && ide12x64.Started() && foreign.Started() && dcc.Started());
     EXPECT_TRUE(IsDelphiRunning());
-    KillDelphiProcesses();
-    EXPECT_TRUE(bds.EndsWithin(5000));
-    EXPECT_TRUE(d7.EndsWithin(5000));
-    // A compiler is not an IDE: one of the user's own runs on.
-    EXPECT_FALSE(dcc.EndsWithin(200));
-    EXPECT_FALSE(other.EndsWithin(200));
-    bds.Release();
-    d7.Release();
-    EXPECT_TRUE(Processes::CheckAnyProcess({L"dcc64.exe"}));
-    bool gone = false;
-    for (int i = 0; i < 100 && !(gone = !IsDelphiRunning()); ++i) ::Sleep(20);
-    EXPECT_TRUE(gone);
+
+    // Named by version and path; the foreign copy is no IDE of ours.
+    std::vector<RunningIde> running = FindRunningIdes({d7, d12});
+    std::vector<std::wstring> seen;
+    for (const auto& r : running) seen.push_back(fx::Lower(r.Name()));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::wstring>{fx::Lower(L"Delphi d12（" + d12Root + L"bin64\\bds.exe）"),
+                                               fx::Lower(L"Delphi d12（" + d12Root + L"bin\\bds.exe）"),
+                                               fx::Lower(L"Delphi d7（" + d7Bin + L"delphi32.exe）")}));
+
+    // Only the versions asked for are ended, each said.
+    const std::vector<EndedIde> ended = EndRunningIdes(FindRunningIdes({d7}));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].ended);
+    EXPECT_TRUE(ended[0].text.starts_with(L"已结束正在运行的Delphi d7（")) << fx::Lower(ended[0].text);
+    EXPECT_TRUE(ide7.EndsWithin(5000));
+    EXPECT_TRUE(ide12.Running());
+    EXPECT_TRUE(ide12x64.Running());
+    for (const EndedIde& e : EndRunningIdes(FindRunningIdes({d12}))) EXPECT_TRUE(e.ended);
+    EXPECT_TRUE(ide12.EndsWithin(5000));
+    EXPECT_TRUE(ide12x64.EndsWithin(5000));
+    // A program of an IDE's name elsewhere and a compiler run on.
+    EXPECT_TRUE(foreign.Running());
+    EXPECT_TRUE(dcc.Running());
+    EXPECT_TRUE(FindRunningIdes({d7, d12}).empty());
 }
 
 }  // namespace

@@ -146,7 +146,14 @@ TEST(OperationLogEvents, AFolderThatCannotBeWrittenIsToldAndTheRunGoesOn) {
         events.Log(L"a line");
         events.OperationEnded(Compile(), true);
         EXPECT_TRUE(events.LastFile().empty());
-        EXPECT_EQ(shown.calls, (Lines{L"started:编译", L"a line", OperationLogEvents::NotWrittenLine(folder), L"ended:编译"}));
+        ASSERT_EQ(shown.calls.size(), 4u);
+        EXPECT_EQ(shown.calls[3], L"ended:编译");
+        // The folder named, and why where the system says it.
+        const std::wstring bare = OperationLogEvents::NotWrittenLine(folder);
+        EXPECT_TRUE(shown.calls[2].starts_with(bare.substr(0, bare.size() - 2)) && shown.calls[2].ends_with(L"）。"))
+            << tk::FromWide(shown.calls[2], CP_UTF8);
+        shown.calls.erase(shown.calls.begin() + 2);
+        EXPECT_EQ(shown.calls, (Lines{L"started:编译", L"a line", L"ended:编译"}));
     }
     EXPECT_NE(OperationLogEvents::NotWrittenLine(blocker + L"\\").find(blocker), std::wstring::npos);
 }

@@ -25,5 +25,5 @@ TEST(RunningNote, TheMessageSaysWhatWasCutShortAndHowToSetItRight) {
               L"上次Kestrune的编译工作（Dev的d7、d12版本）没有正常结束，已被中断。请重新编译。");
     EXPECT_EQ((RunningNote{L"卸载", {L"xe2"}, {L"C:\\b\\xe2.reg"}}.Message()),
               L"上次Kestrune的卸载工作（Dev的xe2版本）没有正常结束，已被中断。IDE的注册表设置可能只改了一部分，"
-              L"请先用卸载前的备份恢复，再重新卸载：\r\nKestrune restore \"C:\\b\\xe2.reg\"");
+              L"请先用卸载前的备份恢复，再重新卸载：\r\nKestrune restore --yes \"C:\\b\\xe2.reg\"");
 }
