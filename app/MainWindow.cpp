@@ -47,9 +47,14 @@ std::vector<std::wstring> WelcomeLines(const std::wstring& versions) {
 }  // namespace
 
 MainWindow::MainWindow()
-    : events_({log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
+    : events_({*this, log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
       loggedEvents_(events_, OperationLog::DefaultFolder()),
-      engine_(loggedEvents_, DirectoryEx::TempFolder()) {}
+      summaryEvents_(loggedEvents_),
+      engine_(summaryEvents_, DirectoryEx::TempFolder()) {
+    // The screen shows only error lines; the file is what one attaches to
+    // a question, with everything the compilers said.
+    loggedEvents_.KeepOutputInFile(true);
+}
 
 // The window goes while everything its handlers use is still here.
 MainWindow::~MainWindow() { Destroy(); }
@@ -98,7 +103,7 @@ void MainWindow::CreateControls() {
     optionsGroup.Create({.parent = this, .text = L"选项", .bounds = {8, 192, 417, 109}, .id = IDC_OPTIONS_GROUP,
                          .anchors = tk::kAnchorLeft | tk::kAnchorBottom});
     chooseFolderButton.Create({.parent = &optionsGroup, .text = L"...", .bounds = {335, 81, 25, 25}, .id = IDC_CHOOSE_FOLDER});
-    stopOnErrorCheck.Create({.parent = &optionsGroup, .text = L"当出现错误时自动终止。", .bounds = {11, 18, 164, 17},
+    stopOnErrorCheck.Create({.parent = &optionsGroup, .text = L"当出现错误时自动终止。", .bounds = {11, 18, 157, 17},
                                 .id = IDC_STOP_ON_ERROR});
     suiteFolderEdit.Create({.parent = &optionsGroup, .text = SuiteFolderPrompt, .bounds = {9, 83, 321, 21}, .id = IDC_SUITE_FOLDER});
     // Always ticked and never enabled: the log receives error lines only.
@@ -114,7 +119,7 @@ void MainWindow::CreateControls() {
     win64Check.Create({.parent = &optionsGroup, .text = L"同时编译64位", .bounds = {311, 41, 97, 17},
                        .id = IDC_WIN64, .hint = L"XE2及以上版本同时编译、安装和卸载64位(Win64)运行期包。"});
     // A row of their own, in the columns of the first row's check boxes.
-    cppBuilderCheck.Create({.parent = &optionsGroup, .text = L"同时生成C++Builder文件", .bounds = {11, 60, 164, 17},
+    cppBuilderCheck.Create({.parent = &optionsGroup, .text = L"同时生成C++Builder文件", .bounds = {11, 60, 157, 17},
                             .id = IDC_CPP_BUILDER,
                             .hint = L"带C++Builder的IDE：每个包同时生成.hpp、.bpi和.lib文件，安装时加入C++的包含路径和库路径。"});
     debugDcuCheck.Create({.parent = &optionsGroup, .text = L"同时编译调试版DCU", .bounds = {168, 60, 144, 17},
@@ -125,11 +130,11 @@ void MainWindow::CreateControls() {
     checkSourcesButton.Create({.parent = &optionsGroup, .text = L"检查", .bounds = {363, 81, 45, 25}, .id = IDC_CHECK_SOURCES,
                     .hint = L"检查Dev源代码组件的完整性。"});
 
-    operationsPanel.Create({.parent = this, .bounds = {423, 192, 129, 109}, .id = IDC_OPERATIONS_PANEL,
+    operationsPanel.Create({.parent = this, .bounds = {425, 192, 127, 109}, .id = IDC_OPERATIONS_PANEL,
                             .anchors = tk::kAnchorRight | tk::kAnchorBottom});
-    compileButton.Create({.parent = &operationsPanel, .text = L"编译", .bounds = {8, 5, 113, 25}, .id = IDC_COMPILE});
-    installButton.Create({.parent = &operationsPanel, .text = L"安装", .bounds = {8, 34, 113, 25}, .id = IDC_INSTALL});
-    uninstallButton.Create({.parent = &operationsPanel, .text = L"卸载", .bounds = {8, 63, 113, 25}, .id = IDC_UNINSTALL});
+    compileButton.Create({.parent = &operationsPanel, .text = L"编译", .bounds = {6, 5, 113, 25}, .id = IDC_COMPILE});
+    installButton.Create({.parent = &operationsPanel, .text = L"安装", .bounds = {6, 34, 113, 25}, .id = IDC_INSTALL});
+    uninstallButton.Create({.parent = &operationsPanel, .text = L"卸载", .bounds = {6, 63, 113, 25}, .id = IDC_UNINSTALL});
 
     statusBar.Create({.parent = this, .bounds = {0, 306, 560, 19}, .id = IDC_STATUS_BAR,
                       .anchors = tk::kAnchorLeft | tk::kAnchorRight | tk::kAnchorBottom},

@@ -10,6 +10,7 @@
 #include "app/WindowEvents.h"
 #include "jobs/JobEngine.h"
 #include "jobs/OperationLogEvents.h"
+#include "jobs/RunSummary.h"
 #include "sourcetree/SourceTree.h"
 #include "keptstate/KeptSettings.h"
 #include "toolkit/Controls.h"
@@ -98,5 +99,7 @@ private:
     // Between the engine and the window's events: each run's log also goes
     // into its file.
     OperationLogEvents loggedEvents_;
+    // Before them: each run's summary lines end its log.
+    SummaryEvents summaryEvents_;
     JobEngine engine_;
 };

@@ -3,6 +3,18 @@
 #include "app/ControlIds.h"
 #include "environment/DelphiVersion.h"
 #include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+
+namespace {
+
+// The status bar's panels at rest, and while an operation runs: its
+// progress in a panel of its own, beside the status text, so that neither
+// hides the other.
+const std::vector<int> kIdlePanels{406, 50};
+const std::vector<int> kRunningPanels{276, 130, 50};
+constexpr int kProgressPanel = 1;
+
+}  // namespace
 
 WindowEvents::WindowEvents(const WindowControls& controls) : controls_(controls) {}
 
@@ -19,7 +31,14 @@ void WindowEvents::Log(const std::wstring& line) { controls_.log.Add(line); }
 
 void WindowEvents::LogLines(const std::vector<std::wstring>& lines) { controls_.log.Add(lines); }
 
-void WindowEvents::Status(const std::wstring& text) { controls_.statusBar.SetPanelText(0, text); }
+void WindowEvents::Status(const std::wstring& text) {
+    current_ = text;
+    ShowStatus();
+}
+
+void WindowEvents::ShowStatus() {
+    controls_.statusBar.SetPanelText(0, running_ && !count_.empty() ? count_ + L" " + current_ : current_);
+}
 
 void WindowEvents::VersionStarted(int listIndex) { controls_.versionList.SetItemIndex(listIndex); }
 
@@ -31,19 +50,28 @@ void WindowEvents::ProgressStarted() {
     progressBar_->SetRange(0, 100);
     progressBar_->SetStep(1);
     progressBar_->SetPosition(0);
-    // Over the first panel, and kept there when the window moves to a
-    // monitor of another scale.
-    controls_.statusBar.PlaceInPanel(*progressBar_, 0);
+    // In its panel, and kept there when the window moves to a monitor of
+    // another scale.
+    controls_.statusBar.SetPanelWidths(kRunningPanels);
+    controls_.statusBar.PlaceInPanel(*progressBar_, kProgressPanel);
 }
 
 void WindowEvents::ProgressMoved(int position) {
     if (progressBar_) progressBar_->SetPosition(position);
 }
 
-// What runs: the version and platform of the step that ended last, and how
-// far they are. A version that is one template step keeps its header.
+// The run's steps ended of all planned (every version and platform), then
+// the version and platform of the step that ended last; a version that is
+// one template step keeps its header. The task bar button shows the count.
 void WindowEvents::StepsProgressed(const StepProgress& progress) {
-    if (progress.versionPlanned > 1) Status(progress.Text());
+    count_ = L"[" + std::to_wstring(progress.done) + L"/" + std::to_wstring(progress.planned) + L"]";
+    if (progress.versionPlanned > 1) current_ = progress.step.Short();
+    ShowStatus();
+    taskbar_.SetProgress(progress.done, progress.planned, failed_);
+}
+
+void WindowEvents::StepEnded(const StepIdentity&, StepResult result, const std::vector<std::wstring>&) {
+    if (result == StepResult::Failed) failed_ = true;
 }
 
 void WindowEvents::ProgressEnded() { progressBar_.reset(); }
@@ -68,25 +96,38 @@ int WindowEvents::AskWithChanges(const std::wstring& text, const std::wstring& c
                    reg::ChangeSummary(v.changes, DelphiVersion::RegistryBaseKey(v.version));
     }
     if (summary.empty()) return Ask(text, caption, flags);
-    auto listAll = [this, changes] {
-        for (const VersionChanges& v : changes) LogChanges(*this, v.version, v.changes);
-    };
-    return tk::Application::MessageBox(
-        text + L"\r\n\r\n将修改注册表：" + summary + L"\r\n\r\n点击“帮助”可在输出信息中列出全部修改。", caption,
-        flags, listAll);
+    // Every change, worded as the log words them.
+    std::vector<std::wstring> all;
+    for (const VersionChanges& v : changes)
+        for (std::wstring& line : ChangesLines(v.version, v.changes)) all.push_back(std::move(line));
+    return tk::AskWithList(text + L"\r\n\r\n将修改注册表：" + summary + L"\r\n\r\n点击“帮助”可查看全部修改。", caption,
+                           flags, caption + L"：将修改的注册表", all);
 }
 
 void WindowEvents::OperationStarted(const Operation& operation) {
+    running_ = true;
+    failed_ = false;
+    count_.clear();
+    taskbar_.SetWindow(controls_.form.Handle());
+    controls_.statusBar.SetPanelWidths(kRunningPanels);
     ButtonOf(operation.kind).SetText(operation.stopCaption);
     SetControlsIdle(false, &operation);
 }
 
 void WindowEvents::OperationStopped(const Operation& operation) {
+    running_ = false;
+    ShowStatus();
     ButtonOf(operation.kind).SetText(operation.idleCaption);
     SetControlsIdle(true);
 }
 
 void WindowEvents::OperationEnded(const Operation& operation, bool completed) {
+    // The run's last status alone, over the whole line again.
+    running_ = false;
+    controls_.statusBar.SetPanelWidths(kIdlePanels);
+    ShowStatus();
+    taskbar_.Clear();
+    taskbar_.FlashUnlessInFront();
     // The last line (where the log file is) is long: the log shows the
     // start of its lines again, not their ends.
     ::SendMessageW(controls_.log.Handle(), WM_HSCROLL, SB_LEFT, 0);

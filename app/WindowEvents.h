@@ -9,9 +9,11 @@
 #include "jobs/JobEvents.h"
 #include "jobs/Operations.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Taskbar.h"
 
 // The controls the engine's reports change.
 struct WindowControls {
+    tk::Form& form;
     tk::Memo& log;
     tk::StatusBar& statusBar;
     tk::CheckListBox& versionList;
@@ -37,12 +39,12 @@ public:
     void ProgressMoved(int position) override;
     void ProgressEnded() override;
     void StepStarted(const StepIdentity&) override {}
-    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
+    void StepEnded(const StepIdentity&, StepResult result, const std::vector<std::wstring>&) override;
     void StepsProgressed(const StepProgress& progress) override;
     void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     // The question says how many values of which keys change for each
-    // version; its Help button lists every change in the log.
+    // version; its Help button opens the whole list over the question.
     bool ShowsChangesInQuestion() override { return true; }
     int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
                        const std::vector<VersionChanges>& changes) override;
@@ -51,6 +53,15 @@ public:
     void OperationEnded(const Operation& operation, bool completed) override;
 
 private:
+    void ShowStatus();
     WindowControls controls_;
-    std::unique_ptr<tk::ProgressBar> progressBar_;  // over the first status panel while a job runs
+    std::unique_ptr<tk::ProgressBar> progressBar_;  // in the status bar's progress panel while a job runs
+    tk::TaskbarButton taskbar_;
+    // While an operation runs the status line is the run's count of steps
+    // ended and planned, then what it is at; the last status text stays
+    // as it came, for the run's end.
+    bool running_ = false;
+    bool failed_ = false;  // a step of the run failed
+    std::wstring count_;   // "[57/501]"; empty until a step has ended
+    std::wstring current_;
 };

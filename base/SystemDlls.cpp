@@ -55,6 +55,11 @@ HRESULT OleInitialize() {
     return f(nullptr);
 }
 
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* made) {
+    static auto f = Proc<decltype(&::CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+    return f(clsid, outer, context, iid, made);
+}
+
 void CoTaskMemFree(LPVOID p) {
     static auto f = Proc<decltype(&::CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
     f(p);

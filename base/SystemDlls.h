@@ -15,6 +15,7 @@ HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 HRESULT OleInitialize();
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* made);
 void CoTaskMemFree(LPVOID p);
 
 }  // namespace tk::sys

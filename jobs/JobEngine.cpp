@@ -137,7 +137,8 @@ void JobEngine::Start(const Operation& op, const JobRequest& request) {
     // A dry run writes nothing: no question, no job file.
     // A compile's preview is part of an update's: what it would build.
     const bool dryRun = request.options.dryRun && (op.changesRegistry || op.kind == OperationKind::Compile);
-    if (op.confirmText && !dryRun) {
+    // A question asked once the plan is made comes there (AskBeforeWriting).
+    if (op.confirmText && !dryRun && !op.confirmWithChangesOnly) {
         std::vector<VersionChanges> changes;
         if (op.changesRegistry && events_.ShowsChangesInQuestion()) changes = PreviewChanges(op, request);
         if (events_.AskWithChanges(op.confirmText, op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,

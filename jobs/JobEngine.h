@@ -96,6 +96,8 @@ private:
     // The plan (JobPlanning.cpp): every ticked version's pre-check, then the
     // plan of their steps.
     void Plan(ActiveRun& run);
+    bool AskBeforeWriting(ActiveRun& run);
+
     // The registry changes (RegistryChanges.cpp). Before the version's steps:
     // its changes worked out on a picture of its keys. False (told) when
     // they cannot be; `error` already says why when it is not empty.

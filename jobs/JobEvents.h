@@ -103,3 +103,5 @@ public:
 // A version's registry changes in the log: how many values of which keys,
 // then every change. Nothing when there is none.
 void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes);
+// Those lines.
+std::vector<std::wstring> ChangesLines(const std::wstring& version, const reg::ChangeList& changes);

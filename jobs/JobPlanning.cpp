@@ -121,6 +121,30 @@ std::vector<VersionChanges> JobEngine::PreviewChanges(const Operation& op, const
     return out;
 }
 
+// The question of an operation that asks once its versions' pre-checks
+// have spoken (install, in a front end that shows the changes): the
+// versions that will run and what each changes, before anything is written.
+// False (said) when the answer is no: nothing of them runs.
+bool JobEngine::AskBeforeWriting(ActiveRun& run) {
+    if (!run.op.confirmText || !run.op.confirmWithChangesOnly || run.dryRun || !events_.ShowsChangesInQuestion())
+        return true;
+    std::vector<VersionChanges> changes;
+    for (const auto& v : run.versions)
+        if (!v.job->changes.Empty()) changes.push_back({v.selected.ide.version, v.job->changes});
+    if (changes.empty()) return true;
+    // The user asked for this run a moment ago: OK is the default here (the
+    // uninstall's question keeps Cancel).
+    if (events_.AskWithChanges(run.op.confirmText, run.op.confirmCaption, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON1,
+                               changes) == IDOK)
+        return true;
+    const std::wstring message = run.op.idleCaption + L"已取消，未作任何更改。";
+    events_.Status(message);
+    events_.Log(message);
+    for (const auto& v : run.versions) events_.VersionEnded(v.selected.ide.version, VersionState::Stopped, 0);
+    run.refused = true;
+    return false;
+}
+
 // A refusal plans no version after it.
 void JobEngine::Plan(ActiveRun& run) {
     const JobRequest& request = run.request;
@@ -191,7 +215,8 @@ void JobEngine::Plan(ActiveRun& run) {
                 continue;
             }
             // Where no question showed them, the log does before anything is written.
-            if (!run.op.confirmText && events_.ShowsChangesInQuestion()) LogChanges(events_, v, job->changes);
+            if ((!run.op.confirmText || run.op.confirmWithChangesOnly) && events_.ShowsChangesInQuestion())
+                LogChanges(events_, v, job->changes);
         }
 
         const size_t index = run.versions.size();
@@ -214,6 +239,11 @@ void JobEngine::Plan(ActiveRun& run) {
         version.header = run.op.headerPrefix + v + L"版本,请稍候...";
         version.job = std::move(job);
         run.versions.push_back(std::move(version));
+    }
+    if (!AskBeforeWriting(run)) {
+        run.versions.clear();
+        run.steps.clear();
+        planned.clear();
     }
     const unsigned parallel = request.options.jobs ? request.options.jobs : DefaultParallelism();
     // One template at a time, as ever: a compile's maps w:.

@@ -25,6 +25,14 @@ void OperationLogEvents::Log(const std::wstring& line) {
     if (run_->opened && !run_->file.Add(line)) run_->complete = false;
 }
 
+void OperationLogEvents::Output(const std::wstring& line) {
+    shown_.Output(line);
+    if (!keepOutput_ || !run_) return;
+    // Output alone is no reason to keep a file: a run that logged nothing
+    // (refused before its first line) still leaves none.
+    if (run_->opened && !run_->file.Add(line)) run_->complete = false;
+}
+
 void OperationLogEvents::LogLines(const std::vector<std::wstring>& lines) {
     shown_.LogLines(lines);
     if (!run_ || lines.empty()) return;

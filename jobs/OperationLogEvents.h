@@ -32,10 +32,14 @@ public:
     // The lines the next run's file begins with (what ran, on what); they
     // are not shown, and a run that logs nothing still leaves no file.
     void SetHeader(std::vector<std::wstring> lines) { header_ = std::move(lines); }
+    // The file also keeps every line the scripts and compilers wrote (each
+    // step's together, before what the log took of them); the front end
+    // still shows only its log lines.
+    void KeepOutputInFile(bool keep) { keepOutput_ = keep; }
 
     void Log(const std::wstring& line) override;
     void LogLines(const std::vector<std::wstring>& lines) override;
-    void Output(const std::wstring& line) override { shown_.Output(line); }
+    void Output(const std::wstring& line) override;
     void Status(const std::wstring& text) override { shown_.Status(text); }
     void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }
     void ProgressStarted() override { shown_.ProgressStarted(); }
@@ -80,4 +84,5 @@ private:
     std::unique_ptr<RunLog> run_;  // the run under way (the engine runs one at a time)
     std::wstring lastFile_;
     std::vector<std::wstring> header_;
+    bool keepOutput_ = false;
 };

@@ -702,6 +702,8 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Install",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%3",
+                  .confirmText = L"请您确认是否安装Dev控件？", .confirmCaption = L"安装",
+                  .confirmWithChangesOnly = true,
                   .needsRegistryTool = true, .changesRegistry = true, .checksLoads = true,
                   .prepare = PrepareInstall, .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
                   .changesKnown = InstallChangesKnown}),

@@ -162,6 +162,12 @@ struct Operation {
     // The question asked once before anything happens; none when null.
     const wchar_t* confirmText = nullptr;
     const wchar_t* confirmCaption = nullptr;
+    // Asked only by a front end that shows the changes in its question (the
+    // window), once the pre-checks have spoken, and only when a version
+    // that runs changes something; the changes are also logged before
+    // anything is written. A front end without it (the command line) runs
+    // on as before.
+    bool confirmWithChangesOnly = false;
     // The scripts call the registry edit tool, written beside them first.
     bool needsRegistryTool = false;
     // The template maps the suite folder to drive w: and names its files there.

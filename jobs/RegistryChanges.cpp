@@ -44,10 +44,14 @@ int JobEngine::ReadBackChanges(const Operation& op, const VersionJob& job) {
     return faults;
 }
 
-void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
-    if (changes.Empty()) return;
+std::vector<std::wstring> ChangesLines(const std::wstring& version, const reg::ChangeList& changes) {
+    if (changes.Empty()) return {};
     std::vector<std::wstring> lines = {L"Dev的" + version + L"版本将修改注册表中" +
                                        reg::ChangeSummary(changes, DelphiVersion::RegistryBaseKey(version)) + L"："};
     for (std::wstring& line : reg::ChangeLines(changes)) lines.push_back(std::move(line));
-    events.LogLines(lines);
+    return lines;
+}
+
+void LogChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes) {
+    if (!changes.Empty()) events.LogLines(ChangesLines(version, changes));
 }

@@ -194,6 +194,7 @@ private:
     bool placed_ = false;   // PlaceAt chose where the window opens
     bool maximizeAtShow_ = false;
     SIZE laidOut_{};        // the client size the controls were last placed for
+    bool repaintPosted_ = false;  // a whole repaint is on its way
     friend class Container;
 };
 
@@ -286,6 +287,9 @@ public:
     void PlaceInPanel(Control& child, int index);
     // The first panel takes the room the bar has beyond its design width.
     void Place(UINT dpi) override;
+    // Other panels from now on (a job's progress gets one of its own); the
+    // children placed over panels follow.
+    void SetPanelWidths(const std::vector<int>& panelWidths);
 
 private:
     void SetParts(UINT dpi);

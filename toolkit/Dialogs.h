@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace tk {
 
@@ -19,5 +20,20 @@ public:
 // when that is not empty; the chosen file-system folder, empty when
 // cancelled.
 std::wstring BrowseFolder(HWND owner, const std::wstring& title, const std::wstring& initialDir);
+
+}  // namespace tk
+
+namespace tk {
+
+// A question asked as a message box asks it (the MB_* flags give its
+// buttons, OK and Cancel or Yes and No, its icon and its default button),
+// with a Help button (帮助, Alt+H; F1 where the system turns it into
+// WM_HELP) that opens a window over the
+// question holding `list`, one line each, to read, scroll and copy from;
+// closing it goes back to the question. Owned by the active window (or the
+// main window). A box ended by a quit, and every box once the program is
+// ending, gives the cautious answer.
+int AskWithList(const std::wstring& text, const std::wstring& caption, UINT flags, const std::wstring& listCaption,
+                const std::vector<std::wstring>& list);
 
 }  // namespace tk

@@ -6,11 +6,13 @@
 
 namespace tk {
 
-// A sizing border, the system menu, maximise and close; no minimise.
-static constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX |
-                                    WS_CLIPCHILDREN;
+// A sizing border, the system menu, minimise, maximise and close.
+static constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                                    WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
 static constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 static constexpr int kTipWidth = 400;  // at 96 DPI
+static constexpr UINT kCreateTooltip = WM_APP + 0x3F0;
+static constexpr UINT kRepaintWhole = WM_APP + 0x3F1;
 
 void Form::Create(const FormArgs& a) {
     fontName_ = a.fontName;
@@ -141,6 +143,11 @@ void Form::LayOut() {
     laidOut_ = {client.right, client.bottom};
     // Depth first: a container has its new size before its children are placed in it.
     ::EnumChildWindows(hwnd_, PlaceChild, (LPARAM)dpi_);
+    // Drawn whole at the new size, once the system has done with the change
+    // (a maximised window's surface is made after its WM_SIZE): left to what
+    // the system chooses to repaint, a maximised window missed whole groups
+    // and a resized one kept pieces of old scroll bars.
+    if (!repaintPosted_) repaintPosted_ = ::PostMessageW(hwnd_, kRepaintWhole, 0, 0) != FALSE;
 }
 
 SIZE Form::SmallestSize() const {
@@ -185,7 +192,6 @@ void Form::Placement(RECT& restored, bool& maximized) const {
         ::OffsetRect(&restored, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
 }
 
-static constexpr UINT kCreateTooltip = WM_APP + 0x3F0;
 // System menu commands of ours: below the system's (0xF000 on), the low four
 // bits clear as the system wants them.
 static constexpr UINT kFirstSystemMenuId = 0x0100;
@@ -270,6 +276,10 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             ::PostQuitMessage(0);  // the window itself is destroyed after the loop
         else
             ::DestroyWindow(hwnd_);
+        return 0;
+    case kRepaintWhole:
+        repaintPosted_ = false;
+        ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         return 0;
     case kCreateTooltip:
         CreateTooltip();

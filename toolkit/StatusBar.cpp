@@ -31,6 +31,13 @@ void StatusBar::SetParts(UINT dpi) {
     ::SendMessageW(hwnd_, WM_SIZE, 0, 0);
 }
 
+void StatusBar::SetPanelWidths(const std::vector<int>& panelWidths) {
+    if (panelWidths == panelWidths_) return;
+    panelWidths_ = panelWidths;
+    SetParts(Dpi());
+    PlaceChildren();
+}
+
 void StatusBar::Place(UINT dpi) {
     Control::Place(dpi);
     SetParts(dpi);

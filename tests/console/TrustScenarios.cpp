@@ -246,6 +246,22 @@ TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
     EXPECT_EQ(bystanders.Check(), L"");
 }
 
+TEST(CommandLineUpdate, TheCompilesPreviewOfAVersionWithGeneratedStepsCountsItsPackages) {
+    fx::SuiteOptions options;
+    options.currentSuffixes = {L"RS29"};
+    fx::MakeSuiteTree(kSuite, options);
+    const fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    fx::MakeCompiledOutput(kSuite, L"d12");  // what the install's part checks
+    ConsoleRun preview = RunKestrune(L"update --ide d12 --dry-run", kSuite, 180000);
+    EXPECT_EQ(preview.exitCode, 0u) << preview.err;
+    const auto line = std::find_if(preview.outLines.begin(), preview.outLines.end(),
+                                   [](const std::wstring& l) { return l.starts_with(L"Dev的d12版本将编译"); });
+    ASSERT_NE(line, preview.outLines.end()) << preview.out;
+    EXPECT_TRUE(line->starts_with(L"Dev的d12版本将编译Win32的") && line->ends_with(L"个控件包。")) << Narrow(*line);
+    EXPECT_FALSE(Has(*line, L"编译脚本")) << Narrow(*line);
+    EXPECT_TRUE(fx::ReadCompilerTrace(d12).empty());
+}
+
 namespace {
 
 // Fills the drive to its last byte; the file stays for the test's life.

@@ -37,21 +37,21 @@ const Row kTable[] = {
     {IDC_LOG, 0, 8, 24, 417, 162},
     {IDC_VERSION_LIST, 0, 431, 24, 113, 162},
     {IDC_OPTIONS_GROUP, 0, 8, 192, 417, 109},
-    {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, 11, 18, 164, 17},
+    {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, 11, 18, 157, 17},
     {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, 168, 18, 144, 17},
     {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, 313, 14, 46, 25},
     {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, 362, 14, 46, 25},
     {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, 11, 39, 296, 17},
     {IDC_WIN64, IDC_OPTIONS_GROUP, 311, 41, 97, 17},
-    {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, 11, 60, 164, 17},
+    {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, 11, 60, 157, 17},
     {IDC_DEBUG_DCU, IDC_OPTIONS_GROUP, 168, 60, 144, 17},
     {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, 9, 83, 321, 21},
     {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, 335, 81, 25, 25},
     {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, 363, 81, 45, 25},
-    {IDC_OPERATIONS_PANEL, 0, 423, 192, 129, 109},
-    {IDC_COMPILE, IDC_OPERATIONS_PANEL, 8, 5, 113, 25},
-    {IDC_INSTALL, IDC_OPERATIONS_PANEL, 8, 34, 113, 25},
-    {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, 8, 63, 113, 25},
+    {IDC_OPERATIONS_PANEL, 0, 425, 192, 127, 109},
+    {IDC_COMPILE, IDC_OPERATIONS_PANEL, 6, 5, 113, 25},
+    {IDC_INSTALL, IDC_OPERATIONS_PANEL, 6, 34, 113, 25},
+    {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, 6, 63, 113, 25},
     {IDC_STATUS_BAR, 0, 0, 306, 560, 19},
 };
 
@@ -73,8 +73,24 @@ bool Overlap(const RECT& a, const RECT& b) {
     return ::IntersectRect(&i, &a, &b) != FALSE;
 }
 
+// The width of a text in the window's font at that pixel height, as this
+// prefix's fonts draw it (Chinese characters through the font's fallback).
+int TextWidth(const std::wstring& text, int pixelHeight) {
+    HDC screen = ::GetDC(nullptr);
+    HFONT font = ::CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    HGDIOBJ old = ::SelectObject(screen, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(screen, text.c_str(), (int)text.size(), &size);
+    ::SelectObject(screen, old);
+    ::DeleteObject(font);
+    ::ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
 // Every control where the table puts it at `dpi`, inside its parent and
-// clear of its siblings; the client area and the status bar's panels too.
+// clear of its siblings, a check box's text inside its own box; the client
+// area and the status bar's panels too.
 void ExpectLayoutAt(const App& app, int dpi) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
     Window form = app.Main();
@@ -88,13 +104,17 @@ void ExpectLayoutAt(const App& app, int dpi) {
         RECT inside = parent.ClientRect(), both;
         ::IntersectRect(&both, &r, &inside);
         EXPECT_TRUE(::EqualRect(&both, &r)) << "cut off by its parent " << parent.Describe();
-        // Some neighbours overlap a little by design at 96 (a check box's
-        // empty end under the next one); the others must stay apart.
+        // No two controls of one parent share a pixel: a check box's empty
+        // end over its neighbour hides the neighbour's text where fonts run wider.
         for (const Row& other : kTable)
-            if (other.id != row.id && other.parent == row.parent &&
-                !Overlap(ScaledRect(row, 96), ScaledRect(other, 96))) {
+            if (other.id != row.id && other.parent == row.parent) {
                 EXPECT_FALSE(Overlap(r, form.Control(other.id).Rect())) << "overlaps control " << other.id;
             }
+        if (c.ClassName() == L"Button" && (c.Style() & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+            // The tick box and its gap, then the text.
+            const int box = ::MulDiv(::GetSystemMetrics(SM_CXMENUCHECK), dpi, 96) + Scaled(4, dpi);
+            EXPECT_LE(box + TextWidth(c.Text(), Scaled(11, dpi)), r.right - r.left) << "its text is cut off";
+        }
     }
     StatusBar status = app.Status(IDC_STATUS_BAR);
     ASSERT_EQ(status.PanelCount(), 2);
@@ -223,7 +243,7 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
     };
     for (const Moved& m : {Moved{IDC_LOG, 8, 24, 417 + 200, 162 + 150}, Moved{IDC_VERSION_LIST, 431 + 200, 24, 113, 162 + 150},
                            Moved{IDC_VERSIONS_LABEL, 439 + 200, 5, 60, 13}, Moved{IDC_LOG_LABEL, 15, 5, 60, 13},
-                           Moved{IDC_OPTIONS_GROUP, 8, 192 + 150, 417, 109}, Moved{IDC_OPERATIONS_PANEL, 423 + 200, 192 + 150, 129, 109},
+                           Moved{IDC_OPTIONS_GROUP, 8, 192 + 150, 417, 109}, Moved{IDC_OPERATIONS_PANEL, 425 + 200, 192 + 150, 127, 109},
                            Moved{IDC_STATUS_BAR, 0, 306 + 150, 560 + 200, 19}}) {
         SCOPED_TRACE("control " + std::to_string(m.id));
         EXPECT_EQ(Text(form.Control(m.id).Rect()), Text(RECT{m.l, m.t, m.l + m.w, m.t + m.h}));
@@ -270,4 +290,85 @@ TEST(Resize, TheLogAndTheListTakeTheRoomAndThePlaceComesBack) {
         EXPECT_EQ(Text(app->Main().ClientRect()), Text(RECT{0, 0, 560, 325}));
         CloseAndWait(app);
     }
+}
+
+namespace {
+
+// What the program drew reaches the screen a moment after it drew it (Wine
+// copies a window's drawing to the display once its thread is idle): the
+// window's picture once three looks a while apart agree: a loaded machine
+// may hold the program back for a moment, a control never drawn stays so.
+bool Steady(const Window& form) {
+    Pixels last = CaptureClient(form);
+    int same = 0;
+    return WaitUntil(
+        [&] {
+            Pixels now = CaptureClient(form);
+            same = now.width == last.width && now.height == last.height && now.data == last.data ? same + 1 : 0;
+            last = std::move(now);
+            return same >= 2;
+        },
+        2 * kTimeout, 300);
+}
+
+// Drawn as the control draws itself: not one plain colour, and what the
+// screen shows is what a fresh paint of the whole window shows.
+void ExpectEveryControlDrawn(const App& app) {
+    Window form = app.Main();
+    ASSERT_TRUE(Steady(form));
+    std::vector<std::pair<int, Pixels>> before;
+    for (const Row& row : kTable) {
+        if (row.id == IDC_OPERATIONS_PANEL) continue;  // a plain panel: its buttons are looked at
+        before.emplace_back(row.id, CaptureClient(form.Control(row.id)));
+    }
+    ::RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    ASSERT_TRUE(app.Settle());
+    ASSERT_TRUE(Steady(form));
+    for (const auto& [id, shown] : before) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        ASSERT_FALSE(shown.data.empty());
+        EXPECT_TRUE(std::any_of(shown.data.begin(), shown.data.end(), [&](uint32_t p) { return p != shown.data[0]; }))
+            << "not drawn: one plain colour";
+        const Pixels fresh = CaptureClient(form.Control(id));
+        ASSERT_EQ(fresh.width, shown.width);
+        EXPECT_LT(PixelDifference(shown, fresh), 0.01) << "not what a fresh paint draws";
+    }
+}
+
+}  // namespace
+
+// Maximised, made smaller, larger and maximised again: each time the whole
+// window is drawn, its controls at their new places included.
+TEST(Resize, EveryControlIsDrawnAtEverySize) {
+    RegisterIde();
+    auto app = StartKestrune();
+    Window form = app->Main();
+    // Away from every control: a hint shown over one would be in the picture.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    ASSERT_TRUE(app->Settle());
+    ExpectEveryControlDrawn(*app);
+    ::ShowWindow(form.Handle(), SW_MAXIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(form.Handle()) != FALSE; }));
+    ASSERT_TRUE(app->Settle());
+    {
+        SCOPED_TRACE("maximised");
+        ExpectEveryControlDrawn(*app);
+    }
+    ::ShowWindow(form.Handle(), SW_RESTORE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsZoomed(form.Handle()) == FALSE; }));
+    const RECT r = form.ScreenRect();
+    for (int grow : {120, 40, 260}) {
+        SCOPED_TRACE("larger by " + std::to_string(grow));
+        ::SetWindowPos(form.Handle(), nullptr, r.left, r.top, r.right - r.left + grow, r.bottom - r.top + grow,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(app->Settle());
+        ExpectEveryControlDrawn(*app);
+    }
+    // Minimised and back: the box is there, and the window comes back whole.
+    ::ShowWindow(form.Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(form.Handle()) != FALSE; }));
+    ::ShowWindow(form.Handle(), SW_RESTORE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(form.Handle()) == FALSE; }));
+    ASSERT_TRUE(app->Settle());
+    ExpectEveryControlDrawn(*app);
 }

@@ -3,6 +3,8 @@
 // IDE read before, during and after.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -214,6 +216,9 @@ void Begin(const App& app, const Operation& op) {
     ASSERT_TRUE(button.Click());
     if (&op == &kUnInstall) {
         ASSERT_NO_FATAL_FAILURE(AnswerBox(app, UnInstallConfirmation(), IDOK));
+    }
+    if (&op == &kInstall) {
+        ASSERT_TRUE(AnswerInstallQuestion(app));
     }
     ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << button.Describe();
 }
@@ -470,6 +475,7 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     // Timed from the click to the completion message.
     const ULONGLONG start = ::GetTickCount64();
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
+    ASSERT_TRUE(AnswerInstallQuestion(*app));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 20));
     const ULONGLONG elapsed = ::GetTickCount64() - start;
     ASSERT_TRUE(WaitIdle(*app, 10000));
@@ -556,7 +562,8 @@ TEST(Install, NotCompiledWarnsOrAsks) {
 
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
-    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kInstall, L"xe2"); }));
+    ASSERT_TRUE(AnswerInstallQuestion(*app));
+    ASSERT_TRUE(WaitUntil([&] { return StatusIs(*app, Header(kInstall, L"xe2")); }));
     ASSERT_TRUE(WaitIdle(*app, 180000));
     EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2", L"xe3"}));
@@ -600,6 +607,7 @@ TEST(Install, AlreadyInstalledSaysSoOrAsks) {
     const ExpectedBox question{L"警告", first + L"\n" + uninstallHint + L"；" + otherHint + L"\n" + kSkipQuestion,
                                BoxIcon::Warning, {IDYES, IDNO}, IDNO};
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, question, IDYES));
+    ASSERT_TRUE(AnswerInstallQuestion(*app));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), L"安装工作已结束，但以下版本未安装：d7，请查看日志！");
     EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
@@ -653,7 +661,7 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     const ExpectedBox notInstalled{L"信息", kFound + std::wstring(L"d7版本未安装，无需卸载！！"), BoxIcon::Information,
                                    {IDOK}};
     ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, notInstalled, IDOK));
-    ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == Header(kUnInstall, L"xe2"); }));
+    ASSERT_TRUE(WaitUntil([&] { return StatusIs(*app, Header(kUnInstall, L"xe2")); }));
     ASSERT_NO_FATAL_FAILURE(ExpectRunning(*app, kUnInstall));
     ASSERT_TRUE(WaitIdle(*app, 120000));
     EXPECT_EQ(StatusText(*app), kUnInstall.done);
@@ -665,9 +673,28 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     EXPECT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
 }
 
+// Where the program keeps its backups (this prefix's user, as the program's).
+std::wstring BackupFolder() {
+    wchar_t local[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    return std::wstring(local, n) + L"\\Kestrune\\Backups\\";
+}
+
+// The window a question's Help opens over it: its list of changes.
+Window ListOver(const App& app, const MessageBoxWindow& question) {
+    Window list;
+    WaitUntil([&] {
+        for (const Window& d : app.Dialogs())
+            if (d != question.window && !d.FindAll(L"Edit").empty()) list = d;
+        return list.Exists();
+    });
+    return list;
+}
+
 // Before anything is written the question says how many values of which
-// keys each version changes; Help lists them all in the log while the
-// question waits, and Cancel still changes nothing.
+// keys each version changes; Help, by mouse, keyboard or the system's Help, opens
+// the whole list in a window over the question, which stays; Cancel still
+// changes nothing.
 TEST(UnInstall, QuestionShowsTheRegistryChanges) {
     std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
     RegisterIde(L"xe2");
@@ -681,20 +708,88 @@ TEST(UnInstall, QuestionShowsTheRegistryChanges) {
     auto box = app->WaitMessageBox();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->Text(), L"请您确认是否卸载已安装的Dev控件？\n\n将修改注册表：\nDev的xe2版本：1个键中的1个值（Known Packages 1个值）"
-                           L"\n\n点击“帮助”可在输出信息中列出全部修改。");
+                           L"\n\n点击“帮助”可查看全部修改。");
     EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDOK, IDCANCEL, IDHELP}));
     EXPECT_EQ(box->DefaultButton(), IDCANCEL);
-    ASSERT_TRUE(box->AskForHelp());
-    const Lines listed = {L"Dev的xe2版本将修改注册表中1个键中的1个值（Known Packages 1个值）：",
-                          L"[HKEY_CURRENT_USER\\" + std::wstring(fx::Version(L"xe2").baseKey) + L"\\Known Packages]",
-                          L"  - \"" + fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl\" = REG_SZ \"Fake package by Developer Express Inc.\""};
-    EXPECT_TRUE(WaitUntil([&] { return RawLogSince(*app, logStart) == listed; }));
-    EXPECT_TRUE(box->window.Exists()) << "Help closed the question";
+    EXPECT_EQ(box->Icon(), BoxIcon::Warning);
+    const std::wstring listed = L"Dev的xe2版本将修改注册表中1个键中的1个值（Known Packages 1个值）：\r\n"
+                                L"[HKEY_CURRENT_USER\\" + std::wstring(fx::Version(L"xe2").baseKey) + L"\\Known Packages]\r\n"
+                                L"  - \"" + fx::OutputTreeFor(suite, L"xe2").bplDir +
+                                L"\\dclcxLibraryRS16.bpl\" = REG_SZ \"Fake package by Developer Express Inc.\"\r\n";
+    Window helpButton;
+    for (const Window& c : box->window.Children())
+        if (c.Id() == IDHELP) helpButton = c;
+    ASSERT_TRUE(helpButton);
+    EXPECT_EQ(helpButton.Text(), L"帮助(&H)");
+    const std::pair<const char*, std::function<bool()>> ways[] = {
+        {"the mouse", [&] { return helpButton.Click(); }},
+        {"the keyboard", [&] { return helpButton.PressKey(VK_SPACE); }},
+        {"the system's Help", [&] { return box->AskForHelp(); }},
+    };
+    for (const auto& [how, ask] : ways) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(ask());
+        Window list = ListOver(*app, *box);
+        ASSERT_TRUE(list) << "no list came";
+        EXPECT_EQ(list.Text(), L"卸载：将修改的注册表");
+        EXPECT_EQ(list.FindAll(L"Edit").front().Text(), listed);
+        // Over the question, and in front of it.
+        EXPECT_EQ(::GetWindow(list.Handle(), GW_OWNER), box->window.Handle());
+        EXPECT_TRUE(box->window.Exists()) << "Help closed the question";
+        ASSERT_TRUE(MessageBoxWindow(list).Answer(IDCANCEL));
+        ASSERT_TRUE(MessageBoxWindow(list).WaitClosed());
+    }
+    EXPECT_TRUE(box->window.Exists());
     ASSERT_TRUE(box->Answer(IDCANCEL));
     ASSERT_TRUE(box->WaitClosed());
     ASSERT_TRUE(app->Settle());
     EXPECT_TRUE(Unchanged(before, Export(L"xe2")));
-    EXPECT_EQ(RawLogSince(*app, logStart), listed);
+    EXPECT_EQ(RawLogSince(*app, logStart), Lines{});
+}
+
+// Install asks too, once the versions' checks have spoken and before
+// anything is written: only the versions that will be installed, with
+// their counts; Cancel writes nothing, not even a backup, and says so.
+TEST(Install, AsksBeforeItWritesAndCancelWritesNothing) {
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    for (const wchar_t* v : {L"d7", L"xe2"}) RegisterIde(v);
+    MarkCompiled(suite, L"xe2");  // d7 is not compiled: passed over first
+    const RegExport d7Before = Export(L"d7"), xe2Before = Export(L"xe2");
+    const std::vector<std::wstring> backupsBefore = fx::ListFiles(BackupFolder(), false);
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, {L"d7", L"xe2"}));
+    const std::wstring notCompiled = kFound + std::wstring(L"d7版本未编译。请点击\"编译\"按钮编译后再试！！");
+    const ExpectedBox skip{L"警告", notCompiled + L"\n" + kSkipQuestion, BoxIcon::Warning, {IDYES, IDNO}, IDNO};
+
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        const size_t logStart = Log(*app).size();
+        ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(*app, skip, IDYES));
+        auto box = app->WaitMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->Caption(), L"安装");
+        const std::wstring text = box->Text();
+        EXPECT_EQ(text.rfind(L"请您确认是否安装Dev控件？\n\n将修改注册表：\nDev的xe2版本：", 0), 0u) << Narrow(text);
+        EXPECT_NE(text.find(L"Known Packages "), std::wstring::npos) << Narrow(text);
+        EXPECT_EQ(text.find(L"d7"), std::wstring::npos) << "a version passed over is not in the question";
+        EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDOK, IDCANCEL, IDHELP}));
+        EXPECT_EQ(box->DefaultButton(), IDOK) << "the install the user just asked for";
+        EXPECT_EQ(box->Icon(), BoxIcon::Warning);
+        ASSERT_TRUE(box->Answer(answer));
+        ASSERT_TRUE(box->WaitClosed());
+        ASSERT_TRUE(WaitIdle(*app, 120000));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(StatusText(*app), L"安装已取消，未作任何更改。");
+            EXPECT_EQ(LogSince(*app, logStart), (Lines{fx::ChangesLine(L"xe2"), L"安装已取消，未作任何更改。"}));
+            EXPECT_TRUE(Unchanged(xe2Before, Export(L"xe2")));
+            EXPECT_EQ(fx::ListFiles(BackupFolder(), false), backupsBefore) << "a backup was written";
+        } else {
+            EXPECT_EQ(LogSince(*app, logStart), RunLines(kInstall, {L"xe2"}));
+            ExpectInstalled(L"xe2", suite);
+        }
+        EXPECT_TRUE(Unchanged(d7Before, Export(L"d7")));
+    }
 }
 
 // An "end task" sends WM_CLOSE; a quit can reach the thread too. A question
@@ -884,7 +979,7 @@ TEST(Install, StopClickDuringTheWaitBeforeAVersion) {
     // xe2 is done; xe3 waits before its script.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return StatusText(*app) == Header(kInstall, L"xe3") &&
+            return StatusIs(*app, Header(kInstall, L"xe3")) &&
                    !app->Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS);
         },
         120000, 10));

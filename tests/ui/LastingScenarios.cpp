@@ -131,13 +131,30 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     EXPECT_TRUE(headHas({L"Dev源代码目录：" + suite})) << Dump(head);
     EXPECT_TRUE(headHas({L"xe2", ide.binDir, ide.dccExe})) << Dump(head);
     // Then the window's log, line for line, but for the line that says
-    // where it is.
+    // where it is, with what the script and its compilers said before the
+    // lines the log took of it; the window shows none of those.
     const Lines logged(shown.begin(), shown.end() - 1);
-    EXPECT_EQ(Lines(headEnd + 1, lines.end()), logged) << Dump(lines) << "\nshown:" << Dump(shown);
-    EXPECT_EQ(logged, (Lines{L"正在编译Dev的xe2版本,请稍候...",
+    const Lines body(headEnd + 1, lines.end());
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(body.front(), logged.front());
+    size_t next = 0;
+    for (const auto& line : body)
+        if (next < logged.size() && line == logged[next]) ++next;
+    EXPECT_EQ(next, logged.size()) << "the window's lines in the file, in order:" << Dump(lines) << "\nshown:" << Dump(shown);
+    EXPECT_NE(std::find(body.begin(), body.end(), L"Embarcadero Delphi for Win32 compiler version 23.0"), body.end())
+        << Dump(body);
+    EXPECT_NE(std::find(body.begin(), body.end(),
+                        L"Fatal: F1026 File not found: 'w:\\ExpressCore Library\\Packages\\dcldxCoreRS16.dpk'"),
+              body.end())
+        << "the compiler's own line, as it wrote it";
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), L"Embarcadero Delphi for Win32 compiler version 23.0"), shown.end());
+    EXPECT_EQ(fx::WithoutLogFileLines(logged), (Lines{L"正在编译Dev的xe2版本,请稍候...",
                              L"【编译错误】：Fatal: F1026 File not found: '" + suite +
                                  L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk'",
                              L"Dev 的xe2版本编译结束，但有1处错误！！"}));
+    // Its summary ends it.
+    EXPECT_EQ(fx::SummaryLines(logged).size(), 2u) << Dump(logged);
+    EXPECT_EQ(logged.back().rfind(L"合计 1 个版本：", 0), 0u) << Narrow(logged.back());
     Close(app);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "app/ControlIds.h"
@@ -120,6 +121,9 @@ testing::AssertionResult RunOperation(const App& app, int button, DWORD timeoutM
         auto box = app.WaitMessageBox();
         if (!box || !box->Answer(IDOK) || !box->WaitClosed())
             return testing::AssertionFailure() << "no uninstall confirmation to answer";
+    }
+    if (button == IDC_INSTALL) {
+        if (auto asked = AnswerInstallQuestion(app); !asked) return asked;
     }
     return WaitIdle(app, timeoutMs);
 }
@@ -272,6 +276,98 @@ TEST(Release, D12AndD103WithWin64CompiledInstalledAndGivenBack) {
     EXPECT_EQ(StatusText(*app), kUnInstallDone);
     EXPECT_TRUE(RanSideBySide(LogSince(*app, logStart), L"卸载", versions));
     for (const auto& v : versions) EXPECT_TRUE(Unchanged(before[v], Export(v))) << Narrow(v);
+}
+
+// The window while two versions and two platforms build side by side: one
+// count of every step of the run beside what it is at, never hidden by the
+// bar; at the end a line per version and one for the run with the time
+// taken; the log file holds what the compilers said, the window does not.
+TEST(Release, TheWindowCountsTheWholeRunAndSumsItUp) {
+    const Lines versions = {L"d10.3", L"d12"};
+    const fx::SuiteOptions options = SmallRelease({L"RS26", L"RS29"});
+    const std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite", options);
+    for (const auto& v : versions) RegisterIde(v);
+    auto app = StartKestrune(suite);
+    ASSERT_NO_FATAL_FAILURE(Tick(*app, versions));
+    ASSERT_NO_FATAL_FAILURE(TickWin64(*app));
+
+    StatusBar status = app->Status(IDC_STATUS_BAR);
+    Window compile = app->Control(IDC_COMPILE);
+    ASSERT_TRUE(compile.Click());
+    // Every status text the run shows, and where the bar is meanwhile.
+    std::set<std::wstring> shown;
+    bool barClear = true;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (!app->Dialogs().empty()) return true;
+            // Read twice: a text read while it is set may come cut short.
+            const std::wstring text = StatusText(*app);
+            if (text == StatusText(*app)) shown.insert(text);
+            if (Window bar = status.bar.Find(IDC_JOB_PROGRESS)) {
+                RECT text = status.PanelRect(0), b = bar.Rect(), both;
+                if (::IntersectRect(&both, &text, &b)) barClear = false;
+            }
+            return compile.Text() == L"编译" && compile.Enabled() && !status.bar.Find(IDC_JOB_PROGRESS);
+        },
+        200000, 10));
+    ASSERT_TRUE(app->Dialogs().empty());
+    EXPECT_TRUE(barClear) << "the bar lay over the status text";
+    EXPECT_EQ(StatusText(*app), kCompileDone);
+    EXPECT_EQ(status.PanelCount(), 2) << "the bar's panel goes with the run";
+
+    // "[n/m] d12 32位": one m for the whole run, n up to it, each version
+    // and platform named.
+    const std::wregex counted(LR"(^\[(\d+)/(\d+)\] (.+)$)");
+    std::set<std::wstring> totals, where;
+    int highest = 0;
+    for (const auto& text : shown) {
+        std::wsmatch m;
+        if (!std::regex_match(text, m, counted)) continue;
+        totals.insert(m[2].str());
+        where.insert(m[3].str());
+        highest = std::max(highest, std::stoi(m[1].str()));
+    }
+    ASSERT_EQ(totals.size(), 1u) << "one count of the whole run";
+    const int planned = std::stoi(*totals.begin());
+    EXPECT_GT(planned, 4 * 2) << "two versions, two platforms, each its copies and packages";
+    // Each version and platform is named (which of them a look caught
+    // depends on the moment).
+    const std::set<std::wstring> platforms{L"d10.3 32位", L"d10.3 64位", L"d12 32位", L"d12 64位"};
+    EXPECT_TRUE(std::includes(platforms.begin(), platforms.end(), where.begin(), where.end()));
+    EXPECT_FALSE(where.empty());
+    EXPECT_GT(highest, planned / 2);
+
+    // The summary: each version, then the run.
+    const Lines all = MemoLines(app->Control(IDC_LOG));
+    const Lines summary = fx::SummaryLines(all);
+    ASSERT_EQ(summary.size(), 3u);
+    const std::wregex versionLine(LR"(^(\S+) 编译：成功 (\d+) 步，失败 0 步，未编译 0 步，用时 \S+。$)");
+    int built = 0;
+    for (size_t i = 0; i < 2; ++i) {
+        std::wsmatch m;
+        ASSERT_TRUE(std::regex_match(summary[i], m, versionLine)) << Narrow(summary[i]);
+        built += std::stoi(m[2].str());
+    }
+    EXPECT_EQ(built, planned) << "every step of the run is in a version's count";
+    EXPECT_TRUE(std::regex_match(summary[2], std::wregex(L"^合计 2 个版本：成功 " + std::to_wstring(planned) +
+                                                         L" 步，失败 0 步，未编译 0 步，用时 \\S+。$")))
+        << Narrow(summary[2]);
+    // It ends the run's lines: only the line naming the file comes after.
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], summary[2]);
+    const std::wstring fileLine = all.back(), prefix = L"本次输出信息已保存到：";
+    ASSERT_TRUE(fileLine.starts_with(prefix)) << Narrow(fileLine);
+
+    // The file: the window's lines and, among them, the compilers' own.
+    std::string bytes;
+    ASSERT_TRUE(tk::ReadFileBytes(fileLine.substr(prefix.size()), bytes));
+    const std::wstring file = tk::ToWide(bytes, CP_UTF8);
+    EXPECT_NE(file.find(L"\r\nEmbarcadero Delphi for Win32 compiler version 36.0\r\n"), std::wstring::npos);
+    EXPECT_NE(file.find(L"\r\nEmbarcadero Delphi for Win64 compiler version 36.0\r\n"), std::wstring::npos)
+        << "the 64-bit compiler's lines too";
+    EXPECT_NE(file.find(summary[2] + L"\r\n"), std::wstring::npos);
+    for (const auto& line : all)
+        EXPECT_FALSE(line.starts_with(L"Embarcadero")) << "the window shows only what the log keeps";
 }
 
 TEST(Release, Xe2FromItsTemplateAndD12GeneratedInOneRun) {

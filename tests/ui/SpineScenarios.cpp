@@ -73,12 +73,13 @@ TEST(Window, FrameCaptionAndPlace) {
     EXPECT_EQ(client.right, 560);
     EXPECT_EQ(client.bottom, 325);
 
-    // A sizing border, system menu, maximise and close buttons; no minimise.
+    // A sizing border, system menu, minimise, maximise and close buttons: a
+    // build takes minutes, and the window may go to the task bar meanwhile.
     LONG style = form.Style();
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_TRUE(style & WS_THICKFRAME);
-    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_TRUE(style & WS_MAXIMIZEBOX);
 
     // At its first start, centred on the screen's work area.
@@ -104,22 +105,22 @@ TEST(Window, ControlTable) {
         {IDC_LOG, 0, Memo, 8, 24, 417, 162, nullptr},
         {IDC_VERSION_LIST, 0, List, 431, 24, 113, 162, nullptr},
         {IDC_OPTIONS_GROUP, 0, Group, 8, 192, 417, 109, L"选项"},
-        {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, Check, 11, 18, 164, 17, L"当出现错误时自动终止。"},
+        {IDC_STOP_ON_ERROR, IDC_OPTIONS_GROUP, Check, 11, 18, 157, 17, L"当出现错误时自动终止。"},
         {IDC_ONLY_ERRORS, IDC_OPTIONS_GROUP, Check, 168, 18, 144, 17, L"仅显示错误提示信息。"},
         {IDC_CLEAR_LOG, IDC_OPTIONS_GROUP, Push, 313, 14, 46, 25, L"清空"},
         {IDC_SAVE_LOG, IDC_OPTIONS_GROUP, Push, 362, 14, 46, 25, L"保存"},
         {IDC_DELETE_OUTPUT, IDC_OPTIONS_GROUP, Check, 11, 39, 296, 17,
          L"强制先删除原编译输出再重新编译。（慎重选择！）"},
         {IDC_WIN64, IDC_OPTIONS_GROUP, Check, 311, 41, 97, 17, L"同时编译64位"},
-        {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, Check, 11, 60, 164, 17, L"同时生成C++Builder文件"},
+        {IDC_CPP_BUILDER, IDC_OPTIONS_GROUP, Check, 11, 60, 157, 17, L"同时生成C++Builder文件"},
         {IDC_DEBUG_DCU, IDC_OPTIONS_GROUP, Check, 168, 60, 144, 17, L"同时编译调试版DCU"},
         {IDC_SUITE_FOLDER, IDC_OPTIONS_GROUP, Edit, 9, 83, 321, 21, kDevPathPrompt},
         {IDC_CHOOSE_FOLDER, IDC_OPTIONS_GROUP, Push, 335, 81, 25, 25, L"..."},
         {IDC_CHECK_SOURCES, IDC_OPTIONS_GROUP, Push, 363, 81, 45, 25, L"检查"},
-        {IDC_OPERATIONS_PANEL, 0, Panel, 423, 192, 129, 109, nullptr},
-        {IDC_COMPILE, IDC_OPERATIONS_PANEL, Push, 8, 5, 113, 25, L"编译"},
-        {IDC_INSTALL, IDC_OPERATIONS_PANEL, Push, 8, 34, 113, 25, L"安装"},
-        {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, Push, 8, 63, 113, 25, L"卸载"},
+        {IDC_OPERATIONS_PANEL, 0, Panel, 425, 192, 127, 109, nullptr},
+        {IDC_COMPILE, IDC_OPERATIONS_PANEL, Push, 6, 5, 113, 25, L"编译"},
+        {IDC_INSTALL, IDC_OPERATIONS_PANEL, Push, 6, 34, 113, 25, L"安装"},
+        {IDC_UNINSTALL, IDC_OPERATIONS_PANEL, Push, 6, 63, 113, 25, L"卸载"},
         {IDC_STATUS_BAR, 0, Status, 0, 306, 560, 19, nullptr},
     };
     for (const Row& row : rows) {
@@ -614,10 +615,12 @@ TEST(State, EachOperationLeavesOnlyItsOwnButton) {
         if (op.button == IDC_UNINSTALL) fx::MarkSuiteInstalled(ide.version);
         Window button = app->Control(op.button);
         ASSERT_TRUE(button.Click());
-        if (op.button == IDC_UNINSTALL) {
+        if (op.button != IDC_COMPILE) {
+            // Uninstall asks first; install once its plan is made, before it writes.
             auto question = app->WaitMessageBox();
             ASSERT_TRUE(question) << "no confirmation question";
             ASSERT_TRUE(question->Answer(IDOK));
+            ASSERT_TRUE(question->WaitClosed());
         }
         ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << "did not start: " << button.Describe();
 
@@ -652,13 +655,15 @@ TEST(State, ProgressBarAndLogDuringACompileJob) {
     Window button = app->Control(IDC_COMPILE);
     ASSERT_TRUE(button.Click());
 
-    // The bar lies over the first panel, from 0 to 100, at 0 while the
-    // compiler hangs in its first package.
+    // The bar has a panel of its own beside the status text, from 0 to 100,
+    // at 0 while the compiler hangs in its first package.
     Window bar;
     ASSERT_TRUE(WaitUntil([&] { return (bar = status.bar.Find(IDC_JOB_PROGRESS)).Exists(); }, 30000))
         << "no progress bar";
     EXPECT_EQ(bar.Parent(), status.bar);
-    EXPECT_EQ(Rect(bar.Rect()), Rect(status.PanelRect(0)));
+    EXPECT_EQ(status.PanelCount(), 3);
+    EXPECT_EQ(Rect(bar.Rect()), Rect(status.PanelRect(1)));
+    EXPECT_FALSE(status.PanelText(0).empty()) << "the status text stays in sight";
     EXPECT_EQ(ProgressBar{bar}.Range(), std::make_pair(0, 100));
     EXPECT_EQ(ProgressBar{bar}.Position(), 0);
     ASSERT_TRUE(WaitUntil([] { return !fx::FindProcesses(L"DCC32.exe").empty(); }, 30000)) << "no compiler ran";

@@ -193,3 +193,40 @@ TEST(OperationLogEvents, TheHeaderBeginsTheNextRunsFileOnlyAndIsNotShown) {
     events.OperationEnded(Install(), true);
     EXPECT_EQ(FileLines(events.LastFile()), Lines{L"second"});
 }
+
+// The window's file keeps what the compilers said; the window is shown only
+// the log lines. Without it (the command line keeps its file itself) the
+// file holds the log lines alone.
+TEST(OperationLogEvents, TheCompilersLinesGoIntoTheFileWhenAskedAndAreNotShown) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        const std::wstring folder = Folder(keep ? L"ole-output" : L"ole-no-output");
+        Shown shown;
+        OperationLogEvents events(shown, folder);
+        events.KeepOutputInFile(keep);
+        events.OperationStarted(Compile());
+        events.Log(L"正在编译Dev的d12版本,请稍候...");
+        events.Output(L"Embarcadero Delphi for Win32 compiler version 36.0");
+        events.Output(L"dxCore.pas(12) Error: E2003 Undeclared identifier: 'x'");
+        events.Log(L"【编译错误】：[d12 Win32 dxCoreRS29] dxCore.pas(12) Error: E2003 Undeclared identifier: 'x'");
+        events.OperationEnded(Compile(), false);
+        const Lines logged{L"正在编译Dev的d12版本,请稍候...",
+                           L"【编译错误】：[d12 Win32 dxCoreRS29] dxCore.pas(12) Error: E2003 Undeclared identifier: 'x'"};
+        EXPECT_EQ(FileLines(events.LastFile()),
+                  keep ? (Lines{logged[0], L"Embarcadero Delphi for Win32 compiler version 36.0",
+                                L"dxCore.pas(12) Error: E2003 Undeclared identifier: 'x'", logged[1]})
+                       : logged);
+        EXPECT_EQ(shown.calls, (Lines{L"started:编译", logged[0], logged[1],
+                                      OperationLogEvents::WrittenLine(events.LastFile()), L"ended:编译 (stopped)"}));
+    }
+    // Output alone makes no file.
+    const std::wstring folder = Folder(L"ole-output-only");
+    Shown shown;
+    OperationLogEvents events(shown, folder);
+    events.KeepOutputInFile(true);
+    events.OperationStarted(Compile());
+    events.Output(L"a line of a script");
+    events.OperationEnded(Compile(), false);
+    EXPECT_EQ(events.LastFile(), L"");
+    EXPECT_TRUE(OperationLog::Files(folder).empty());
+}
