@@ -7,7 +7,7 @@
 #include "environment/DelphiVersion.h"
 #include "platform/DirectoryEx.h"
 #include "platform/Processes.h"
-#include "keptstate/RunningNote.h"
+#include "jobs/FrontDoor.h"
 #include "jobs/ProgramFacts.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
@@ -183,8 +183,9 @@ void MainWindow::CreateControls() {
 bool MainWindow::LookAtMachine() {
     // An operation of an earlier start that never ended (Kestrune killed):
     // what it was and how to set it right. Its processes ended with it.
-    const RunningNote cutShort = RunningNote::Take();
-    if (!cutShort.operation.empty()) tk::Application::MessageBox(cutShort.Message(), L"警告", MB_OK | MB_ICONWARNING);
+    std::wstring cutShort;
+    for (const std::wstring& line : frontdoor::TakeCutShortNote()) cutShort += (cutShort.empty() ? L"" : L"\r\n") + line;
+    if (!cutShort.empty()) tk::Application::MessageBox(cutShort, L"警告", MB_OK | MB_ICONWARNING);
     // Only the IDEs installed here are asked about and ended, by their
     // whole path: a program of the same name elsewhere is not ours to end.
     std::wstring damaged;
@@ -318,13 +319,10 @@ void MainWindow::OfferCppBuilder() {
 
 void MainWindow::OptionTicked() {
     OptionsChanged();
-    keptSettings_.WriteOptions({.stopOnError = options_.stopOnError,
-                                .deleteBeforeCompile = options_.deleteBeforeCompile,
-                                .win64 = options_.win64,
-                                // Not offered: the kept choice waits for an IDE with C++Builder.
-                                .cppBuilder = cppBuilderCheck.Enabled() ? options_.cppBuilder
-                                                                        : keptSettings_.Read().cppBuilder,
-                                .debugDcu = options_.debugDcu});
+    RunOptions kept = options_;
+    // Not offered: the kept choice waits for an IDE with C++Builder.
+    if (!cppBuilderCheck.Enabled()) kept.cppBuilder = keptSettings_.Read().cppBuilder;
+    keptSettings_.WriteOptions(kept);
 }
 
 void MainWindow::LaunchSelectedIde() {

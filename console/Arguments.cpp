@@ -41,7 +41,7 @@ const OptionRow kOptions[] = {
     {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}},
     {L"json", Opt::Json, false,
-     {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Verify}},
+     {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore, Verb::Verify}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
@@ -171,6 +171,14 @@ std::wstring VerbName(Verb verb) {
     return {};
 }
 
+std::vector<OptionInfo> OptionsOf(Verb verb) {
+    std::vector<OptionInfo> out;
+    for (const auto& row : kOptions)
+        if (row.verbs.size() == 0 || std::find(row.verbs.begin(), row.verbs.end(), verb) != row.verbs.end())
+            out.push_back({row.name, row.takesValue, row.letter});
+    return out;
+}
+
 Verb FindVerb(const std::vector<std::wstring>& args) {
     for (const auto& a : args)
         if (Verb v = VerbNamed(a); v != Verb::None) return v;
@@ -197,14 +205,23 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
         r.ok = true;
         r.args.verb = Verb::Help;
         r.args.helpVerb = FindVerb(args);
-        if (helpVerb && args.size() > 1 && VerbNamed(args[1]) == Verb::None && !IsHelp(args[1]))
-            return Fail(L"错误：未知的命令" + Quoted(args[1]) + L"。error: unknown command " + English(args[1]) + L".");
+        r.args.json = AsksForJson(args);
+        r.args.utf8 = AsksForUtf8(args);
+        r.args.commandLine = Typed(args);
+        // "help --json compile": the first word after help that is no option.
+        auto named = std::find_if(args.begin() + (helpVerb ? 1 : 0), args.end(),
+                                  [](const std::wstring& a) { return !LooksLikeOption(a) || a.size() == 1; });
+        if (helpVerb && named != args.end() && VerbNamed(*named) == Verb::None && !IsHelp(*named))
+            return Fail(L"错误：未知的命令" + Quoted(*named) + L"。error: unknown command " + English(*named) + L".");
         return r;
     }
     if (std::any_of(args.begin(), args.end(), IsVersion)) {
         ParseResult r;
         r.ok = true;
         r.args.verb = Verb::Version;
+        r.args.json = AsksForJson(args);
+        r.args.utf8 = AsksForUtf8(args);
+        r.args.commandLine = Typed(args);
         return r;
     }
 
@@ -251,9 +268,9 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::Suite: out.suite = t.value; break;
             case Opt::Log: out.logFile = t.value; break;
             case Opt::StopOnError: out.stopOnError = true; break;
-            case Opt::DeleteOutput: out.deleteOutput = true; break;
+            case Opt::DeleteOutput: out.deleteBeforeCompile = true; break;
             case Opt::Win64: out.win64 = true; break;
-            case Opt::Cpp: out.cpp = true; break;
+            case Opt::Cpp: out.cppBuilder = true; break;
             case Opt::DebugDcu: out.debugDcu = true; break;
             case Opt::Jobs: {
                 const std::wstring n = tk::Trim(t.value);

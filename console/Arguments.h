@@ -16,11 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "keptstate/RunOptions.h"
+
 namespace kc {
 
 enum class Verb { None, Help, Version, List, Check, Compile, Install, Uninstall, Update, Restore, Verify };
 
-struct Arguments {
+// The options an operation follows are RunOptions (--stop-on-error,
+// --delete-output, --win64, --cpp, --debug-dcu, --jobs N, --dry-run), the
+// rest is the command line's own.
+struct Arguments : RunOptions {
     Verb verb = Verb::None;
     // Help: the verb whose help is asked for ("help compile", "compile --help"); None for all.
     Verb helpVerb = Verb::None;
@@ -30,13 +35,6 @@ struct Arguments {
     std::wstring suite;       // --suite as given; empty: the current folder
     std::wstring backupFile;  // restore's file, as given
     std::wstring logFile;     // --log, as given
-    bool stopOnError = false;
-    bool deleteOutput = false;
-    bool win64 = false;
-    bool cpp = false;       // the C++Builder files too
-    bool debugDcu = false;  // the debug units too
-    unsigned jobs = 0;        // --jobs: compilers at most at once; 0: as the machine allows
-    bool dryRun = false;  // install, uninstall, update: show the registry changes only
     bool json = false;    // the result as one JSON document on standard output
     bool yes = false;
     bool killIde = false;
@@ -61,6 +59,14 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args);
 bool AsksForUtf8(const std::vector<std::wstring>& args);
 // --json among the arguments, looked for before they are parsed: a refused run still gives its document.
 bool AsksForJson(const std::vector<std::wstring>& args);
+
+// An option a verb takes, as the table of options has it.
+struct OptionInfo {
+    std::wstring name;  // "jobs"
+    bool takesValue = false;
+    std::wstring letter;  // "q", empty when none
+};
+std::vector<OptionInfo> OptionsOf(Verb verb);
 
 // The verb's name as typed in lower case ("compile"); empty for None, Help and Version.
 std::wstring VerbName(Verb verb);

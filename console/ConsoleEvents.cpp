@@ -1,5 +1,6 @@
 #include "console/ConsoleEvents.h"
 
+#include "console/Refusals.h"
 #include "jobs/Operations.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
@@ -25,12 +26,34 @@ std::wstring AnswerName(int answer) {
 
 }  // namespace
 
+std::wstring CommandLineWording(const std::wstring& text) {
+    static const struct {
+        const wchar_t* button;
+        const wchar_t* command;
+    } kButtons[] = {{L"编译", L"compile"}, {L"安装", L"install"}, {L"卸载", L"uninstall"}};
+    std::wstring out = text;
+    for (const auto& b : kButtons)
+        out = tk::ReplaceAll(out, L"请点击\"" + std::wstring(b.button) + L"\"按钮",
+                             L"请运行\u201cKestrune " + std::wstring(b.command) + L"\u201d");
+    return out;
+}
+
 void ConsoleEvents::Log(const std::wstring& line) {
-    if (operation_ && line.rfind(operation_->errorPrefix, 0) == 0) {
-        ++errorLines_;
-        versionErrors_.push_back(line);
+    summary_.Logged(line);
+    // A line before the operation began is the engine refusing to begin it
+    // (the suite folder it cannot carry): a refusal, with its code.
+    if (!inOperation_) {
+        output_.Refuse(kRefusedByRun, line);
+        return;
     }
-    output_.Line(line, WeightOf(line));
+    if (operation_ && line.starts_with(operation_->errorPrefix)) {
+        ++errorLines_;
+        const ErrorRecord error = ReadErrorLine(line, operation_->errorPrefix, version_);
+        output_.Error(CommandLineForm(error));
+        if (report_) report_->Error(error);
+        return;
+    }
+    output_.Line(CommandLineWording(line), WeightOf(line));
 }
 
 void ConsoleEvents::Output(const std::wstring& line) { output_.Line(line, Weight::Detail); }
@@ -39,7 +62,6 @@ Weight ConsoleEvents::WeightOf(const std::wstring& line) const {
     // What a dry run prints is its result: the changes.
     if (!operation_ || dryRun_) return Weight::Key;
     const Operation& op = *operation_;
-    if (line.starts_with(op.errorPrefix)) return Weight::Key;
     if (line.starts_with(L"Dev 的") &&
         (line.ends_with(op.successSuffix) || (!op.errorsLineMiddle.empty() && line.find(op.errorsLineMiddle) != std::wstring::npos)))
         return Weight::Key;
@@ -53,45 +75,44 @@ void ConsoleEvents::ChangesWorkedOut(const std::wstring& version, const reg::Cha
     if (report_) report_->Changes(version, changes);
 }
 
-void ConsoleEvents::VersionEnded(const std::wstring& version, VersionState state, int) {
-    if (report_) report_->VersionEnded(version, state, std::move(versionErrors_));
-    versionErrors_.clear();
+void ConsoleEvents::FilesWorkedOut(const std::wstring& version, const std::vector<FileChange>& files) {
+    if (report_) report_->Files(version, files);
 }
 
-void ConsoleEvents::Status(const std::wstring& text) {
-    status_ = text;
-    ShowProgress();
+void ConsoleEvents::PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) {
+    summary_.PartPassedOver(version, part, reason);
 }
 
-void ConsoleEvents::ProgressStarted() {
-    progress_ = 0;
-    ShowProgress();
+void ConsoleEvents::VersionStarted(int listIndex) {
+    // A version begins: the run changes things from here on, and the log
+    // file takes its lines as they come.
+    output_.CommitLog();
+    for (const SelectedIde& s : request_.ides)
+        if (s.listIndex == listIndex) version_ = s.ide.version;
+    summary_.VersionStarted(version_);
 }
 
-void ConsoleEvents::ProgressMoved(int position) {
-    if (position == progress_) return;
-    progress_ = position;
-    ShowProgress();
+void ConsoleEvents::StepEnded(const StepIdentity& step, StepResult result, const std::vector<std::wstring>&) {
+    summary_.StepEnded(step, result);
+}
+
+void ConsoleEvents::VersionEnded(const std::wstring& version, VersionState state, int errorLines) {
+    summary_.VersionEnded(version, state, errorLines);
 }
 
 void ConsoleEvents::StepsProgressed(const StepProgress& progress) {
-    if (progress.versionPlanned > 1) Status(progress.Text());
-}
-
-void ConsoleEvents::ProgressEnded() {
-    progress_ = -1;
-    output_.EndProgress();
-}
-
-void ConsoleEvents::ShowProgress() {
-    if (status_.empty()) return;
-    output_.Progress(progress_ < 0 ? status_ : status_ + L" " + std::to_wstring(progress_) + L"%");
+    summary_.StepsProgressed(progress);
+    output_.Progress(L"[" + std::to_wstring(progress.done) + L"/" + std::to_wstring(progress.planned) + L"] " +
+                     progress.Text());
 }
 
 // A message box becomes its lines in the log, the caption before the first.
 void ConsoleEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT) {
     bool first = true;
-    for (const auto& line : tk::SplitLines(text)) {
+    const std::vector<std::wstring> lines = tk::SplitLines(CommandLineWording(text));
+    // A version passed over after a notice or a question: its first line says why.
+    if (!lines.empty()) summary_.Logged(lines[0]);
+    for (const auto& line : lines) {
         output_.Line(first ? caption + L"：" + line : line, Weight::Key);
         first = false;
     }
@@ -114,16 +135,23 @@ int ConsoleEvents::Ask(const std::wstring& text, const std::wstring& caption, UI
 
 void ConsoleEvents::OperationStarted(const Operation& operation) {
     operation_ = &operation;
+    inOperation_ = true;
     completed_ = false;
-    versionErrors_.clear();
+    ++operations_;
+    status_.clear();
+    summary_.OperationStarted(operation.idleCaption);
+    for (const SelectedIde& s : request_.ides) summary_.Ticked(s.ide.version);
     static const wchar_t* const kNames[] = {L"compile", L"install", L"uninstall"};
     if (report_) report_->OperationStarted(kNames[static_cast<int>(operation.kind)]);
 }
 
 void ConsoleEvents::OperationEnded(const Operation& operation, bool completed) {
     completed_ = completed;
-    if (report_) report_->OperationEnded(completed);
+    summary_.OperationEnded();
     output_.EndProgress();
+    // Each version as it ended and the whole, before the end line.
+    const std::vector<std::wstring> lines = summary_.Lines();
+    for (size_t i = 0; i < lines.size(); ++i) output_.Line(lines[i], i + 1 == lines.size() ? Weight::Key : Weight::Normal);
     // A completed run's last status is its end line (done, with errors, or
     // the versions not done); a stopped or refused run ends on its reason.
     if (completed)

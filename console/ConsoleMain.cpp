@@ -10,6 +10,8 @@
 #include "console/ExitCode.h"
 #include "console/HelpText.h"
 #include "console/JsonReport.h"
+#include "console/Refusals.h"
+#include "jobs/ProgramFacts.h"
 #include "console/Verbs.h"
 #include "environment/DelphiVersion.h"
 #include "base/Exceptions.h"
@@ -38,7 +40,7 @@ bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, cons
     const std::wstring full = FullPath(path);
     if (folder ? !tk::DirectoryExists(full) : !tk::FileExists(full)) {
         const bool other = folder ? tk::FileExists(full) : tk::DirectoryExists(full);
-        output.Error(L"错误：" + std::wstring(what) + Quoted(full) +
+        output.Refuse(folder ? kRefusedSuiteFolder : kRefusedBackupFile, std::wstring(what) + Quoted(full) +
                      (other ? (folder ? L"是一个文件，不是文件夹。" : L"是一个文件夹，不是文件。") : L"不存在。") +
                      L"error: the " + whatEnglish + L" \"" + full + L"\" " +
                      (other ? (folder ? L"is a file, not a folder." : L"is a folder, not a file.") : L"does not exist.") +
@@ -115,9 +117,9 @@ int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
     } catch (const tk::EAbort&) {
         return kExitFailed;
     } catch (const tk::Exception& e) {
-        output.Error(L"错误：" + e.Message());
+        output.Error(L"Kestrune: error K300: " + e.Message());
     } catch (const std::exception& e) {
-        output.Error(L"错误：" + tk::ToWide(e.what(), CP_ACP));
+        output.Error(L"Kestrune: error K300: " + tk::ToWide(e.what(), CP_ACP));
     }
     return kExitFailed;
 }
@@ -129,23 +131,29 @@ namespace {
 int CheckedRun(const std::vector<std::wstring>& args, ParseResult& parsed, ConsoleOutput& output) {
     parsed = ParseArguments(args);
     if (!parsed.ok) {
-        output.Error(parsed.error + HelpHint(FindVerb(args)));
+        output.Refuse(kRefusedArguments, parsed.error + HelpHint(FindVerb(args)));
         return kExitRefused;
     }
     Arguments& a = parsed.args;
-    if (a.verb == Verb::Help) {
-        output.Text(a.helpVerb == Verb::None ? HelpText() : VerbHelpText(a.helpVerb));
-        return kExitDone;
-    }
-    if (a.verb == Verb::Version) {
-        output.Text(VersionText());
+    if (a.verb == Verb::Help || a.verb == Verb::Version) {
+        const bool help = a.verb == Verb::Help;
+        if (!a.json) {
+            output.Text(!help ? VersionText() : a.helpVerb == Verb::None ? HelpText() : VerbHelpText(a.helpVerb));
+            return kExitDone;
+        }
+        JsonReport report(help ? L"help" : L"version", a.commandLine, false);
+        if (help)
+            report.Add(L"help", HelpJson(a.helpVerb));
+        else
+            report.Add(L"about", JsonStrings(facts::AboutLines()));
+        output.Json(report.Text(kExitDone));
         return kExitDone;
     }
 
     // Every input is checked before anything happens.
     std::wstring bad = CheckIdeNames(a, DelphiVersion::VersionNames());
     if (!bad.empty()) {
-        output.Error(bad + HelpHint(a.verb));
+        output.Refuse(kRefusedIdeName, bad + HelpHint(a.verb));
         return kExitRefused;
     }
     if (!a.suite.empty() && !ExistingFullPath(a.suite, true, L"源码文件夹", L"suite folder", a.verb, output))
@@ -160,11 +168,11 @@ int CheckedRun(const std::vector<std::wstring>& args, ParseResult& parsed, Conso
         std::wstring full = FullPath(a.logFile), reason;
         const std::wstring refusal = LogRefusal(full, a);
         if (!refusal.empty()) {
-            output.Error(refusal + HelpHint(a.verb));
+            output.Refuse(kRefusedLogFile, refusal + HelpHint(a.verb));
             return kExitRefused;
         }
         if (!output.OpenLog(full, reason)) {
-            output.Error(L"错误：无法写入日志文件" + Quoted(full) + L"：" + reason + L" error: cannot write the log file \"" +
+            output.Refuse(kRefusedLogFile, L"错误：无法写入日志文件" + Quoted(full) + L"：" + reason + L" error: cannot write the log file \"" +
                          full + L"\"." + HelpHint(a.verb));
             return kExitRefused;
         }
@@ -187,9 +195,11 @@ int RunCommandLine(const std::vector<std::wstring>& args, ConsoleOutput& output)
     if (output.LogFailed() && code == kExitDone) code = kExitFailed;
     // A run refused before its verb began still gives the one document --json promises.
     if (code != kExitDone && !output.JsonWritten() && AsksForJson(args)) {
-        JsonReport report(VerbName(parsed.ok ? parsed.args.verb : FindVerb(args)), parsed.ok && parsed.args.dryRun,
-                          L"");
-        report.Refused(output.Errors());
+        std::wstring typed;
+        for (const auto& arg : args) typed += (typed.empty() ? L"" : L" ") + arg;
+        JsonReport report(VerbName(parsed.ok ? parsed.args.verb : FindVerb(args)), typed,
+                          parsed.ok && parsed.args.dryRun);
+        if (!output.Refusals().empty()) report.Refused(output.Refusals().front().code, output.Refusals().front().text);
         output.Json(report.Text(code));
     }
     return code;

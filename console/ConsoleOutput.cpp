@@ -109,7 +109,10 @@ int DisplayWidth(std::wstring_view text) {
     return w;
 }
 
-ConsoleOutput::ConsoleOutput(Stream& out, Stream& err, UINT codePage) : out_(out), err_(err), codePage_(codePage) {}
+ConsoleOutput::ConsoleOutput(Stream& out, Stream& err, UINT codePage)
+    : out_(out), err_(err), codePage_(codePage), clock_([] { return ::GetTickCount64(); }) {
+    lastProgressLine_ = clock_();
+}
 
 ConsoleOutput::~ConsoleOutput() {
     try {
@@ -176,7 +179,6 @@ void ConsoleOutput::WriteLogBytes(const std::string& bytes) {
     logFailed_ = true;
     const std::wstring line = L"错误：无法写入日志文件\u201c" + logPath_ + L"\u201d：" + tk::SystemErrorText(code) +
                               L" error: cannot write the log file \"" + logPath_ + L"\".";
-    errors_.push_back(line);
     HideProgress();
     Write(err_, line);
     ShowProgress();
@@ -218,8 +220,14 @@ void ConsoleOutput::Line(std::wstring_view line, Weight weight) {
     ShowProgress();
 }
 
+void ConsoleOutput::Refuse(const std::wstring& code, std::wstring_view text) {
+    std::wstring_view body = text;
+    if (body.starts_with(L"错误：")) body.remove_prefix(3);
+    refusals_.push_back({code, std::wstring(body)});
+    Error(L"Kestrune: error " + code + L": " + std::wstring(body));
+}
+
 void ConsoleOutput::Error(std::wstring_view line) {
-    if (line.starts_with(L"错误：")) errors_.emplace_back(line);
     HideProgress();
     Write(err_, line);
     WriteLog(line);
@@ -234,12 +242,19 @@ void ConsoleOutput::Text(std::wstring_view text) {
 
 void ConsoleOutput::Progress(std::wstring_view text) {
     if (verbosity_ == Verbosity::Quiet) return;
-    if (text == progress_ && (progressShown_ || !err_.IsConsole())) return;
-    progress_ = text;
-    if (!err_.IsConsole()) {
-        Write(err_, progress_);
+    Stream& s = ProgressStream();
+    if (!s.IsConsole()) {
+        // No stream of progress lines in a build log: one now and then.
+        const ULONGLONG now = clock_();
+        if (text == progress_ || now - lastProgressLine_ < kProgressLineEveryMs) return;
+        progress_ = text;
+        lastProgressLine_ = now;
+        Write(s, progress_);
+        WriteLog(progress_);  // a line printed, so a line of the log
         return;
     }
+    if (text == progress_ && progressShown_) return;
+    progress_ = text;
     HideProgress();
     ShowProgress();
 }
@@ -251,23 +266,24 @@ void ConsoleOutput::EndProgress() {
 
 void ConsoleOutput::HideProgress() {
     if (!progressShown_) return;
-    err_.ClearLine();
+    ProgressStream().ClearLine();
     progressShown_ = false;
 }
 
 void ConsoleOutput::ShowProgress() {
-    if (progress_.empty() || !err_.IsConsole()) return;
+    Stream& s = ProgressStream();
+    if (progress_.empty() || !s.IsConsole()) return;
     // Shorter than the line, or the console wraps it and the next rewrite
     // leaves the first part behind.
     std::wstring shown;
-    int room = err_.Columns() - 1, width = 0;
+    int room = s.Columns() - 1, width = 0;
     for (wchar_t c : progress_) {
         int w = DisplayWidth(std::wstring_view(&c, 1));
         if (width + w > room) break;
         shown += c;
         width += w;
     }
-    err_.WriteText(shown);
+    s.WriteText(shown);
     progressShown_ = true;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Where the console front end writes, and how.
 //
-// - Standard output carries the log: exactly the lines the window's log
-//   would show, and the lines that stand in for the window's message boxes.
-//   "--log FILE" gets the same lines, UTF-8 (no byte-order mark), CR LF.
-// - Standard error carries usage errors and the progress. On a console the
-//   progress is one line that rewrites itself; redirected, every change is
-//   a plain line of its own.
+// - Each line goes to one stream. Standard output carries the results and
+//   the progress: the log's lines, the lines that stand in for the window's
+//   message boxes, the summary. Standard error carries errors and warnings.
+//   "--log FILE" gets the lines of both, UTF-8 (no byte-order mark), CR LF.
+// - The progress ("[57/250] d12 32位") is one line that rewrites itself on
+//   a console; redirected, a build runner gets at most one such line every
+//   kProgressLineEveryMs, enough to see that the run is alive (and, being
+//   a line printed, a line of the log files too).
 // - On a console, text goes out as UTF-16 (WriteConsoleW), so every
 //   character shows as the console's font allows. Redirected, a stream is
 //   bytes of one encoding from its first line to its last: the console's
@@ -26,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <functional>
 
 #include "base/UniqueHandle.h"
 
@@ -66,6 +70,15 @@ std::string EncodeLine(std::wstring_view line, UINT codePage);
 // Console cells the text takes (East Asian wide characters take two).
 int DisplayWidth(std::wstring_view text);
 
+// Redirected, a progress line at most this often.
+inline constexpr ULONGLONG kProgressLineEveryMs = 30000;
+
+// A refusal's stable code and its text (Chinese, then English).
+struct Refusal {
+    std::wstring code;  // "K205"
+    std::wstring text;
+};
+
 class ConsoleOutput {
 public:
     ConsoleOutput(Stream& out, Stream& err, UINT codePage = RedirectedCodePage());
@@ -95,8 +108,16 @@ public:
     void SetLinesToError(bool toError) { linesToError_ = toError; }
     void Json(std::wstring_view document);   // standard output only
     bool JsonWritten() const { return jsonWritten_; }
-    // The error lines said so far ("错误：..."), for a refusal's document.
-    const std::vector<std::wstring>& Errors() const { return errors_; }
+    // A refusal on standard error, "Kestrune: error K205: <text>", its code
+    // stable for scripts; the first is kept for the document.
+    void Refuse(const std::wstring& code, std::wstring_view text);
+    const std::vector<Refusal>& Refusals() const { return refusals_; }
+    // The time in milliseconds; the tests set their own.
+    void SetClock(std::function<ULONGLONG()> clock) {
+        clock_ = std::move(clock);
+        lastProgressLine_ = clock_();
+    }
+    ULONGLONG Now() const { return clock_(); }
 
     void SetVerbosity(Verbosity verbosity) { verbosity_ = verbosity; }
     // The run's log kept in the Logs folder gets the lines too (those of
@@ -106,7 +127,7 @@ public:
     void Line(std::wstring_view line, Weight weight = Weight::Normal);
     void Error(std::wstring_view line);      // standard error (and the log files)
     void Text(std::wstring_view text);       // standard output only, lines ended by "\n" (the help)
-    void Progress(std::wstring_view text);   // standard error, see above
+    void Progress(std::wstring_view text);   // standard output, see above
     void EndProgress();                      // a console's progress line goes away
 
 private:
@@ -115,6 +136,7 @@ private:
     void WriteLogBytes(const std::string& bytes);
     void HideProgress();
     void ShowProgress();
+    Stream& ProgressStream() { return linesToError_ ? err_ : out_; }
 
     Stream& out_;
     Stream& err_;
@@ -130,7 +152,9 @@ private:
     bool progressShown_ = false;
     bool linesToError_ = false;
     bool jsonWritten_ = false;
-    std::vector<std::wstring> errors_;
+    std::vector<Refusal> refusals_;
+    std::function<ULONGLONG()> clock_;
+    ULONGLONG lastProgressLine_ = 0;
 };
 
 }  // namespace kc

@@ -1,6 +1,7 @@
 #include "console/HelpText.h"
 
 #include "console/ConsoleOutput.h"
+#include "console/JsonReport.h"
 #include "jobs/ProgramFacts.h"
 
 namespace kc {
@@ -142,10 +143,12 @@ const VerbHelp kVerbHelp[] = {
     {Verb::Verify, L"verify --ide 名称,...|all [--json]", L"verify --ide NAME,...|all [--json]",
      L"不启动 IDE，检查它启动时会加载的每个包（以及 64 位 IDE 的）：文件在不在、平台对不对、需要的 BPL 能否找到、"
      L"导入的函数是否存在、是否有单元在两个包中；并列出安装后被其他工具或用户改动的注册表值。"
+     L"每个问题是标准错误上的一行错误，每个 IDE 的计数和结果在标准输出上。"
      L"只读：不写注册表、不写文件；IDE 开着也可以运行。发现问题时退出码为 1。",
      L"checks, without starting the IDE, every package it loads at its start (and the 64-bit IDE's): the file, its "
      L"platform, the BPLs it needs, the functions it imports, no unit in two packages; and lists the registry values "
-     L"another tool or the user changed since the install. It reads only, and may run while the IDE is open. Exit "
+     L"another tool or the user changed since the install. Each finding is an error line on standard error; the "
+     L"count per IDE and the outcome go to standard output. It reads only, and may run while the IDE is open. Exit "
      L"code 1 when something was found.",
      L"verify --ide d12,d13"},
 };
@@ -167,6 +170,8 @@ const OptionHelp kOptionHelp[] = {
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
     {L"cpp", L"--cpp", L"同时生成C++Builder文件（带 C++Builder 的 IDE）", L"the C++Builder files too (IDEs with C++Builder)"},
     {L"debug-dcu", L"--debug-dcu", L"同时编译调试版DCU", L"the debug units too"},
+    {L"jobs", L"--jobs N", L"最多同时运行 N 个编译器（1 到 64；默认：按处理器数和可用内存）",
+     L"at most N compilers at once (1 to 64; default: by processors and free memory)"},
     {L"dry-run", L"--dry-run", L"只列出将要修改的注册表项，不作任何更改",
      L"list the registry changes, change nothing"},
     {L"json", L"--json", L"结果以 JSON 输出到标准输出（输出信息改到标准错误）",
@@ -208,6 +213,27 @@ std::wstring VerbHelpText(Verb verb) {
     zh += L"\n示例：\n  Kestrune " + std::wstring(help->example) + L"\n";
     en += L"\nExample:\n  Kestrune " + std::wstring(help->example) + L"\n";
     return zh + L"\n" + en + L"\n全部命令：Kestrune help。All commands: Kestrune help.\n";
+}
+
+std::wstring HelpJson(Verb verb) {
+    std::wstring verbs;
+    for (const auto& h : kVerbHelp) {
+        if (verb != Verb::None && h.verb != verb) continue;
+        std::wstring options;
+        for (const OptionInfo& o : OptionsOf(h.verb)) {
+            std::wstring text;
+            for (const auto& oh : kOptionHelp)
+                if (o.name == oh.name) text = oh.whatEnglish;
+            options += (options.empty() ? L"" : L", ") + std::wstring(L"{\"name\": ") + JsonString(L"--" + o.name) +
+                       L", \"letter\": " + (o.letter.empty() ? L"null" : JsonString(L"-" + o.letter)) +
+                       L", \"takesValue\": " + (o.takesValue ? L"true" : L"false") + L", \"text\": " + JsonString(text) + L"}";
+        }
+        verbs += (verbs.empty() ? L"\n  " : L",\n  ") + std::wstring(L"{\"name\": ") + JsonString(VerbName(h.verb)) +
+                 L", \"usage\": " + JsonString(L"Kestrune " + std::wstring(h.usageEnglish)) + L", \"text\": " +
+                 JsonString(h.whatEnglish) + L", \"options\": [" + options + L"]}";
+    }
+    return L"{\"verb\": " + (verb == Verb::None ? std::wstring(L"null") : JsonString(VerbName(verb))) +
+           L", \"verbs\": [" + verbs + L"]}";
 }
 
 std::wstring VersionText() {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "console/ExitCode.h"
+#include "jobs/ProgramFacts.h"
 
 namespace kc {
 
@@ -47,22 +49,32 @@ std::wstring Items(const reg::ValueChange& v, bool added) {
     return L"[" + out + L"]";
 }
 
-std::wstring Strings(const std::vector<std::wstring>& lines) {
-    std::wstring out;
-    for (const auto& l : lines) out += (out.empty() ? L"" : L", ") + JsonString(l);
-    return L"[" + out + L"]";
+std::wstring Number(double v) {
+    wchar_t buf[32];
+    swprintf(buf, 32, L"%.3f", v);
+    return buf;
 }
 
-const wchar_t* StateName(VersionState state) {
-    switch (state) {
-    case VersionState::Done: return L"done";
+std::wstring OrNull(const std::wstring& s) { return s.empty() ? L"null" : JsonString(s); }
+
+// "2027-01-01T03:04:05Z"
+std::wstring UtcText(const SYSTEMTIME& t) {
+    wchar_t buf[32];
+    swprintf(buf, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return buf;
+}
+
+const wchar_t* StateName(const VersionSummary& v) {
+    if (!v.ended) return L"not done";
+    switch (v.state) {
+    case VersionState::Done: return v.partsPassedOver.empty() ? L"built" : L"passed over";
     case VersionState::DoneWithErrors: return L"failed";
-    case VersionState::Unchanged: return L"unchanged";
-    case VersionState::Previewed: return L"dry run";
-    case VersionState::Skipped: return L"skipped";
+    case VersionState::Unchanged: return L"up to date";
+    case VersionState::Previewed: return v.partsPassedOver.empty() ? L"not done" : L"passed over";
+    case VersionState::Skipped: return L"passed over";
     case VersionState::Stopped: return L"stopped";
     }
-    return L"";
+    return L"not done";
 }
 
 }  // namespace
@@ -104,43 +116,80 @@ std::wstring JsonChanges(const reg::ChangeList& changes) {
     return L"[" + keys + L"]";
 }
 
-JsonReport::JsonReport(std::wstring command, bool dryRun, std::wstring logFile)
-    : command_(std::move(command)), dryRun_(dryRun), logFile_(std::move(logFile)) {}
-
-void JsonReport::OperationStarted(const std::wstring& operation) { runs_.push_back({operation, false, {}}); }
-
-void JsonReport::OperationEnded(bool completed) {
-    if (!runs_.empty()) runs_.back().completed = completed;
+std::wstring JsonError(const ErrorRecord& e) {
+    return L"{\"file\": " + OrNull(e.file) + L", \"line\": " + (e.line ? std::to_wstring(e.line) : L"null") +
+           L", \"code\": " + JsonString(e.code) + L", \"text\": " + JsonString(e.text) + L", \"version\": " +
+           OrNull(e.version) + L", \"platform\": " + OrNull(e.platform) + L", \"package\": " + OrNull(e.package) + L"}";
 }
+
+std::wstring JsonStrings(const std::vector<std::wstring>& texts) {
+    std::wstring out;
+    for (const auto& t : texts) out += (out.empty() ? L"" : L", ") + JsonString(t);
+    return L"[" + out + L"]";
+}
+
+JsonReport::JsonReport(std::wstring command, std::wstring arguments, bool dryRun)
+    : command_(std::move(command)), arguments_(std::move(arguments)), dryRun_(dryRun) {
+    ::GetSystemTime(&started_);
+    startedTicks_ = ::GetTickCount64();
+}
+
+void JsonReport::OperationStarted(const std::wstring& operation) { runs_.push_back({operation}); }
 
 void JsonReport::Changes(const std::wstring& version, const reg::ChangeList& changes) {
-    pendingVersion_ = version;
-    pendingChanges_ = JsonChanges(changes);
+    if (!runs_.empty()) runs_.back().changes.emplace_back(version, JsonChanges(changes));
 }
 
-void JsonReport::VersionEnded(const std::wstring& version, VersionState state, std::vector<std::wstring> errors) {
-    if (runs_.empty()) return;
-    Version v{version, StateName(state), std::move(errors), {}};
-    // A version passed over or stopped makes none of the changes worked out for it.
-    const bool passedOver = state == VersionState::Skipped || state == VersionState::Stopped;
-    if (pendingVersion_ == version && !passedOver) v.changes = std::move(pendingChanges_);
-    pendingVersion_.clear();
-    pendingChanges_.clear();
-    runs_.back().versions.push_back(std::move(v));
+void JsonReport::Files(const std::wstring& version, const std::vector<FileChange>& files) {
+    if (runs_.empty() || files.empty()) return;
+    std::wstring out;
+    for (const FileChange& f : files)
+        out += (out.empty() ? L"" : L", ") + std::wstring(L"{\"change\": ") + (f.copy ? L"\"copy\"" : L"\"delete\"") +
+               L", \"from\": " + OrNull(f.from) + L", \"to\": " + JsonString(f.to) + L"}";
+    runs_.back().files.emplace_back(version, L"[" + out + L"]");
 }
 
-void JsonReport::NotDone(const std::vector<std::wstring>& versions) {
+void JsonReport::Error(const ErrorRecord& error) {
+    errors_.push_back(error);
+    if (!runs_.empty()) runs_.back().errors.push_back(error);
+}
+
+void JsonReport::OperationEnded(bool completed, const RunSummary& summary, const std::vector<std::wstring>& notDone) {
     if (runs_.empty()) return;
-    for (const auto& version : versions) {
-        auto& done = runs_.back().versions;
-        if (std::none_of(done.begin(), done.end(), [&](const Version& v) { return v.version == version; }))
-            done.push_back({version, L"not done", {}, {}});
+    Run& run = runs_.back();
+    run.completed = completed;
+    run.seconds = summary.OperationMilliseconds() / 1000.0;
+    for (const VersionSummary& s : summary.Versions()) {
+        Version v{s.version, StateName(s), s.reason, s.partsPassedOver};
+        if (s.ended && s.state == VersionState::Previewed && s.partsPassedOver.empty()) v.reason = L"dry run";
+        if (!s.ended) v.reason = L"not reached";
+        v.planned = s.planned;
+        v.built = s.built;
+        v.upToDate = s.upToDate;
+        v.failed = s.failed;
+        v.notBuilt = s.notBuilt;
+        v.seconds = s.Milliseconds() / 1000.0;
+        // A version passed over or stopped makes none of the changes worked out for it.
+        const bool makesChanges = s.ended && s.state != VersionState::Skipped && s.state != VersionState::Stopped;
+        for (const auto& [version, json] : run.changes)
+            if (version == s.version && makesChanges) v.changes = json;
+        for (const auto& [version, json] : run.files)
+            if (version == s.version && makesChanges) v.files = json;
+        for (const ErrorRecord& e : run.errors)
+            if (e.version == s.version) v.errors.push_back(e);
+        run.versions.push_back(std::move(v));
+    }
+    // Ticked versions the operation never reached.
+    for (const auto& version : notDone) {
+        if (version.find(L"的") != std::wstring::npos) continue;  // a part, named with its version
+        if (std::none_of(run.versions.begin(), run.versions.end(), [&](const Version& v) { return v.version == version; }))
+            run.versions.push_back({version, L"not done", L"not reached"});
     }
 }
 
-void JsonReport::Refused(const std::vector<std::wstring>& errors) {
-    members_.emplace_back(L"completed", L"false");
-    members_.emplace_back(L"errors", Strings(errors));
+void JsonReport::Refused(const std::wstring& code, const std::wstring& reason) {
+    refusedCode_ = code;
+    refusedReason_ = reason;
 }
 
 void JsonReport::Add(const std::wstring& name, std::wstring jsonValue) {
@@ -148,34 +197,60 @@ void JsonReport::Add(const std::wstring& name, std::wstring jsonValue) {
 }
 
 std::wstring JsonReport::Text(int exitCode) const {
-    const std::wstring log = logFile_.empty() ? L"null" : JsonString(logFile_);
-    std::wstring out = L"{\"command\": " + (command_.empty() ? L"null" : JsonString(command_)) + L", \"dryRun\": " + (dryRun_ ? L"true" : L"false") +
-                       L", \"exitCode\": " + std::to_wstring(exitCode) + L", \"log\": " + log;
+    SYSTEMTIME ended;
+    ::GetSystemTime(&ended);
+    const double seconds = (::GetTickCount64() - startedTicks_) / 1000.0;
+    std::wstring out = L"{\"schema\": " + std::to_wstring(kSchemaVersion) + L", \"program\": {\"name\": \"Kestrune\", \"version\": " +
+                       JsonString(facts::Version()) + L"},\n \"command\": " + OrNull(command_) + L", \"arguments\": " +
+                       JsonString(arguments_) + L", \"dryRun\": " + (dryRun_ ? L"true" : L"false") +
+                       L",\n \"started\": " + JsonString(UtcText(started_)) + L", \"ended\": " + JsonString(UtcText(ended)) +
+                       L", \"seconds\": " + Number(seconds) + L",\n \"log\": " + OrNull(log_) + L", \"logCopy\": " +
+                       OrNull(logCopy_) + L",\n \"exitCode\": " + std::to_wstring(exitCode) + L", \"completed\": " +
+                       (exitCode == kExitDone ? L"true" : L"false") + L", \"refused\": " +
+                       (refusedCode_.empty() ? L"null"
+                                             : L"{\"code\": " + JsonString(refusedCode_) + L", \"reason\": " +
+                                                   JsonString(refusedReason_) + L"}");
     for (const auto& [name, value] : members_) out += L",\n \"" + name + L"\": " + value;
-    if (!runs_.empty()) {
-        out += L",\n \"operations\": [";
-        for (size_t r = 0; r < runs_.size(); ++r) {
-            const Run& run = runs_[r];
-            // The last operation is the one the exit code speaks of.
-            const bool last = r + 1 == runs_.size();
-            const bool completed =
-                run.completed && !(last && (exitCode == kExitUnanswered || exitCode == kExitStopped)) &&
-                std::none_of(run.versions.begin(), run.versions.end(), [](const Version& v) {
-                    return v.state == L"skipped" || v.state == L"stopped" || v.state == L"not done";
-                });
-            out += std::wstring(r ? L",\n  " : L"\n  ") + L"{\"operation\": " + JsonString(run.operation) +
-                   L", \"completed\": " + (completed ? L"true" : L"false") + L", \"versions\": [";
-            for (size_t i = 0; i < run.versions.size(); ++i) {
-                const Version& v = run.versions[i];
-                out += std::wstring(i ? L",\n   " : L"\n   ") + L"{\"version\": " + JsonString(v.version) +
-                       L", \"state\": " + JsonString(v.state) + L", \"errors\": " + Strings(v.errors) +
-                       L", \"log\": " + log + L", \"changes\": " + (v.changes.empty() ? L"[]" : v.changes) + L"}";
-            }
-            out += L"]}";
+    out += L",\n \"operations\": [";
+    for (size_t r = 0; r < runs_.size(); ++r) {
+        const Run& run = runs_[r];
+        // The last operation is the one the exit code speaks of.
+        const bool last = r + 1 == runs_.size();
+        const bool completed =
+            run.completed && !(last && (exitCode == kExitUnanswered || exitCode == kExitStopped)) &&
+            std::none_of(run.versions.begin(), run.versions.end(), [](const Version& v) {
+                return v.state == L"passed over" || v.state == L"stopped" || (v.state == L"not done" && v.reason != L"dry run");
+            });
+        out += std::wstring(r ? L",\n  " : L"\n  ") + L"{\"operation\": " + JsonString(run.operation) +
+               L", \"completed\": " + (completed ? L"true" : L"false") + L", \"seconds\": " + Number(run.seconds) +
+               L", \"versions\": [";
+        for (size_t i = 0; i < run.versions.size(); ++i) {
+            const Version& v = run.versions[i];
+            std::wstring parts, errors;
+            for (const auto& [part, why] : v.parts)
+                parts += (parts.empty() ? L"" : L", ") + std::wstring(L"{\"part\": ") + JsonString(part) +
+                         L", \"reason\": " + JsonString(why) + L"}";
+            for (const ErrorRecord& e : v.errors) errors += (errors.empty() ? L"" : L", ") + JsonError(e);
+            std::wstring reason = v.reason;
+            if (reason.empty() && !v.parts.empty())
+                for (const auto& [part, why] : v.parts) reason += (reason.empty() ? L"" : L" ") + why;
+            out += std::wstring(i ? L",\n   " : L"\n   ") + L"{\"version\": " + JsonString(v.version) +
+                   L", \"state\": " + JsonString(v.state) + L", \"reason\": " + OrNull(reason) +
+                   L", \"partsPassedOver\": [" + parts + L"], \"steps\": {\"planned\": " + std::to_wstring(v.planned) +
+                   L", \"built\": " + std::to_wstring(v.built) + L", \"upToDate\": " + std::to_wstring(v.upToDate) +
+                   L", \"failed\": " + std::to_wstring(v.failed) + L", \"notBuilt\": " + std::to_wstring(v.notBuilt) +
+                   L"}, \"seconds\": " + Number(v.seconds) + L",\n    \"errors\": [" + errors + L"], \"files\": " +
+                   (v.files.empty() ? L"[]" : v.files) + L", \"changes\": " + (v.changes.empty() ? L"[]" : v.changes) +
+                   L"}";
         }
-        out += L"]";
+        out += L"]}";
     }
-    return out + L"}";
+    out += L"],\n \"errors\": [";
+    std::wstring errors;
+    for (const ErrorRecord& e : errors_) errors += (errors.empty() ? L"" : L",\n  ") + JsonError(e);
+    if (!refusedCode_.empty() && errors_.empty())
+        errors = JsonError({L"", 0, refusedCode_, refusedReason_, L"", L"", L""});
+    return out + errors + L"]}";
 }
 
 }  // namespace kc

@@ -8,6 +8,8 @@
 
 #include "console/ConsoleEvents.h"
 #include "console/JsonReport.h"
+#include "console/Refusals.h"
+#include "jobs/FrontDoor.h"
 #include "console/StopRequest.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdeDiscovery.h"
@@ -45,7 +47,7 @@ std::optional<SuiteFolder> ValidSuite(const Arguments& a, ConsoleOutput& output)
     }
     SuiteFolder suite(path);
     if (suite.IsValid()) return suite;
-    output.Error(L"错误：" + Quoted(suite.WithoutBackSlash()) + L"不是Dev的安装目录（没有 ExpressLibrary 文件夹）。error: \"" +
+    output.Refuse(kRefusedSuiteFolder, L"错误：" + Quoted(suite.WithoutBackSlash()) + L"不是Dev的安装目录（没有 ExpressLibrary 文件夹）。error: \"" +
                  suite.WithoutBackSlash() + L"\" is not the suite's folder (it has no ExpressLibrary folder).");
     return std::nullopt;
 }
@@ -67,13 +69,13 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
     std::wstring installed;
     for (const auto& ide : ides) installed += (installed.empty() ? L"" : L", ") + ide.version;
     if (ides.empty()) {
-        output.Error(L"错误：经检测发现您电脑中未安装有Delphi系统。error: no Delphi IDE is installed.");
+        output.Refuse(kRefusedNoIde, L"错误：经检测发现您电脑中未安装有Delphi系统。error: no Delphi IDE is installed.");
         return false;
     }
     for (const auto& name : a.ides) {
         bool found = std::any_of(ides.begin(), ides.end(), [&](const InstalledIde& i) { return tk::LowerAscii(i.version) == name; });
         if (!found) {
-            output.Error(L"错误：IDE" + Quoted(name) + L"未安装（已安装：" + installed + L"）。error: IDE \"" + name +
+            output.Refuse(kRefusedNoIde, L"错误：IDE" + Quoted(name) + L"未安装（已安装：" + installed + L"）。error: IDE \"" + name +
                          L"\" is not installed (installed: " + installed + L").");
             return false;
         }
@@ -93,7 +95,7 @@ bool IdeGuardPasses(const Arguments& a, const std::vector<InstalledIde>& ides, C
     if (!a.killIde) {
         std::wstring names;
         for (const auto& ide : running) names += (names.empty() ? L"" : L"、") + ide.Name();
-        output.Error(L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
+        output.Refuse(kRefusedIdeRunning, L"错误：已检测到有Delphi正在运行中：" + names + L"，请先关闭它，或加 --kill-ide 结束它。"
                      L"error: a Delphi IDE is running (" + names + L"); close it or add --kill-ide.");
         return false;
     }
@@ -103,7 +105,7 @@ bool IdeGuardPasses(const Arguments& a, const std::vector<InstalledIde>& ides, C
         allEnded = allEnded && e.ended;
     }
     if (allEnded) return true;
-    output.Error(L"错误：无法结束正在运行的Delphi。error: the running Delphi IDE could not be ended.");
+    output.Refuse(kRefusedIdeRunning, L"错误：无法结束正在运行的Delphi。error: the running Delphi IDE could not be ended.");
     return false;
 }
 
@@ -113,23 +115,30 @@ std::vector<InstalledIde> IdesOf(const std::vector<SelectedIde>& selected) {
     return ides;
 }
 
-// A run's log in the Logs folder, as the window keeps one: it begins with
-// the run's header (also printed, as every run starts), takes every line
-// the run prints, and the run ends with the line that says where it is.
+// A run's log in the Logs folder, one for the whole run (update's three
+// parts in one), as the window keeps one: it begins with the run's header
+// (also printed, as every run starts), takes every line the run prints, and
+// ends with the end time and the time taken, then the line that says where
+// it is.
 class RunLog {
 public:
-    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output)
-        : output_(output) {
+    RunLog(const std::wstring& operation, const JobRequest& request, const Arguments& a, ConsoleOutput& output,
+           JsonReport* report)
+        : output_(output), startedAt_(output.Now()) {
         SYSTEMTIME now;
         ::GetLocalTime(&now);
         opened_ = file_.Open(OperationLog::DefaultFolder(), operation, now);
         if (opened_) output_.KeepIn(&file_);
+        if (opened_ && report) report->SetLog(file_.Path());
         for (const auto& line : facts::RunHeader(operation, request, now, a.commandLine)) output_.Line(line);
     }
     ~RunLog() {
-        output_.KeepIn(nullptr);
-        file_.Close();
         try {
+            SYSTEMTIME now;
+            ::GetLocalTime(&now);
+            output_.Line(frontdoor::RunEndLine(now, output_.Now() - startedAt_));
+            output_.KeepIn(nullptr);
+            file_.Close();
             // Named as written only when every line went in.
             const std::wstring reason = file_.FailureReason();
             output_.Line(!opened_          ? OperationLogEvents::NotWrittenLine(OperationLog::DefaultFolder(), reason)
@@ -148,6 +157,7 @@ private:
     ConsoleOutput& output_;
     OperationLog file_;
     bool opened_ = false;
+    ULONGLONG startedAt_;
 };
 
 ExitCode List(ConsoleOutput& output, JsonReport* report) {
@@ -171,7 +181,7 @@ ExitCode List(ConsoleOutput& output, JsonReport* report) {
 // line of this session would share its job files and registry keys.
 bool FirstInSession(SessionLock& session, ConsoleOutput& output) {
     if (session.TryAcquire()) return true;
-    output.Error(L"错误：Kestrune 已在运行（窗口或另一个命令行），请等它结束后再试。"
+    output.Refuse(kRefusedSessionBusy, L"错误：Kestrune 已在运行（窗口或另一个命令行），请等它结束后再试。"
                  L"error: Kestrune is already running in this session; try again when it has finished.");
     return false;
 }
@@ -182,18 +192,16 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     if (!suite) return kExitRefused;
     SessionLock session;
     if (!FirstInSession(session, output)) return kExitRefused;
-    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output);
+    RunLog log(L"检查", JobRequest{*suite, {}, {}}, a, output, report);
     output.CommitLog();
     std::wstring lines;
     const bool complete = CheckSourceTree(*suite, [&](const std::wstring& line) {
         output.Line(line);
         lines += (lines.empty() ? L"" : L", ") + JsonString(line);
     });
-    if (report) {
-        report->Add(L"suite", JsonString(suite->WithoutBackSlash()));
-        report->Add(L"complete", complete ? L"true" : L"false");
-        report->Add(L"lines", L"[" + lines + L"]");
-    }
+    if (report)
+        report->Add(L"check", L"{\"suite\": " + JsonString(suite->WithoutBackSlash()) + L", \"complete\": " +
+                                  (complete ? L"true" : L"false") + L", \"lines\": [" + lines + L"]}");
     return complete ? kExitDone : kExitFailed;
 }
 
@@ -213,9 +221,9 @@ void TellMissingFiles(const RegistryBackup::Contents& contents, ConsoleOutput& o
 
 // A restore takes only what Kestrune backs up for a version of the table,
 // and changes nothing unless it can change everything.
-ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
+ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     auto refuse = [&](const RegistryBackup::Problem& why) {
-        output.Error(L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + why.text + L"。error: cannot restore \"" +
+        output.Refuse(kRefusedBackupFile, L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + why.text + L"。error: cannot restore \"" +
                      a.backupFile + L"\": " + why.english + L".");
         return kExitRefused;
     };
@@ -235,7 +243,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     // A preview writes nothing: no lock, no IDE to end.
     SessionLock session;
     if (!a.dryRun && (!IdeGuardPasses(a, ides, output) || !FirstInSession(session, output))) return kExitRefused;
-    RunLog log(L"恢复", JobRequest{}, a, output);
+    RunLog log(L"恢复", JobRequest{}, a, output, report);
 
     if (a.dryRun) {
         output.Line(L"预览：按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
@@ -264,7 +272,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
                 Weight::Key);
     if (!a.yes) {
         output.Line(L"→ 取消（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
-        output.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+        output.Refuse(kRefusedUnanswered, L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
                      L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
         return kExitUnanswered;
     }
@@ -275,6 +283,9 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output) {
     std::wstring error;
     const std::wstring folder = BackupFolder::DefaultFolder();
     const std::wstring before = folder.empty() ? L"" : BackupFolder::Backup(version, contents.keys, folder, error);
+    if (report)
+        report->Add(L"restore", L"{\"backup\": " + JsonString(a.backupFile) + L", \"version\": " + JsonString(version) +
+                                    L", \"backupBefore\": " + (before.empty() ? L"null" : JsonString(before)) + L"}");
     if (before.empty()) {
         output.Line(L"【恢复错误】：无法先备份Dev的" + version + L"版本现在的注册表设置（" + error +
                     L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.",
@@ -338,17 +349,9 @@ public:
     OperationRuns(const OperationRuns&) = delete;
     OperationRuns& operator=(const OperationRuns&) = delete;
 
-    ExitCode Run(OperationKind kind, JobRequest request) {
-        return Run(kind, request, [&](const std::function<void()>& run) {
-            RunLog log(OperationFor(kind).idleCaption, request, a_, output_);
-            run();
-        });
-    }
-
-    // The parts of an update's preview in one log, each under its header;
-    // up to the first that is not done.
-    ExitCode RunParts(const JobRequest& whole, const std::vector<std::pair<OperationKind, JobRequest>>& parts) {
-        RunLog log(L"更新", whole, a_, output_);
+    // The parts of an update's preview, each under its header, in the
+    // run's one log; up to the first that is not done.
+    ExitCode RunParts(const std::vector<std::pair<OperationKind, JobRequest>>& parts) {
         ExitCode code = kExitDone;
         for (size_t i = 0; i < parts.size() && code == kExitDone; ++i) {
             const auto& [kind, request] = parts[i];
@@ -361,32 +364,32 @@ public:
                 output_.Line(L"所选版本都没有安装Dev，无需" + OperationFor(kind).idleCaption + L"。", Weight::Key);
                 continue;
             }
-            code = Run(kind, request, [](const std::function<void()>& run) { run(); });
+            code = Run(kind, request);
         }
         return code;
     }
 
-private:
-    // One operation, inside what `logged` wraps it in (its log).
-    ExitCode Run(OperationKind kind, const JobRequest& request,
-                 const std::function<void(const std::function<void()>&)>& logged) {
+    // One operation, in the run's log.
+    ExitCode Run(OperationKind kind, const JobRequest& request) {
         StopRequest stop([&] {
             events_.StoppedByUser();
             engine_.StopByUser();
         });
         // A stop before the run begins leaves nothing to stop: nothing runs.
         tk::Application::ProcessMessages();
-        logged([&] {
-            if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
-        });
+        events_.SetRequest(request);
+        const int started = events_.OperationsStarted();
+        if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
         if (stop.Requested()) events_.StoppedByUser();
         stop.Finished();
-        if (report_) report_->NotDone(engine_.NotDone());
+        if (report_ && events_.OperationsStarted() > started)
+            report_->OperationEnded(events_.Completed(), events_.Summary(), engine_.NotDone());
 
         ExitCode code = events_.RunExitCode(!engine_.NotDone().empty());
         if (code == kExitUnanswered)
-            output_.Error(L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
+            output_.Refuse(kRefusedUnanswered, L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
                           L"error: a question was left unanswered and the run ended there; add --yes to answer Yes.");
+        if (code == kExitRefused && report_) report_->Refused(kRefusedByRun, events_.LastStatus());
         return code;
     }
 
@@ -403,31 +406,34 @@ bool Prepare(const Arguments& a, ConsoleOutput& output, JobRequest& request) {
     if (!suite) return false;
     request.suite = *suite;
     if (!SelectIdes(a, output, request.ides)) return false;
-    request.options.stopOnError = a.stopOnError;
-    request.options.deleteBeforeCompile = a.deleteOutput;
-    request.options.win64 = a.win64;
-    request.options.cppBuilder = a.cpp;
-    request.options.debugDcu = a.debugDcu;
-    request.options.dryRun = a.dryRun;
-    request.options.jobs = a.jobs;
-    return IdeGuardPasses(a, IdesOf(request.ides), output);
+    request.options = a;
+    // A dry run changes nothing a running IDE holds.
+    return a.dryRun || IdeGuardPasses(a, IdesOf(request.ides), output);
 }
 
 // An earlier run that never ended (killed): what it was and how to set it
 // right. Once the session's lock is ours: the note is no other run's.
 void TellOfARunCutShort(ConsoleOutput& output) {
-    const RunningNote cutShort = RunningNote::Take();
-    if (!cutShort.operation.empty())
-        for (const auto& line : tk::SplitLines(cutShort.Message())) output.Error(L"警告：" + line);
+    for (const auto& line : frontdoor::TakeCutShortNote()) output.Error(L"警告：" + line);
+}
+
+// The session's lock for a run that writes, and then the note of a run cut
+// short; a dry run writes nothing, takes no lock and leaves the note to
+// the run it may belong to.
+bool EnterSession(const Arguments& a, SessionLock& session, ConsoleOutput& output) {
+    if (a.dryRun) return true;
+    if (!FirstInSession(session, output)) return false;
+    TellOfARunCutShort(output);
+    return true;
 }
 
 ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-    TellOfARunCutShort(output);
+    if (!EnterSession(a, session, output)) return kExitRefused;
     OperationRuns runs(a, output, report);
+    RunLog log(OperationFor(kind).idleCaption, request, a, output, report);
     return runs.Run(kind, request);
 }
 
@@ -453,8 +459,7 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
     SessionLock session;
-    if (!FirstInSession(session, output)) return kExitRefused;
-    TellOfARunCutShort(output);
+    if (!EnterSession(a, session, output)) return kExitRefused;
     OperationRuns runs(a, output, report);
     request.options.update = true;
     // Each version is built and installed again with the parts it has now;
@@ -470,17 +475,18 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     // Before anything is taken: a part that would go needs the user's yes.
     for (const auto& line : dropped) output.Line(line, Weight::Key);
     if (!dropped.empty() && !a.yes && !a.dryRun) {
-        output.Error(L"错误：更新会去掉以上部分；确认要这样更新，请加 --yes。"
+        output.Refuse(kRefusedUnanswered, L"错误：更新会去掉以上部分；确认要这样更新，请加 --yes。"
                      L"error: the update would drop the parts above; add --yes to update anyway.");
         return kExitUnanswered;
     }
+    RunLog log(L"更新", request, a, output, report);
 
     JobRequest installed = request;
     std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
     // The preview shows each part; its install shows what the whole update
     // changes in the registry.
     if (a.dryRun)
-        return runs.RunParts(request, {{OperationKind::Uninstall, installed},
+        return runs.RunParts({{OperationKind::Uninstall, installed},
                                        {OperationKind::Compile, request},
                                        {OperationKind::Install, request}});
 
@@ -498,21 +504,41 @@ std::wstring JsonFinding(const load::Finding& f) {
            L", \"cause\": " + JsonString(f.cause) + L", \"advice\": " + JsonString(f.advice) + L"}";
 }
 
+// A finding as an error line of the run: on standard error in the form build
+// servers read, labelled with its version, platform and package.
+ErrorRecord FindingError(const std::wstring& version, const std::wstring& mark, const load::Finding& f) {
+    ErrorRecord e;
+    e.code = kUncodedError;
+    e.text = mark + load::FindingLine(f);
+    e.version = version;
+    if (f.kind != load::Kind::Drift) {
+        e.platform = f.ide.ends_with(L"64位") ? L"Win64" : L"Win32";
+        std::wstring name = tk::ExtractFileName(f.package);
+        if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
+        e.package = name;
+    }
+    return e;
+}
+
 // What each chosen IDE loads at its start, checked without starting it, and
 // what changed in its settings since the install. It only reads: no session
-// lock, no log of its own, no backup; an IDE may be open meanwhile.
+// lock, no log of its own, no backup; an IDE may be open meanwhile. The
+// findings are errors (standard error); the counts are its result.
 ExitCode Verify(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     std::vector<SelectedIde> selected;
     if (!SelectIdes(a, output, selected)) return kExitRefused;
     std::wstring findings, ides;
     size_t total = 0;
+    auto found = [&](const std::wstring& version, const wchar_t* mark, const load::Finding& f) {
+        const ErrorRecord e = FindingError(version, mark, f);
+        output.Error(CommandLineForm(e));
+        if (report) report->Error(e);
+        findings += (findings.empty() ? L"" : L", ") + JsonFinding(f);
+    };
     for (const SelectedIde& s : selected) {
         const std::wstring suite = SuiteRegistration::NotedSuite(s.ide.version).value_or(L"");
         for (const IdeLoadReport& r : CheckLoads(s.ide, suite)) {
-            for (const load::Finding& f : r.result.findings) {
-                output.Line(L"【加载检查】" + load::FindingLine(f), Weight::Key);
-                findings += (findings.empty() ? L"" : L", ") + JsonFinding(f);
-            }
+            for (const load::Finding& f : r.result.findings) found(s.ide.version, L"【加载检查】", f);
             output.Line(L"【加载检查】" + load::CountLine(r.ide, r.result), Weight::Key);
             total += r.result.findings.size();
             ides += (ides.empty() ? L"" : L", ") + std::wstring(L"{\"ide\": ") + JsonString(r.ide) +
@@ -521,10 +547,7 @@ ExitCode Verify(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
                     std::to_wstring(r.result.findings.size()) + L"}";
         }
         const std::vector<load::Finding> drift = RegistryDrift(s.ide);
-        for (const load::Finding& f : drift) {
-            output.Line(L"【设置改动】" + load::FindingLine(f), Weight::Key);
-            findings += (findings.empty() ? L"" : L", ") + JsonFinding(f);
-        }
+        for (const load::Finding& f : drift) found(s.ide.version, L"【设置改动】", f);
         if (!drift.empty())
             output.Line(L"【设置改动】" + s.ide.version + L"：安装后有" + std::to_wstring(drift.size()) +
                             L"个注册表值被改动；卸载后再安装（Kestrune uninstall --ide " + s.ide.version +
@@ -536,10 +559,7 @@ ExitCode Verify(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
                             L" finding(s)."
                       : L"检查完毕：没有发现问题。verify: nothing found.",
                 Weight::Key);
-    if (report) {
-        report->Add(L"ides", L"[" + ides + L"]");
-        report->Add(L"findings", L"[" + findings + L"]");
-    }
+    if (report) report->Add(L"verify", L"{\"ides\": [" + ides + L"], \"findings\": [" + findings + L"]}");
     return total ? kExitFailed : kExitDone;
 }
 
@@ -551,7 +571,7 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
     case Verb::Install: return RunOperation(a, OperationKind::Install, output, report);
     case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
     case Verb::Update: return Update(a, output, report);
-    case Verb::Restore: return Restore(a, output);
+    case Verb::Restore: return Restore(a, output, report);
     case Verb::Verify: return Verify(a, output, report);
     default: return kExitRefused;
     }
@@ -562,10 +582,12 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
 ExitCode RunVerb(const Arguments& a, ConsoleOutput& output) {
     output.SetVerbosity(a.quiet ? Verbosity::Quiet : a.verbose ? Verbosity::Verbose : Verbosity::Normal);
     if (!a.json) return Dispatch(a, output, nullptr);
-    JsonReport report(VerbName(a.verb), a.dryRun, a.logFile);
+    JsonReport report(VerbName(a.verb), a.commandLine, a.dryRun);
+    if (!a.logFile.empty()) report.SetLogCopy(a.logFile);
     output.SetLinesToError(true);
     const ExitCode code = Dispatch(a, output, &report);
-    if (code == kExitRefused && !report.HasOperations()) report.Refused(output.Errors());
+    if (code == kExitRefused && !output.Refusals().empty())
+        report.Refused(output.Refusals().front().code, output.Refusals().front().text);
     output.Json(report.Text(code));
     return code;
 }

@@ -18,6 +18,13 @@ struct VersionChanges {
     reg::ChangeList changes;
 };
 
+// A file an operation copies into an IDE's folder or deletes from it.
+struct FileChange {
+    bool copy = true;  // false: deleted
+    std::wstring from; // the copy's source; empty for a deletion
+    std::wstring to;   // the file written or deleted
+};
+
 // How a ticked version's turn ended.
 enum class VersionState {
     Done,            // its scripts ran through without an error line
@@ -96,6 +103,11 @@ public:
     }
     // A version's registry changes, worked out before anything is written.
     virtual void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) {}
+    // The files it copies or deletes beside them, worked out with them.
+    virtual void FilesWorkedOut(const std::wstring& version, const std::vector<FileChange>& files) {}
+    // A part of a version the user asked for (its 64-bit IDE) is passed
+    // over while the rest goes on; `reason` as the log says it.
+    virtual void PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) {}
     // A ticked version's turn has ended; `errorLines` as its end line counts them.
     virtual void VersionEnded(const std::wstring& version, VersionState state, int errorLines) {}
 };

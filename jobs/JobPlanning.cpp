@@ -184,6 +184,8 @@ void JobEngine::Plan(ActiveRun& run) {
             goesOn(PreCheck::Refuse);
             break;
         }
+        // A part passed over leaves the version not done as asked: named in the end line.
+        for (const std::wstring& part : job->partsPassedOver) notDone_.push_back(v + L"的" + part);
         std::vector<ResolvedStep> steps, undo;
         std::wstring error;
         // Only a registry script's calls are read, and only they can fail to be.
@@ -200,6 +202,7 @@ void JobEngine::Plan(ActiveRun& run) {
                 continue;
             }
             events_.ChangesWorkedOut(v, job->changes);
+            events_.FilesWorkedOut(v, job->files);
             const PreCheck known = run.op.changesKnown ? run.op.changesKnown(*job) : PreCheck::GoOn;
             if (!goesOn(known)) break;
             if (known != PreCheck::GoOn) continue;

@@ -1,5 +1,6 @@
 #include "jobs/OperationLogEvents.h"
 
+#include "jobs/FrontDoor.h"
 #include "jobs/Operations.h"
 
 OperationLogEvents::OperationLogEvents(JobEvents& shown, std::wstring folder)
@@ -47,6 +48,7 @@ void OperationLogEvents::OperationStarted(const Operation& operation) {
         SYSTEMTIME now;
         ::GetLocalTime(&now);
         run->opened = run->file.Open(folder_, operation.idleCaption, now);
+        run->startedAt = ::GetTickCount64();
         for (const auto& line : header_)
             if (run->opened && !run->file.Add(line)) run->complete = false;
     }
@@ -58,6 +60,12 @@ void OperationLogEvents::OperationStarted(const Operation& operation) {
 void OperationLogEvents::OperationEnded(const Operation& operation, bool completed) {
     if (run_) {
         std::unique_ptr<RunLog> run = std::move(run_);
+        // The file ends with when the run ended and how long it took.
+        if (run->opened && run->lines) {
+            SYSTEMTIME now;
+            ::GetLocalTime(&now);
+            if (!run->file.Add(frontdoor::RunEndLine(now, ::GetTickCount64() - run->startedAt))) run->complete = false;
+        }
         run->file.Close();
         if (!run->lines) {
             // A run refused before its first line (a message box said why)

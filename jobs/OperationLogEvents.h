@@ -64,6 +64,12 @@ public:
     void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override {
         shown_.ChangesWorkedOut(version, changes);
     }
+    void FilesWorkedOut(const std::wstring& version, const std::vector<FileChange>& files) override {
+        shown_.FilesWorkedOut(version, files);
+    }
+    void PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) override {
+        shown_.PartPassedOver(version, part, reason);
+    }
     void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
         shown_.VersionEnded(version, state, errorLines);
     }
@@ -77,6 +83,7 @@ private:
         bool opened = false;
         bool lines = false;    // a line was logged
         bool complete = true;  // every line written so far
+        ULONGLONG startedAt = 0;
     };
 
     JobEvents& shown_;

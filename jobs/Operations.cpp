@@ -297,9 +297,11 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
                                 g.known);
         AddRegistryStep(job, g, !install, true);
         job.fileChanges.clear();
+        job.files.clear();
         for (const FileCopy& c : g.copies) {
             copiedFrom.push_back(c.from);
             job.copies.push_back({c.from, c.to});
+            job.files.push_back(install ? FileChange{true, c.from, c.to} : FileChange{false, {}, c.to});
         }
         AddCopyLine(job, install, g.copies.size(), request.ide64PackageFolder);
         // What the install registers, for its note.

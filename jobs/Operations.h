@@ -10,6 +10,7 @@
 
 #include "environment/IdeDiscovery.h"
 #include "environment/SuiteRegistration.h"
+#include "keptstate/RunOptions.h"
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
@@ -17,28 +18,10 @@
 
 enum class OperationKind { Compile, Install, Uninstall };
 
-// The user's choices that an operation follows.
-struct JobOptions {
-    bool stopOnError = false;
-    bool deleteBeforeCompile = false;
-    // Build, install and uninstall the runtime packages for Win64 too,
-    // where the version and its IDE have a 64-bit compiler.
-    bool win64 = false;
-    // Compilers at most at once; 0: DefaultParallelism().
-    unsigned jobs = 0;
-    // Build every package with its C++Builder files too (.hpp, .bpi, .lib),
-    // where the IDE has C++Builder, and put their folders on its C++ paths.
-    bool cppBuilder = false;
-    // Build the units a second time with debug information into a folder
-    // of their own, on the platform's "Debug DCU Path".
-    bool debugDcu = false;
-    // Install and uninstall: work out and show the registry changes, write nothing.
-    bool dryRun = false;
-    // The install of an update, whose uninstall and compile come first: a
-    // version is not yet compiled, and one still installed shows what the
-    // whole update changes.
-    bool update = false;
-};
+// The user's choices that an operation follows (`jobs` 0:
+// DefaultParallelism()): one struct with the kept settings and the command
+// line's options.
+using JobOptions = RunOptions;
 
 // The parts a version is installed with, which installing it again (or an
 // update) keeps: the command line's options add to them.
@@ -126,6 +109,11 @@ struct VersionJob {
     // What the scripts change beside the registry (the 64-bit IDE's package
     // copies), one line each, shown with the registry changes.
     std::vector<std::wstring> fileChanges;
+    // Those files one by one.
+    std::vector<FileChange> files;
+    // Parts the user asked for that this version passes over ("64位IDE"):
+    // the version is not done as asked, and its end line names them.
+    std::vector<std::wstring> partsPassedOver;
     // The parts to keep beyond the options (an update's, noted before its
     // uninstall took the note).
     InstalledParts kept;

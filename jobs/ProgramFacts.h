@@ -17,9 +17,12 @@ std::wstring Version();
 // the logs, the registry backups and the settings are.
 std::vector<std::wstring> AboutLines();
 
+// "系统：Windows 10.0.19045（x64），处理器 8 个，内存 16 GB".
+std::wstring MachineLine();
+
 // The head of a run's log: Kestrune's version, the operation, the options,
-// the suite folder, each ticked IDE with its folder and compiler, and the
-// start time. `commandLine`: the run's arguments, when it has them.
+// the suite folder, each ticked IDE with its folder and compiler, the
+// Windows version and the machine's processors, and the start time. `commandLine`: the run's arguments, when it has them.
 std::vector<std::wstring> RunHeader(const std::wstring& operation, const JobRequest& request,
                                     const SYSTEMTIME& localTime, const std::wstring& commandLine = L"");
 

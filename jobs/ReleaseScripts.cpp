@@ -54,6 +54,16 @@ void RefuseVersion(VersionJob& job, const std::wstring& message) {
 
 void NoteVersion(VersionJob& job, const std::wstring& message) { job.events.Log(message); }
 
+// The 64-bit IDE asked for (--win64, 64位) and not served: said, and the
+// version is not done as asked.
+void PassOver64BitIde(VersionJob& job, const std::wstring& message) {
+    NoteVersion(job, message);
+    const std::wstring part = L"64位IDE";
+    if (std::find(job.partsPassedOver.begin(), job.partsPassedOver.end(), part) == job.partsPassedOver.end())
+        job.partsPassedOver.push_back(part);
+    job.events.PartPassedOver(job.ide.version, part, message);
+}
+
 bool HasCompiler(VersionJob& job) {
     const std::wstring compiler = BinFolder(job) + DccExeName;
     if (tk::FileExists(compiler)) return true;
@@ -178,7 +188,7 @@ void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease&
         return;
     }
     if (install && !Ide64Built(job, release, request)) {
-        NoteVersion(job, found + L"未为64位IDE编译设计期包，不安装到64位IDE。");
+        PassOver64BitIde(job, found + L"未为64位IDE编译设计期包，不安装到64位IDE。");
         return;
     }
     const std::wstring documents = IdePlatforms::PublicDocumentsFolder();
@@ -186,7 +196,7 @@ void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease&
     if (documents.empty() ||
         !ToScriptCodePage(IdePlatforms::StudioFolder(documents, v) + L"\\" + Ide64PackageFolder, CP_ACP, folder)) {
         if (install)
-            NoteVersion(job, L"找不到Delphi " + v + L"的64位IDE的包目录（公用文档中的" + StudioPublicFolder +
+            PassOver64BitIde(job, L"找不到Delphi " + v + L"的64位IDE的包目录（公用文档中的" + StudioPublicFolder +
                                  L"），不安装到64位IDE。");
         return;
     }
@@ -221,7 +231,7 @@ void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& 
         // Noted copies whose output is gone: what the install copied goes.
         if (noted && !tk::FileExists(c.from)) continue;
         if (install) {
-            NoteVersion(job, L"Delphi " + job.ide.version + L"的64位IDE的包目录中已有不是本程序安装的同名文件" + c.to +
+            PassOver64BitIde(job, L"Delphi " + job.ide.version + L"的64位IDE的包目录中已有不是本程序安装的同名文件" + c.to +
                                  L"，不安装到64位IDE。");
             request.ide64 = false;
             return;

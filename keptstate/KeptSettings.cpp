@@ -53,7 +53,7 @@ bool KeptSettingsStore::WriteSuiteFolder(const std::wstring& folder) const {
     return reg::WriteValue(root_, key_, kSuiteFolder, reg::TextValue(folder)) == ERROR_SUCCESS;
 }
 
-bool KeptSettingsStore::WriteOptions(const KeptSettings& o) const {
+bool KeptSettingsStore::WriteOptions(const RunOptions& o) const {
     bool ok = true;
     for (auto [name, value] : {std::pair{kStopOnError, o.stopOnError}, {kDeleteBeforeCompile, o.deleteBeforeCompile},
                                {kWin64, o.win64}, {kCppBuilder, o.cppBuilder}, {kDebugDcu, o.debugDcu}})

@@ -6,16 +6,11 @@
 
 #include <string>
 
-struct KeptSettings {
+#include "keptstate/RunOptions.h"
+
+// The options as kept, and the suite folder.
+struct KeptSettings : RunOptions {
     std::wstring suiteFolder;  // empty: none kept
-    bool stopOnError = false;
-    bool deleteBeforeCompile = false;
-    bool win64 = false;
-    // Compilers at most at once; 0: as many as the machine allows. Set by
-    // hand (no control shows it); 1 to 64 are taken, anything else is 0.
-    unsigned jobs = 0;
-    bool cppBuilder = false;
-    bool debugDcu = false;
 };
 
 // The window's restored rectangle (screen pixels) and whether it was maximised.
@@ -35,8 +30,9 @@ public:
     // Keeps all of them; false when the key cannot be made or a value not written.
     bool Write(const KeptSettings& settings) const;
     bool WriteSuiteFolder(const std::wstring& folder) const;
-    // Every option of `options`, not its folder.
-    bool WriteOptions(const KeptSettings& options) const;
+    // Every option of `options` a control shows (not the number of
+    // compilers, which is set by hand), not the folder.
+    bool WriteOptions(const RunOptions& options) const;
     KeptWindow ReadWindow() const;
     bool WriteWindow(const RECT& restored, bool maximized) const;
     // Drops the kept folder (one that is no longer valid); true when none is kept now.

@@ -51,12 +51,7 @@ void PutUserState(const std::wstring& v) {
     fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
 }
 
-fx::Json ParsedJson(const ConsoleRun& run) {
-    fx::Json doc;
-    std::string error;
-    EXPECT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
-    return doc;
-}
+fx::Json ParsedJson(const ConsoleRun& run) { return JsonOf(run); }
 
 // A value of the document as the export line shows it.
 std::wstring ExportData(const fx::Json& value) {
@@ -132,7 +127,7 @@ void ExpectDryRunIsTheRun(const std::wstring& verb, const Case& c) {
     EXPECT_TRUE(doc[L"dryRun"].boolean);
     std::wstring state;
     const std::wstring shown = ChangesAsExportLines(doc, c.version, &state);
-    EXPECT_EQ(state, L"dry run");
+    EXPECT_EQ(state, L"not done") << "a dry run does nothing";
     EXPECT_NE(shown, L"");
 
     ConsoleRun run = RunKestrune(verb + Options(c) + L" --yes", kSuite, 120000);
@@ -180,8 +175,8 @@ TEST(ChangeList, TemplateVersionsShowWhatTheirScriptsDo) {
     ConsoleRun check = RunKestrune(L"check --json", kSuite);
     EXPECT_EQ(check.exitCode, 0u);
     const fx::Json checked = ParsedJson(check);
-    EXPECT_TRUE(checked[L"complete"].boolean);
-    EXPECT_FALSE(checked[L"lines"].items.empty());
+    EXPECT_TRUE(checked[L"check"][L"complete"].boolean);
+    EXPECT_FALSE(checked[L"check"][L"lines"].items.empty());
 }
 
 TEST(ChangeList, GeneratedVersionsShowWhatTheirScriptsDo) {

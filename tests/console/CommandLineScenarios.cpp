@@ -129,7 +129,7 @@ TEST(CommandLine, BadInputGetsOneLineAndExitCode2) {
         EXPECT_EQ(run.out, "") << "nothing on standard output";
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         EXPECT_NE(run.errLines[0].find(c.says), std::wstring::npos) << Narrow(run.errLines[0]);
-        EXPECT_EQ(run.errLines[0].rfind(L"错误：", 0), 0u);
+        EXPECT_EQ(run.errLines[0].rfind(L"Kestrune: error K2", 0), 0u) << "a refusal's stable code";
         // And it ends with where the help is (for the verb, when there is one).
         const std::wstring verb = c.args.empty() ? L"" : c.args.substr(0, c.args.find(L' '));
         const bool known = verb == L"list" || verb == L"check" || verb == L"compile" || verb == L"install" ||
@@ -150,12 +150,12 @@ TEST(CommandLine, RedirectedOutputKeepsOneEncoding) {
     ConsoleRun run = RunKestrune(L"Erd\u0151s");
     EXPECT_EQ(run.exitCode, 2u);
     const std::wstring hint = L" 用法见\u201cKestrune help\u201d。See \"Kestrune help\" for usage.\r\n";
-    EXPECT_EQ(run.err, tk::FromWide(L"错误：未知的命令\u201cErd", 936) + "<U+0151>s" +
+    EXPECT_EQ(run.err, tk::FromWide(L"Kestrune: error K201: 未知的命令\u201cErd", 936) + "<U+0151>s" +
                            tk::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\"." +
                            tk::FromWide(hint, 936));
     ConsoleRun utf8 = RunKestrune(L"Erd\u0151s --utf8");
     EXPECT_EQ(utf8.exitCode, 2u);
-    EXPECT_EQ(utf8.err, Narrow(L"错误：未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\"." + hint));
+    EXPECT_EQ(utf8.err, Narrow(L"Kestrune: error K201: 未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\"." + hint));
     ConsoleRun help = RunKestrune(L"--help --utf8");
     EXPECT_EQ(help.out, Narrow(tk::ToWide(RunKestrune(L"--help").out, 936)));
 }
@@ -276,7 +276,7 @@ TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
     fx::SuiteOptions options;
     options.inc = fx::IncPlace::Root;
     fx::MakeSuiteTree(L"C:\\kt\\suite", options);
-    fx::RegisterFakeIde(L"d7");
+    const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
     tk::UniqueHandle window(fx::Start(L"\"" + fx::FixtureBinDir() + L"Kestrune.exe\"", L"C:\\kt\\suite"));
     ASSERT_TRUE(fx::WaitUntil([] { return ::FindWindowW(L"TForm1", nullptr) != nullptr; }, 30000));
     for (const wchar_t* args : {L"compile --ide d7", L"check"}) {
@@ -289,6 +289,17 @@ TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
     }
     EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\suite\\Library\\D7"));
     EXPECT_FALSE(tk::FileExists(L"C:\\kt\\suite\\ExpressCore Library\\Sources\\cxVer.inc"));
+    // A dry run writes nothing: beside the window and a running IDE it
+    // shows what an install would change, and ends no IDE.
+    tk::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
+    ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
+    fx::MakeCompiledOutput(L"C:\\kt\\suite", L"d7");
+    ConsoleRun dry = RunKestrune(L"install --ide d7 --dry-run", L"C:\\kt\\suite");
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    EXPECT_EQ(dry.err, "");
+    EXPECT_NE(tk::ToWide(dry.out, 936).find(L"预览完毕，未作任何更改。"), std::wstring::npos) << dry.out;
+    EXPECT_EQ(::WaitForSingleObject(ide.get(), 0), (DWORD)WAIT_TIMEOUT) << "the IDE was ended";
+    ::TerminateProcess(ide.get(), 0);
     fx::EndProcesses(L"Kestrune.exe");
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/Json.h"
+#include "fixtures/lib/JsonSchema.h"
 #include "fixtures/lib/RegistryChecks.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -20,13 +22,25 @@ struct ConsoleRun {
     DWORD exitCode = 0;
     std::string out;  // standard output, bytes
     std::string err;  // standard error, bytes
-    // Decoded in code page 936: the run's log, without its head and the
-    // line that names its log file, which follow.
+    // Decoded in code page 936: the run's log, without its head, its
+    // summary, its end and the line that names its log file, which follow.
     std::vector<std::wstring> outLines;
-    std::vector<std::wstring> head;  // from "==== Kestrune" to the line of "="
-    std::wstring logFileLine;        // "本次输出信息..."; empty when none
+    std::vector<std::wstring> head;     // from "==== Kestrune" to the line of "="
+    std::vector<std::wstring> summary;  // "汇总 d7：…" per version, "汇总：…" for the operation
+    std::wstring endLine;               // "==== 结束于 …，用时 … ===="; empty when none
+    std::vector<std::wstring> progress;  // "[12/250] d12 32位 12/250": redirected, one now and then
+    std::wstring logFileLine;           // "本次输出信息..."; empty when none
     std::vector<std::wstring> errLines;
 };
+
+// "[12/250] ...": a line of progress, which a long run prints every 30 s.
+inline bool IsProgressLine(const std::wstring& line) {
+    size_t slash = line.find(L'/'), close = line.find(L"] ");
+    if (!line.starts_with(L"[") || slash == std::wstring::npos || close == std::wstring::npos || slash > close) return false;
+    for (size_t i = 1; i < close; ++i)
+        if (i != slash && !iswdigit(line[i])) return false;
+    return slash > 1 && close > slash + 1;
+}
 
 // Splits a run's printed lines into its head, its log and its log file's line.
 inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& run) {
@@ -43,6 +57,12 @@ inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& ru
     for (; i < lines.size(); ++i) {
         if (lines[i].starts_with(L"本次输出信息"))
             run.logFileLine = lines[i];
+        else if (lines[i].starts_with(L"汇总"))
+            run.summary.push_back(lines[i]);
+        else if (lines[i].starts_with(L"==== 结束于 "))
+            run.endLine = lines[i];
+        else if (IsProgressLine(lines[i]))
+            run.progress.push_back(lines[i]);
         else
             run.outLines.push_back(lines[i]);
     }
@@ -67,6 +87,17 @@ inline ConsoleRun RunKestrune(const std::wstring& args, std::wstring workDir = L
     run.errLines = tk::SplitLines(tk::ToWide(run.err, 936));
     fx::RemoveTree(scratch);
     return run;
+}
+
+// The run's --json document, parsed and checked against the schema the
+// README documents (each place that does not fit is a failure).
+inline fx::Json JsonOf(const ConsoleRun& run) {
+    fx::Json doc;
+    std::string error;
+    EXPECT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
+    EXPECT_FALSE(fx::KestruneSchema()[L"$defs"].members.empty()) << "the schema could not be read";
+    for (const auto& fault : fx::SchemaViolations(fx::KestruneSchema(), doc)) ADD_FAILURE() << fault << "\n" << run.out;
+    return doc;
 }
 
 // A version's keys as an export shows them, and their comparison.

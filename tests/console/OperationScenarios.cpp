@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
 #include "platform/DirectoryEx.h"
+#include "keptstate/BackupFolder.h"
 #include "keptstate/OperationLog.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
@@ -142,10 +144,23 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     ASSERT_FALSE(run.head.empty()) << run.out;
     EXPECT_EQ(run.head[0], L"==== Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT) + L" ====");
-    for (const std::wstring& part : {std::wstring(L"操作：编译"), std::wstring(L"命令行：compile --ide d7 --stop-on-error"),
-                                     std::wstring(L"当出现错误时自动终止=是"), L"Dev源代码目录：" + suite, d7.binDir, d7.dccExe})
+    // Every option, the system and its processors.
+    for (const std::wstring& part :
+         {std::wstring(L"操作：编译"), std::wstring(L"命令行：compile --ide d7 --stop-on-error"),
+          std::wstring(L"当出现错误时自动终止=是"), std::wstring(L"同时编译64位=否"), std::wstring(L"同时生成C++Builder文件=否"),
+          std::wstring(L"同时编译调试版DCU=否"), std::wstring(L"同时运行的编译器=自动（"), std::wstring(L"系统：Windows "),
+          std::wstring(L"处理器 "), L"Dev源代码目录：" + suite, d7.binDir, d7.dccExe})
         EXPECT_TRUE(contains(run.head, part)) << Narrow(part) << "\n" << run.out;
     EXPECT_EQ(run.outLines, RunLines(L"编译", kCompiled, {L"d7"}));
+    // A summary per version and for the run, with the time taken; the end
+    // time and the time taken before the log's own line.
+    ASSERT_EQ(run.summary.size(), 2u) << run.out;
+    EXPECT_TRUE(run.summary[0].starts_with(L"汇总 d7：已编译；步骤 1 个：已编译 1，最新 0，失败 0，未编译 0；用时 "))
+        << Narrow(run.summary[0]);
+    EXPECT_TRUE(run.summary[1].starts_with(L"汇总：1 个版本，1 个全部完成；已编译 1，最新 0，失败 0，未编译 0；用时 "))
+        << Narrow(run.summary[1]);
+    EXPECT_TRUE(run.endLine.starts_with(L"==== 结束于 2") && run.endLine.find(L"，用时 ") != std::wstring::npos)
+        << Narrow(run.endLine);
     const std::wstring prefix = L"本次输出信息已保存到：" + OperationLog::DefaultFolder();
     ASSERT_EQ(run.logFileLine.rfind(prefix, 0), 0u) << Narrow(run.logFileLine);
     const std::wstring kept = run.logFileLine.substr(prefix.size() - OperationLog::DefaultFolder().size());
@@ -154,8 +169,12 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     Lines file = tk::SplitLines(tk::ToWide(bytes.substr(3), CP_UTF8));
     if (!file.empty() && file.back().empty()) file.pop_back();
-    Lines printed = run.head;
-    printed.insert(printed.end(), run.outLines.begin(), run.outLines.end());
+    // Every line printed but the one that names the file, in order.
+    Lines printed = tk::SplitLines(tk::ToWide(run.out, 936));
+    if (!printed.empty() && printed.back().empty()) printed.pop_back();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), run.logFileLine);
+    printed.pop_back();
     EXPECT_EQ(file, printed);
 
     // -q: the outcome and no progress; the kept log has every step still.
@@ -164,6 +183,8 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     EXPECT_EQ(quiet.err, "") << "no progress line";
     EXPECT_TRUE(quiet.head.empty()) << quiet.out;
     EXPECT_EQ(quiet.outLines, (Lines{L"Dev 的d7版本已成功编译！！", kCompiled}));
+    ASSERT_EQ(quiet.summary.size(), 1u) << "the run's summary alone";
+    EXPECT_TRUE(quiet.summary[0].starts_with(L"汇总：1 个版本"));
     EXPECT_FALSE(quiet.logFileLine.empty());
     // -v: the compiler's own lines too.
     ConsoleRun verbose = RunKestrune(L"compile --ide d7 --verbose", kSuite, 180000);
@@ -280,8 +301,11 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
         const std::string theirs = "another product's package";
         ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
         tk::WriteFileBytes(ide64 + L"dxCoreRS37.bpl", theirs);
+        // Not done as asked: exit code 1, and the end line names the part.
         ConsoleRun passed = RunKestrune(L"install --ide d13 --win64 --yes", kSuite, 180000);
-        EXPECT_EQ(passed.exitCode, 0u) << passed.err;
+        EXPECT_EQ(passed.exitCode, 1u) << passed.err;
+        ASSERT_FALSE(passed.outLines.empty());
+        EXPECT_EQ(passed.outLines.back(), L"安装工作已结束，但以下版本未安装：d13的64位IDE，请查看日志！");
         const std::wstring named = L"Delphi d13的64位IDE的包目录中已有不是本程序安装的同名文件" + ide64 +
                                    L"dxCoreRS37.bpl，不安装到64位IDE。";
         EXPECT_NE(std::find(passed.outLines.begin(), passed.outLines.end(), named), passed.outLines.end())
@@ -537,7 +561,7 @@ TEST(CommandLineRun, RestoreTakesOnlyAWholeBackupOfTheIdesOwnKeys) {
         EXPECT_EQ(run.out, "");
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         const std::wstring& line = run.errLines[0];
-        EXPECT_EQ(line.rfind(L"错误：无法恢复“" + file + L"”：", 0), 0u) << Narrow(line);
+        EXPECT_EQ(line.rfind(L"Kestrune: error K204: 无法恢复“" + file + L"”：", 0), 0u) << Narrow(line);
         EXPECT_NE(line.find(L"。error: cannot restore \"" + file + L"\": "), std::wstring::npos) << Narrow(line);
         EXPECT_NE(line.find(c.says), std::wstring::npos) << Narrow(line);
         // Named once in each language.
@@ -623,6 +647,13 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
         EXPECT_EQ(run.exitCode, 2u);
         std::wstring all = tk::ToWide(run.out + run.err, 936);
         EXPECT_NE(all.find(c.says), std::wstring::npos) << Narrow(all);
+        // Said once, on standard error, with a refusal's code.
+        bool coded = false;
+        for (const auto& line : run.errLines) coded = coded || (line.starts_with(L"Kestrune: error K2") && line.find(c.says) != std::wstring::npos);
+        if (c.args.find(L"a&b") != std::wstring::npos) {
+            EXPECT_TRUE(coded) << run.err;
+            EXPECT_EQ(tk::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
+        }
     }
     EXPECT_TRUE(fx::ListFiles(kSuite + L"\\Library").empty()) << "nothing compiled";
 
@@ -709,9 +740,14 @@ TEST(CommandLineRun, CompileErrorIsExitCode1) {
     ConsoleRun run = RunKestrune(L"compile --ide d7 --stop-on-error", kSuite, 180000);
     EXPECT_EQ(run.exitCode, 1u);
     // The stop comes with the first error line, which follows it.
-    ASSERT_EQ(run.outLines.size(), 3u) << run.out;
+    // The stop on standard output; the error, in the form build servers
+    // read, on standard error (a template's line names its version).
+    ASSERT_EQ(run.outLines.size(), 2u) << run.out;
     EXPECT_EQ(run.outLines[1], L"编译中遇到错误按您的设置已自动退出！！！");
-    EXPECT_EQ(run.outLines[2].rfind(L"【编译错误】：", 0), 0u) << Narrow(run.outLines[2]);
+    ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+    EXPECT_TRUE(run.errLines[0].starts_with(L"Kestrune: error F1026: File not found: ") &&
+                run.errLines[0].ends_with(L"dxCoreD7.dpk' [d7]"))
+        << Narrow(run.errLines[0]);
     EXPECT_FALSE(JobFilesLeft());
     EXPECT_FALSE(DriveWMapped());
 }
@@ -764,29 +800,34 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
         {L"install --ide bogus --json", 2, L"install", L"bogus", nullptr},
         {L"install --ide d7 --suite C:\\kt\\nowhere --json", 2, L"install", L"C:\\kt\\nowhere", nullptr},
         {L"install --ide d7 --json --log C:\\kt\\suite\\ExpressLibrary\\x.inc", 2, L"install", L"x.inc", nullptr},
-        {L"install --ide d7,xe2 --json", 3, L"install", nullptr, L"skipped"},
-        {L"install --ide d7,xe2 --yes --dry-run --json", 1, L"install", nullptr, L"skipped"},
+        {L"install --ide d7,xe2 --json", 3, L"install", nullptr, L"passed over"},
+        {L"install --ide d7,xe2 --yes --dry-run --json", 1, L"install", nullptr, L"passed over"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.args));
         ConsoleRun run = RunKestrune(c.args, kSuite, 120000);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        fx::Json doc;
-        std::string error;
-        ASSERT_TRUE(fx::ParseJson(run.out, doc, error)) << error << "\n" << run.out;
+        const fx::Json doc = JsonOf(run);
         EXPECT_EQ(doc[L"exitCode"].number, (double)c.exitCode);
         if (*c.command)
             EXPECT_EQ(doc[L"command"].text, c.command);
         else
             EXPECT_EQ(doc[L"command"].kind, fx::Json::Null);
+        EXPECT_EQ(doc[L"completed"].kind, fx::Json::Bool);
+        EXPECT_FALSE(doc[L"completed"].boolean);
         if (c.refusal) {
-            EXPECT_EQ(doc[L"completed"].kind, fx::Json::Bool);
-            EXPECT_FALSE(doc[L"completed"].boolean);
+            // The same shape: what refused it and why, with a stable code.
+            EXPECT_EQ(doc[L"refused"][L"code"].text.substr(0, 2), L"K2") << run.out;
+            EXPECT_NE(doc[L"refused"][L"reason"].text.find(c.refusal), std::wstring::npos) << run.out;
             ASSERT_EQ(doc[L"errors"].items.size(), 1u) << run.out;
-            EXPECT_NE(doc[L"errors"][0].text.find(c.refusal), std::wstring::npos) << run.out;
-            EXPECT_EQ(doc[L"operations"].kind, fx::Json::Null);
+            EXPECT_EQ(doc[L"errors"][0][L"code"].text, doc[L"refused"][L"code"].text);
+            EXPECT_TRUE(doc[L"operations"].items.empty()) << run.out;
+            EXPECT_EQ(doc[L"log"].kind, fx::Json::Null);
             continue;
         }
+        EXPECT_EQ(doc[L"refused"].kind, fx::Json::Null);
+        // The log the run wrote.
+        EXPECT_TRUE(tk::FileExists(doc[L"log"].text)) << run.out;
         const fx::Json& op = doc[L"operations"][0];
         EXPECT_EQ(op[L"completed"].kind, fx::Json::Bool);
         EXPECT_FALSE(op[L"completed"].boolean) << run.out;
@@ -795,6 +836,7 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
             if (v[L"version"].text != L"d7") continue;
             listed = true;
             EXPECT_EQ(v[L"state"].text, c.d7State) << run.out;
+            EXPECT_NE(v[L"reason"].text.find(L"未编译"), std::wstring::npos) << run.out;
             EXPECT_TRUE(v[L"changes"].items.empty()) << run.out;
         }
         EXPECT_TRUE(listed) << run.out;
@@ -928,22 +970,29 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
     const std::wstring logFile = fx::NewTempFolder(L"log") + L"build.log";
     ConsoleRun run = RunKestrune(L"compile --ide d12 --log \"" + logFile + L"\"", kSuite, 300000);
     EXPECT_EQ(run.exitCode, 1u) << run.err;
-    const std::wstring failed = L"【编译错误】：[d12 Win32 dxThemeRS29] ";
+    // The error on standard error, as editors and build servers read one.
+    const std::wregex errorForm(LR"(^.+\(\d+\): error [A-Z]?\d+: .*)");
+    const std::wstring failed = L"dxThemeRS29.dpk(1): error E2029: Declaration expected but end of file found [d12 Win32 dxThemeRS29]";
+    ASSERT_EQ(run.errLines.size(), 1u) << run.err;
+    EXPECT_TRUE(std::regex_match(run.errLines[0], errorForm)) << Narrow(run.errLines[0]);
+    EXPECT_TRUE(run.errLines[0].ends_with(failed)) << Narrow(run.errLines[0]);
     size_t errors = 0, notBuilt = 0;
     for (const auto& line : run.outLines) {
-        if (line.rfind(L"【编译错误】：", 0) == 0) {
-            ++errors;
-            EXPECT_EQ(line.rfind(failed, 0), 0u) << Narrow(line);
-            EXPECT_NE(tk::LowerAscii(line).find(L"e2029"), std::wstring::npos) << Narrow(line);
-        }
+        if (line.rfind(L"【编译错误】：", 0) == 0 || line.find(L": error ") != std::wstring::npos) ++errors;
         const size_t end = line.find(L"] 未编译：它需要的dxThemeRS29没有编译成功。");
         if (line.rfind(L"[d12 Win32 ", 0) == 0 && end != std::wstring::npos) {
             ++notBuilt;
             EXPECT_TRUE(dependents.count(line.substr(11, end - 11))) << Narrow(line);
         }
     }
-    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(errors, 0u) << "no error on standard output";
     EXPECT_EQ(notBuilt, dependents.size());
+    // The summary counts the plan's packages.
+    ASSERT_FALSE(run.summary.empty()) << run.out;
+    const size_t packages = fx::CurrentPackages().size();
+    EXPECT_EQ(run.summary[0], L"汇总 d12：有1处错误；步骤 " + std::to_wstring(packages) + L" 个：已编译 " +
+                                  std::to_wstring(packages - 1 - dependents.size()) + L"，最新 0，失败 1，未编译 " +
+                                  std::to_wstring(dependents.size()) + run.summary[0].substr(run.summary[0].find(L"；用时 ")));
     EXPECT_NE(std::find(run.outLines.begin(), run.outLines.end(), L"Dev 的d12版本编译结束，但有1处错误！！"),
               run.outLines.end());
     // Every package but the failed one and those that need it was built.
@@ -959,4 +1008,125 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
     EXPECT_NE(logged.find(failed), std::wstring::npos);
     EXPECT_NE(logged.find(L"未编译：它需要的dxThemeRS29没有编译成功。"), std::wstring::npos);
     EXPECT_FALSE(JobFilesLeft());
+
+    // Both streams in one (2>&1): no line twice, and no count in per cent.
+    fx::RunResult merged = fx::Run(L"cmd.exe /c Kestrune compile --ide d12 2>&1", 300000, kSuite);
+    std::map<std::wstring, int> seen;
+    for (const auto& line : merged.lines) {
+        if (line.empty() || line.find_first_not_of(L'=') == std::wstring::npos) continue;
+        EXPECT_EQ(++seen[line], 1) << Narrow(line);
+        EXPECT_EQ(line.find(L'%'), std::wstring::npos) << Narrow(line);
+    }
+    EXPECT_GT(seen.size(), 5u) << merged.output;
+}
+
+// Every verb's --json fits the one schema the README documents: a compile
+// of two versions lists both, "log" is the file the run wrote, a dry run
+// holds the file copies its text announces, and a 64-bit IDE passed over is
+// no version done; verify lists what each IDE would load.
+TEST(CommandLineRun, EveryVerbsJsonFitsTheSchema) {
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    options.currentSuffixes = {L"RS29", L"RS37"};
+    for (const wchar_t* f : fx::ComponentFolders())
+        if (std::wstring(f) != L"ExpressCore Library" && std::wstring(f) != L"ExpressLibrary" &&
+            std::wstring(f) != L"ExpressGDI+ Library" && std::wstring(f) != L"XP Theme Manager" &&
+            std::wstring(f) != L"ExpressCommon Library")
+            options.omit.push_back(f);
+    fx::MakeSuiteTree(kSuite, options);
+    fx::RegisterFakeIde(L"d12");
+    fx::RegisterFakeIde(L"d13", {.ide64 = true});
+    auto versionsOf = [](const fx::Json& doc, size_t op = 0) {
+        std::map<std::wstring, fx::Json> out;
+        for (const fx::Json& v : doc[L"operations"][op][L"versions"].items) out[v[L"version"].text] = v;
+        return out;
+    };
+    auto logged = [](const fx::Json& doc) {
+        const std::wstring log = doc[L"log"].text;
+        EXPECT_TRUE(!log.empty() && tk::FileExists(log)) << Narrow(log);
+    };
+
+    ConsoleRun list = RunKestrune(L"list --json", kSuite);
+    EXPECT_EQ(JsonOf(list)[L"ides"].items.size(), 2u) << list.out;
+    ConsoleRun check = RunKestrune(L"check --json", kSuite);
+    EXPECT_EQ(JsonOf(check)[L"check"][L"complete"].kind, fx::Json::Bool) << check.out;
+
+    ConsoleRun compile = RunKestrune(L"compile --ide d12,d13 --win64 --json", kSuite, 300000);
+    EXPECT_EQ(compile.exitCode, 0u) << compile.err;
+    const fx::Json compiled = JsonOf(compile);
+    logged(compiled);
+    auto built = versionsOf(compiled);
+    ASSERT_EQ(built.size(), 2u) << compile.out;
+    for (const wchar_t* v : {L"d12", L"d13"}) {
+        EXPECT_EQ(built[v][L"state"].text, L"built") << Narrow(v);
+        EXPECT_GT(built[v][L"steps"][L"built"].number, 0) << Narrow(v);
+        EXPECT_EQ(built[v][L"steps"][L"failed"].number, 0) << Narrow(v);
+    }
+
+    // The dry run: each copy into the 64-bit IDE's package folder, as many as its text says.
+    ConsoleRun dry = RunKestrune(L"install --ide d13 --win64 --dry-run --json", kSuite, 120000);
+    EXPECT_EQ(dry.exitCode, 0u) << dry.err;
+    const fx::Json previewed = JsonOf(dry);
+    const fx::Json files = versionsOf(previewed)[L"d13"][L"files"];
+    ASSERT_FALSE(files.items.empty()) << dry.out;
+    const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
+    for (const fx::Json& f : files.items) {
+        EXPECT_EQ(f[L"change"].text, L"copy");
+        EXPECT_TRUE(tk::FileExists(f[L"from"].text)) << Narrow(f[L"from"].text);
+        EXPECT_EQ(fx::Lower(tk::ExtractFilePath(f[L"to"].text)), fx::Lower(ide64)) << Narrow(f[L"to"].text);
+    }
+    const std::wstring announced = L"Dev的d13版本将把" + std::to_wstring(files.items.size()) + L"个64位包文件复制到";
+    EXPECT_NE(tk::ToWide(dry.err, 936).find(announced), std::wstring::npos) << Narrow(announced) << dry.err;
+
+    // A file not ours where a copy goes: the 64-bit IDE is passed over, named.
+    ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
+    tk::WriteFileBytes(ide64 + tk::ExtractFileName(files[0][L"to"].text), "another product's package");
+    ConsoleRun install = RunKestrune(L"install --ide d12,d13 --win64 --yes --json", kSuite, 180000);
+    EXPECT_EQ(install.exitCode, 1u) << install.err;
+    const fx::Json installed = JsonOf(install);
+    logged(installed);
+    auto states = versionsOf(installed);
+    EXPECT_EQ(states[L"d12"][L"state"].text, L"built");
+    EXPECT_EQ(states[L"d13"][L"state"].text, L"passed over");
+    ASSERT_EQ(states[L"d13"][L"partsPassedOver"].items.size(), 1u) << install.out;
+    EXPECT_EQ(states[L"d13"][L"partsPassedOver"][0][L"part"].text, L"64位IDE");
+    EXPECT_FALSE(installed[L"operations"][0][L"completed"].boolean);
+
+    ConsoleRun verify = RunKestrune(L"verify --ide d12 --json", kSuite);
+    EXPECT_EQ(verify.exitCode, 0u) << verify.err;
+    const fx::Json verified = JsonOf(verify);
+    ASSERT_EQ(verified[L"verify"][L"ides"].items.size(), 1u) << verify.out;
+    EXPECT_EQ(verified[L"verify"][L"ides"][0][L"ide"].text, L"d12");
+    EXPECT_GT(verified[L"verify"][L"ides"][0][L"listed"].number, 0) << verify.out;
+
+    ConsoleRun update = RunKestrune(L"update --ide d12 --dry-run --json", kSuite, 120000);
+    EXPECT_EQ(update.exitCode, 0u) << update.err;
+    logged(JsonOf(update));
+    ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12,d13 --yes --json", kSuite, 180000);
+    EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
+    EXPECT_EQ(versionsOf(JsonOf(uninstall)).size(), 2u);
+    const std::vector<std::wstring> backups = fx::ListFiles(BackupFolder::DefaultFolder());
+    ASSERT_FALSE(backups.empty());
+    ConsoleRun restore = RunKestrune(L"restore \"" + BackupFolder::DefaultFolder() + backups.front() + L"\" --yes --json", kSuite);
+    EXPECT_EQ(restore.exitCode, 0u) << restore.err;
+    EXPECT_FALSE(JsonOf(restore)[L"restore"][L"version"].text.empty()) << restore.out;
+
+    // Help and the version are documents too; every option a verb takes is in its help.
+    ConsoleRun help = RunKestrune(L"help compile --json");
+    EXPECT_EQ(help.exitCode, 0u) << help.err;
+    const fx::Json helped = JsonOf(help);
+    ASSERT_EQ(helped[L"help"][L"verbs"].items.size(), 1u) << help.out;
+    bool jobs = false;
+    for (const fx::Json& o : helped[L"help"][L"verbs"][0][L"options"].items) jobs = jobs || o[L"name"].text == L"--jobs";
+    EXPECT_TRUE(jobs) << help.out;
+    ConsoleRun all = RunKestrune(L"help --json");
+    EXPECT_GE(JsonOf(all)[L"help"][L"verbs"].items.size(), 7u);
+    ConsoleRun version = RunKestrune(L"--version --json");
+    EXPECT_EQ(version.exitCode, 0u);
+    const fx::Json about = JsonOf(version);
+    EXPECT_EQ(about[L"program"][L"version"].text, KESTRUNE_VERSION_TEXT);
+    EXPECT_EQ(about[L"command"].text, L"version");
+    ConsoleRun refused = RunKestrune(L"compile --ide d99 --json", kSuite);
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_EQ(JsonOf(refused)[L"refused"][L"code"].text, L"K202");
 }

@@ -184,14 +184,17 @@ TEST(CommandLineRun, AnOldOutputTreeThatStaysIsNamedForEveryVersion) {
         ASSERT_TRUE(open);
         ConsoleRun run = RunKestrune(L"compile --delete-output --ide " + std::wstring(c.version), kSuite, 300000);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-        // Named where it now lies, in the same words for both.
+        // Named where it now lies, in the same words for both (d12's as an
+        // error line, on standard error with its version).
         Lines said;
-        for (const auto& line : run.outLines)
-            if (Has(line, L"删除目录")) said.push_back(line);
-        ASSERT_EQ(said.size(), 1u) << run.out;
-        EXPECT_TRUE(said[0].ends_with(L"失败!！")) << Narrow(said[0]);
+        for (const Lines* lines : {&run.outLines, &run.errLines})
+            for (const auto& line : *lines)
+                if (Has(line, L"删除目录")) said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << run.out << run.err;
+        const size_t end = said[0].rfind(L"失败!！");
+        ASSERT_NE(end, std::wstring::npos) << Narrow(said[0]);
         const size_t at = said[0].find(L"删除目录") + 4;
-        const std::wstring stayed = said[0].substr(at, said[0].size() - at - 4);
+        const std::wstring stayed = said[0].substr(at, end - at);
         EXPECT_TRUE(tk::FileExists(stayed + L"\\BPL\\held.bpl")) << Narrow(stayed);
     }
     EXPECT_EQ(bystanders.Check(), L"");

@@ -134,7 +134,11 @@ TEST_F(Lasting, ACompileWritesItsLogFileAndTheNewest50Stay) {
     // where it is, with what the script and its compilers said before the
     // lines the log took of it; the window shows none of those.
     const Lines logged(shown.begin(), shown.end() - 1);
-    const Lines body(headEnd + 1, lines.end());
+    // The file ends with the end time and the time taken.
+    ASSERT_GT(lines.end() - headEnd, 1) << Dump(lines);
+    EXPECT_TRUE(lines.back().starts_with(L"==== 结束于 ") && lines.back().find(L"，用时 ") != std::wstring::npos)
+        << Narrow(lines.back());
+    const Lines body(headEnd + 1, lines.end() - 1);
     ASSERT_FALSE(body.empty());
     EXPECT_EQ(body.front(), logged.front());
     size_t next = 0;

@@ -71,7 +71,7 @@ TEST(ConsoleArguments, AcceptedForms) {
         EXPECT_EQ(a.suite, c.suite);
         EXPECT_EQ(a.logFile, c.log);
         EXPECT_EQ(a.backupFile, c.backup);
-        const bool got[7] = {a.stopOnError, a.deleteOutput, a.win64, a.yes, a.killIde, a.cpp, a.debugDcu};
+        const bool got[7] = {a.stopOnError, a.deleteBeforeCompile, a.win64, a.yes, a.killIde, a.cppBuilder, a.debugDcu};
         for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], c.flags[i]) << "flag " << i;
     }
 }
@@ -229,4 +229,24 @@ TEST(ConsoleArguments, VerbHelpLinesUpOnTheScreen) {
         }
         EXPECT_EQ(columns.size(), 1u) << tk::FromWide(text, CP_UTF8);
     }
+}
+
+TEST(ConsoleArguments, EveryOptionAVerbTakesIsInItsHelp) {
+    for (Verb verb : {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}) {
+        const std::wstring help = kc::VerbHelpText(verb);
+        const std::wstring json = kc::HelpJson(verb);
+        for (const kc::OptionInfo& o : kc::OptionsOf(verb)) {
+            EXPECT_NE(help.find(L"--" + o.name), std::wstring::npos) << tk::FromWide(kc::VerbName(verb) + L" --" + o.name, CP_UTF8);
+            EXPECT_NE(json.find(L"\"--" + o.name + L"\""), std::wstring::npos) << tk::FromWide(o.name, CP_UTF8);
+        }
+    }
+    // help and --version take --json, wherever it stands.
+    for (const std::vector<std::wstring>& args :
+         {std::vector<std::wstring>{L"help", L"--json"}, {L"help", L"--json", L"compile"}, {L"--version", L"--json"}}) {
+        const kc::ParseResult r = ParseArguments(args);
+        ASSERT_TRUE(r.ok) << tk::FromWide(r.error, CP_UTF8);
+        EXPECT_TRUE(r.args.json);
+    }
+    EXPECT_EQ(ParseArguments({L"help", L"--json", L"compile"}).args.helpVerb, Verb::Compile);
+    EXPECT_FALSE(ParseArguments({L"help", L"--json", L"frobnicate"}).ok);
 }

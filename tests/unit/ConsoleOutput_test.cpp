@@ -100,16 +100,42 @@ TEST(ConsoleOutput, ProgressFitsTheConsoleWidth) {
     EXPECT_EQ(kc::DisplayWidth(L"编译xe2"), 7);
 }
 
-TEST(ConsoleOutput, RedirectedProgressIsPlainLinesOnStandardError) {
+TEST(ConsoleOutput, RedirectedProgressIsOneLineEveryThirtySecondsAtMost) {
+    // A build runner's log: no stream of counts, but a sign of life now and
+    // then, on standard output with the results.
     FakeRedirect out, err;
     kc::ConsoleOutput output(out, err, 936);
-    output.Progress(L"xe2 10%");
-    output.Progress(L"xe2 10%");
+    ULONGLONG now = 1000;
+    output.SetClock([&] { return now; });
+    output.Progress(L"[1/250] d12 32位 1/250");  // at the start: nothing yet
+    now += 29999;
+    output.Progress(L"[80/250] d12 32位 80/250");
+    now += 1;
+    output.Progress(L"[81/250] d12 32位 81/250");  // 30 s since the start
+    output.Progress(L"[82/250] d12 32位 82/250");
     output.Line(L"line");
-    output.Progress(L"xe2 20%");
+    now += 45000;
+    output.Progress(L"[82/250] d12 32位 82/250");  // where the run is now
+    output.Progress(L"[200/250] d12 32位 200/250");
+    now += 30000;
+    output.Progress(L"[200/250] d12 32位 200/250");
+    now += 30000;
+    output.Progress(L"[200/250] d12 32位 200/250");  // no change: nothing
     output.EndProgress();
-    EXPECT_EQ(err.bytes, "xe2 10%\r\nxe2 20%\r\n");
-    EXPECT_EQ(out.bytes, "line\r\n");
+    EXPECT_EQ(out.bytes, tk::FromWide(L"[81/250] d12 32位 81/250\r\nline\r\n[82/250] d12 32位 82/250\r\n"
+                                      L"[200/250] d12 32位 200/250\r\n", 936));
+    EXPECT_EQ(err.bytes, "");
+}
+
+TEST(ConsoleOutput, ARefusalHasItsCodeOnStandardErrorOnly) {
+    FakeRedirect out, err;
+    kc::ConsoleOutput output(out, err, 936);
+    output.Refuse(L"K205", L"错误：日志文件不能写。error: the log cannot be written.");
+    EXPECT_EQ(out.bytes, "");
+    EXPECT_EQ(err.bytes, tk::FromWide(L"Kestrune: error K205: 日志文件不能写。error: the log cannot be written.\r\n", 936));
+    ASSERT_EQ(output.Refusals().size(), 1u);
+    EXPECT_EQ(output.Refusals()[0].code, L"K205");
+    EXPECT_EQ(output.Refusals()[0].text, L"日志文件不能写。error: the log cannot be written.");
 }
 
 TEST(ConsoleOutput, LogFileHoldsStandardOutputInUtf8) {
@@ -247,21 +273,25 @@ TEST(ConsoleOutput, QuietAndVerbosePrintWhatTheyPromiseAndTheLogsKeepTheRun) {
         OperationLog kept;
         ASSERT_TRUE(kept.Open(folder, L"编译" + std::to_wstring(n), SYSTEMTIME{.wYear = 2026, .wMonth = 1, .wDay = 1}));
         output.KeepIn(&kept);
-        output.Progress(L"正在编译 40%");
+        ULONGLONG now = 0;
+        output.SetClock([&] { return now; });
+        now = kc::kProgressLineEveryMs;
+        output.Progress(L"[2/5] xe2");
         output.Line(L"key", kc::Weight::Key);
         output.Line(L"step");
         output.Line(L"detail", kc::Weight::Detail);
         output.KeepIn(nullptr);
         output.Line(L"after", kc::Weight::Key);
         kept.Close();
-        EXPECT_EQ(out.bytes, std::string(c.printed) + "after\r\n");
-        EXPECT_EQ(!err.bytes.empty(), c.progress) << err.bytes;
+        EXPECT_EQ(out.bytes, std::string(c.progress ? "[2/5] xe2\r\n" : "") + c.printed + "after\r\n");
+        EXPECT_EQ(err.bytes, "");
         std::string bytes;
         ASSERT_TRUE(tk::ReadFileBytes(kept.Path(), bytes));
-        EXPECT_EQ(bytes, "\xEF\xBB\xBF" + std::string(c.logged)) << "the kept log stops where it is let go";
+        const std::string progress = c.progress ? "[2/5] xe2\r\n" : "";  // a line printed is a line logged
+        EXPECT_EQ(bytes, "\xEF\xBB\xBF" + progress + c.logged) << "the kept log stops where it is let go";
         output.OpenLog(folder + L"other.log", reason);  // the copy is closed
         ASSERT_TRUE(tk::ReadFileBytes(copy, bytes));
-        EXPECT_EQ(bytes, std::string(c.logged) + "after\r\n");
+        EXPECT_EQ(bytes, progress + c.logged + "after\r\n");
     }
 }
 

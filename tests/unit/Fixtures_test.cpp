@@ -10,6 +10,7 @@
 #include <set>
 
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/JsonSchema.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -576,4 +577,44 @@ TEST(FakeIdeRegistration, KnownPackagesAndTheIdeProgram) {
     EXPECT_EQ(fx::EndProcesses(L"delphi32.exe"), 1);
     EXPECT_TRUE(fx::FindProcesses(L"delphi32.exe").empty());
     fx::UnregisterFakeIde(ide, true);
+}
+
+TEST(JsonSchema, TheSchemaIsReadAndAWrongDocumentIsCaught) {
+    const fx::Json& schema = fx::KestruneSchema();
+    ASSERT_FALSE(schema[L"$defs"].members.empty()) << "the schema could not be read";
+    auto parsed = [](const std::string& text) {
+        fx::Json doc;
+        std::string error;
+        EXPECT_TRUE(fx::ParseJson(text, doc, error)) << error;
+        return doc;
+    };
+    const std::string head =
+        R"({"schema": 2, "program": {"name": "Kestrune", "version": "1.6.0"}, "command": "compile", "arguments": "",
+            "dryRun": false, "started": "2027-01-01T00:00:00Z", "ended": "2027-01-01T00:00:01Z", "seconds": 1.0,
+            "log": null, "logCopy": null, "exitCode": 1, "completed": false, "refused": null, "errors": [],)";
+    const std::string version =
+        R"("partsPassedOver": [], "steps": {"planned": 1, "built": 1, "upToDate": 0, "failed": 0, "notBuilt": 0},
+            "seconds": 0.5, "errors": [], "files": [], "changes": []})";
+    EXPECT_EQ(fx::SchemaViolations(schema, parsed(head + R"("operations": [{"operation": "compile", "completed": true,
+        "seconds": 1, "versions": [{"version": "d7", "state": "built", "reason": null, )" + version + "]}]}")),
+              std::vector<std::string>{});
+    struct Case {
+        std::string operations;
+        std::string fault;  // a piece of the one violation
+    };
+    const Case cases[] = {
+        {R"([{"operation": "compile", "completed": true, "seconds": 1, "versions": [{"version": "d7", "state": "done", "reason": null, )" +
+             version + "]}]",
+         "$.operations[0].versions[0].state: \"done\" is none of the values allowed"},
+        {R"([{"operation": "compile", "completed": true, "seconds": 1, "versions": [{"version": "d7", "state": "built", )" +
+             version + "]}]",
+         "lacks \"reason\""},
+        {R"([{"operation": "compile", "completed": "yes", "seconds": 1, "versions": []}])", "completed: has the wrong type"},
+        {R"([{"operation": "compile", "completed": true, "seconds": 1, "versions": [], "extra": 1}])", "\"extra\""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> faults = fx::SchemaViolations(schema, parsed(head + "\"operations\": " + c.operations + "}"));
+        ASSERT_EQ(faults.size(), 1u) << c.fault;
+        EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    }
 }

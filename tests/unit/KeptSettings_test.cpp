@@ -31,10 +31,19 @@ TEST(KeptSettings, NothingKeptReadsAsDefaults) {
     EXPECT_TRUE(KeptSettingsStore().ForgetSuiteFolder());
 }
 
+// The settings a user leaves: the folder and the first two options.
+KeptSettings Kept(const std::wstring& folder, bool stopOnError, bool deleteBeforeCompile) {
+    KeptSettings k;
+    k.suiteFolder = folder;
+    k.stopOnError = stopOnError;
+    k.deleteBeforeCompile = deleteBeforeCompile;
+    return k;
+}
+
 TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
     Wipe();
     KeptSettingsStore store;
-    ASSERT_TRUE(store.Write({L"D:\\DevExpress VCL 中文\\", true, false}));
+    ASSERT_TRUE(store.Write(Kept(L"D:\\DevExpress VCL 中文\\", true, false)));
     KeptSettings s = store.Read();
     EXPECT_EQ(s.suiteFolder, L"D:\\DevExpress VCL 中文\\");
     EXPECT_TRUE(s.stopOnError);
@@ -117,7 +126,7 @@ TEST(KeptSettings, TheNumberOfCompilersIsSetByHandAndOnlyASensibleOneCounts) {
 TEST(KeptSettings, AnotherKeyForAnotherStore) {
     Wipe();
     KeptSettingsStore other(HKEY_CURRENT_USER, L"Software\\KestruneTest");
-    ASSERT_TRUE(other.Write({L"C:\\x\\", true, true}));
+    ASSERT_TRUE(other.Write(Kept(L"C:\\x\\", true, true)));
     EXPECT_EQ(KeptSettingsStore().Read().suiteFolder, L"");
     EXPECT_EQ(other.Read().suiteFolder, L"C:\\x\\");
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestruneTest");

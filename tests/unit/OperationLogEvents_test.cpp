@@ -48,7 +48,8 @@ std::wstring Folder(const std::wstring& name) {
     return f;
 }
 
-// The file's lines, after its byte-order mark.
+// The file's lines, after its byte-order mark; its end line (when the run
+// ended, how long it took) checked and left out.
 Lines FileLines(const std::wstring& path) {
     std::string bytes;
     EXPECT_TRUE(tk::ReadFileBytes(path, bytes)) << tk::FromWide(path, CP_UTF8);
@@ -61,6 +62,12 @@ Lines FileLines(const std::wstring& path) {
         if (end == std::wstring::npos) break;
         lines.push_back(text.substr(from, end - from));
         from = end + 2;
+    }
+    EXPECT_FALSE(lines.empty());
+    if (!lines.empty()) {
+        EXPECT_TRUE(lines.back().starts_with(L"==== 结束于 ") && lines.back().find(L"，用时 ") != std::wstring::npos)
+            << tk::FromWide(lines.back(), CP_UTF8);
+        lines.pop_back();
     }
     return lines;
 }
