@@ -4,6 +4,16 @@
 
 #define KESTRUNE_FORM_CLASS L"TForm1"
 
+// The status bar's own record of the job progress bars the last operation
+// showed, readable from outside after a bar is gone: properties on the
+// status bar holding the operations started, the bars shown, and the
+// highest position of bar n (1-based) under KESTRUNE_BAR_PROP + n, and the
+// highest count of steps ended the status text showed.
+#define KESTRUNE_RUNS_PROP L"Kestrune.Runs"
+#define KESTRUNE_BARS_PROP L"Kestrune.Bars"
+#define KESTRUNE_BAR_PROP L"Kestrune.Bar"
+#define KESTRUNE_COUNT_PROP L"Kestrune.Count"
+
 enum ControlId : int {
     IDC_LOG_LABEL = 101,
     IDC_VERSIONS_LABEL = 102,

@@ -54,10 +54,26 @@ void WindowEvents::ProgressStarted() {
     // another scale.
     controls_.statusBar.SetPanelWidths(kRunningPanels);
     controls_.statusBar.PlaceInPanel(*progressBar_, kProgressPanel);
+    ++bars_;
+    barHighest_ = -1;
+    RecordBar(0);
 }
 
 void WindowEvents::ProgressMoved(int position) {
-    if (progressBar_) progressBar_->SetPosition(position);
+    if (!progressBar_) return;
+    progressBar_->SetPosition(position);
+    RecordBar(position);
+}
+
+// A bar at its end lives only until the step's process ends: what it showed
+// stays readable on the status bar.
+void WindowEvents::RecordBar(int position) {
+    if (position <= barHighest_) return;
+    barHighest_ = position;
+    const HWND bar = controls_.statusBar.Handle();
+    ::SetPropW(bar, KESTRUNE_BARS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(bars_)));
+    ::SetPropW(bar, (KESTRUNE_BAR_PROP + std::to_wstring(bars_)).c_str(),
+               reinterpret_cast<HANDLE>(static_cast<INT_PTR>(position + 1)));
 }
 
 // The run's steps ended of all planned (every version and platform), then
@@ -67,6 +83,10 @@ void WindowEvents::StepsProgressed(const StepProgress& progress) {
     count_ = L"[" + std::to_wstring(progress.done) + L"/" + std::to_wstring(progress.planned) + L"]";
     if (progress.versionPlanned > 1) current_ = progress.step.Short();
     ShowStatus();
+    // As the bars: a count lives in the text only until the next one.
+    const HWND bar = controls_.statusBar.Handle();
+    if (static_cast<INT_PTR>(progress.done) + 1 > reinterpret_cast<INT_PTR>(::GetPropW(bar, KESTRUNE_COUNT_PROP)))
+        ::SetPropW(bar, KESTRUNE_COUNT_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(progress.done) + 1));
     taskbar_.SetProgress(progress.done, progress.planned, failed_);
 }
 
@@ -105,6 +125,11 @@ int WindowEvents::AskWithChanges(const std::wstring& text, const std::wstring& c
 }
 
 void WindowEvents::OperationStarted(const Operation& operation) {
+    const HWND bar = controls_.statusBar.Handle();
+    for (; bars_ > 0; --bars_) ::RemovePropW(bar, (KESTRUNE_BAR_PROP + std::to_wstring(bars_)).c_str());
+    ::RemovePropW(bar, KESTRUNE_BARS_PROP);
+    ::RemovePropW(bar, KESTRUNE_COUNT_PROP);
+    ::SetPropW(bar, KESTRUNE_RUNS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(++runs_)));
     running_ = true;
     failed_ = false;
     count_.clear();

@@ -54,7 +54,9 @@ public:
 
 private:
     void ShowStatus();
+    void RecordBar(int position);
     WindowControls controls_;
+    int runs_ = 0, bars_ = 0, barHighest_ = 0;
     std::unique_ptr<tk::ProgressBar> progressBar_;  // in the status bar's progress panel while a job runs
     tk::TaskbarButton taskbar_;
     // While an operation runs the status line is the run's count of steps

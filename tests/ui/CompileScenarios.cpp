@@ -202,8 +202,7 @@ Lines CompiledPackages(const fx::FakeIde& ide) {
 }
 
 // Watches the job progress bar from a thread of its own, as fast as the
-// program answers, so that short-lived positions (100 at the very end of a
-// job) are seen. One run per bar window; the bar lives for one job.
+// program answers. One run per bar window; the bar lives for one job.
 class BarWatch {
 public:
     struct Run {
@@ -384,13 +383,17 @@ TEST(Compile, ThreeVersionsInOneRun) {
     // RS19-only marker 18 belongs to none of these versions.
     auto runs = watch.Runs();
     ASSERT_EQ(runs.size(), versions.size());
+    // 100 lives only until the job's last process ends: the window's record
+    // says it was shown, a sample may have missed it.
+    const std::vector<int> highest = app.Status(IDC_STATUS_BAR).JobBarsShown();
+    ASSERT_EQ(highest.size(), versions.size());
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(Narrow(versions[i]));
         EXPECT_EQ(runs[i].item, (int)i) << "the version's item is selected while it compiles";
         const auto& p = runs[i].positions;
         ASSERT_FALSE(p.empty());
         EXPECT_EQ(p.front(), 0);
-        EXPECT_EQ(p.back(), 100) << Positions(p);
+        EXPECT_EQ(highest[i], 100) << Positions(p);
         EXPECT_TRUE(std::is_sorted(p.begin(), p.end())) << Positions(p);
         EXPECT_EQ(std::count(p.begin(), p.end(), 18), 0) << Positions(p);
         std::printf("[ time     ] %s: one compile job took %.1f s\n", Narrow(versions[i]).c_str(),

@@ -224,43 +224,40 @@ void Begin(const App& app, const Operation& op) {
 }
 
 // Watches a run from outside: the highest position each job's progress bar
-// reached, and whether the registry edit tool lay in the temporary folder.
+// reached, as the status bar records it (a bar at 100 lives only until the
+// step's process ends, too short to be sampled for sure), and whether the
+// registry edit tool lay in the temporary folder.
 class JobWatch {
 public:
-    explicit JobWatch(const App& app) : bar_(app.Status(IDC_STATUS_BAR).bar), tool_(ToolFile()) {
+    explicit JobWatch(const App& app)
+        : status_(app.Status(IDC_STATUS_BAR)), runs_(status_.OperationsStarted()), tool_(ToolFile()) {
         thread_ = std::thread([this] { Loop(); });
     }
     ~JobWatch() { Stop(); }
     void Stop() {
+        if (done_) return;
         done_ = true;
         if (thread_.joinable()) thread_.join();
+        // No operation started since the watch began: no job ran.
+        if (status_.OperationsStarted() != runs_) maxima_ = status_.JobBarsShown();
     }
     // Read after Stop.
     const std::vector<int>& BarMaxima() const { return maxima_; }
     bool ToolSeen() const { return toolSeen_; }
 
 private:
-    // Cheap samples, as many as can be had: a bar at 100 lives only until
-    // the script's process has ended.
     void Loop() {
-        HWND bar = nullptr;
-        while (!done_) {
-            if (!bar || !::IsWindow(bar)) {
-                bar = bar_.Find(IDC_JOB_PROGRESS).Handle();
-                if (bar) maxima_.push_back(0);
-            }
-            DWORD_PTR pos = 0;
-            if (bar && ::SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) && ::IsWindow(bar))
-                maxima_.back() = std::max(maxima_.back(), (int)pos);
-            if (!toolSeen_ && FileExists(tool_)) toolSeen_ = true;
-            if (!bar) ::Sleep(1);
+        while (!done_ && !toolSeen_) {
+            if (FileExists(tool_)) toolSeen_ = true;
+            ::Sleep(1);
         }
     }
-    Window bar_;
+    StatusBar status_;
+    int runs_;
     std::wstring tool_;
     std::atomic<bool> done_{false};
     std::vector<int> maxima_;
-    bool toolSeen_ = false;
+    std::atomic<bool> toolSeen_{false};
     std::thread thread_;
 };
 

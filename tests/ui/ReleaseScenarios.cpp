@@ -335,7 +335,10 @@ TEST(Release, TheWindowCountsTheWholeRunAndSumsItUp) {
     const std::set<std::wstring> platforms{L"d10.3 32位", L"d10.3 64位", L"d12 32位", L"d12 64位"};
     EXPECT_TRUE(std::includes(platforms.begin(), platforms.end(), where.begin(), where.end()));
     EXPECT_FALSE(where.empty());
-    EXPECT_GT(highest, planned / 2);
+    EXPECT_LE(highest, planned);
+    // Every step's end was counted in the text; the window's own record of
+    // the highest count it showed, not a look that a loaded machine delays.
+    EXPECT_EQ(status.HighestCountShown(), planned);
 
     // The summary: each version, then the run.
     const Lines all = MemoLines(app->Control(IDC_LOG));

@@ -5,6 +5,8 @@
 
 #include "tests/ui/driver/UiDriver.h"
 
+#include "app/ControlIds.h"
+
 namespace ui {
 
 namespace {
@@ -184,6 +186,24 @@ std::vector<std::pair<HWND, std::wstring>> TooltipTools(const Window& tooltip) {
         out.emplace_back(tool, buf.ReadString(sizeof(TTTOOLINFOW), kTextChars));
     }
     return out;
+}
+
+namespace {
+INT_PTR StatusProp(const Window& bar, const std::wstring& name) {
+    return reinterpret_cast<INT_PTR>(::GetPropW(bar.Handle(), name.c_str()));
+}
+}  // namespace
+
+int StatusBar::OperationsStarted() const { return (int)StatusProp(bar, KESTRUNE_RUNS_PROP); }
+
+int StatusBar::HighestCountShown() const { return (int)StatusProp(bar, KESTRUNE_COUNT_PROP) - 1; }
+
+std::vector<int> StatusBar::JobBarsShown() const {
+    std::vector<int> highest;
+    const INT_PTR bars = StatusProp(bar, KESTRUNE_BARS_PROP);
+    for (INT_PTR n = 1; n <= bars; ++n)
+        highest.push_back((int)StatusProp(bar, KESTRUNE_BAR_PROP + std::to_wstring(n)) - 1);
+    return highest;
 }
 
 }  // namespace ui

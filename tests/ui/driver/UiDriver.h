@@ -130,6 +130,12 @@ struct StatusBar {
     int PanelCount() const;
     std::wstring PanelText(int panel) const;  // SB_GETTEXTW
     RECT PanelRect(int panel) const;          // SB_GETRECT, in the bar's client coordinates
+    // The window's own record: operations started so far, and the highest
+    // position of each job progress bar the last one showed.
+    int OperationsStarted() const;
+    std::vector<int> JobBarsShown() const;
+    // The highest count of steps ended the status text showed in the last operation.
+    int HighestCountShown() const;
 };
 
 // A list view with check boxes, as the version check list is built.
