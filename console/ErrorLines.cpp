@@ -1,6 +1,6 @@
 #include "console/ErrorLines.h"
 
-#include <regex>
+#include <cwctype>
 
 #include "base/Text.h"
 
@@ -31,6 +31,126 @@ bool TakeLabel(std::wstring& rest, ErrorRecord& r) {
     return true;
 }
 
+// A small reader of the compilers' error forms. Hand-written: the standard
+// regular expressions would add several hundred KiB to the program.
+struct Cursor {
+    std::wstring_view s;
+    size_t at = 0;
+    bool End() const { return at >= s.size(); }
+    void Blanks() {
+        while (!End() && std::iswspace(s[at])) ++at;
+    }
+    bool Take(wchar_t c) {
+        if (End() || s[at] != c) return false;
+        ++at;
+        return true;
+    }
+    bool TakeWord(std::initializer_list<const wchar_t*> words) {
+        for (const wchar_t* w : words)
+            if (s.substr(at).starts_with(w)) {
+                at += std::wstring_view(w).size();
+                return true;
+            }
+        return false;
+    }
+    bool Digits(std::wstring* out = nullptr) {
+        const size_t from = at;
+        while (!End() && s[at] >= L'0' && s[at] <= L'9') ++at;
+        if (out) *out = std::wstring(s.substr(from, at - from));
+        return at > from;
+    }
+    // [A-Z]?\d+
+    bool Code(std::wstring& code) {
+        const size_t from = at;
+        if (!End() && s[at] >= L'A' && s[at] <= L'Z') ++at;
+        if (!Digits()) {
+            at = from;
+            return false;
+        }
+        code = std::wstring(s.substr(from, at - from));
+        return true;
+    }
+    // Blanks, an optional colon, blanks.
+    void Separator() {
+        Blanks();
+        Take(L':');
+        Blanks();
+    }
+    std::wstring Rest() const { return std::wstring(s.substr(std::min(at, s.size()))); }
+};
+
+// "(12)" or "(12,5)" at the cursor: the line number.
+bool LineNumber(Cursor& c, bool column, std::wstring& number) {
+    if (!c.Take(L'(') || !c.Digits(&number)) return false;
+    if (column && c.Take(L',') && !c.Digits()) return false;
+    return c.Take(L')');
+}
+
+// The code and the text after it, into the record.
+bool CodeAndText(Cursor& c, ErrorRecord& r) {
+    std::wstring code;
+    if (!c.Code(code)) return false;
+    c.Separator();
+    r.code = code;
+    r.text = c.Rest();
+    return true;
+}
+
+// "file(12[,5]) [:] Error|Fatal [:] E2003 [:] text", the file as short as fits.
+bool FileLineForm(std::wstring_view rest, ErrorRecord& r) {
+    for (size_t open = rest.find(L'(', 1); open != std::wstring_view::npos; open = rest.find(L'(', open + 1)) {
+        Cursor c{rest, open};
+        std::wstring number;
+        if (!LineNumber(c, true, number)) continue;
+        c.Separator();
+        if (!c.TakeWord({L"Error", L"Fatal", L"error", L"fatal"})) continue;
+        c.Separator();
+        ErrorRecord found = r;
+        if (!CodeAndText(c, found)) continue;
+        found.file = std::wstring(rest.substr(0, open));
+        found.line = std::stoi(number);
+        r = found;
+        return true;
+    }
+    return false;
+}
+
+// The IDE's form: "[dcc32 Error] file(12): E2003 text".
+bool BracketedForm(std::wstring_view rest, ErrorRecord& r) {
+    Cursor c{rest};
+    if (!c.Take(L'[')) return false;
+    const size_t word = c.at;
+    while (!c.End() && (std::iswalnum(rest[c.at]) || rest[c.at] == L'_')) ++c.at;
+    if (c.at == word || !c.Take(L' ') || !c.TakeWord({L"Error", L"Fatal"}) || !c.Take(L']')) return false;
+    c.Blanks();
+    const size_t file = c.at;
+    for (size_t open = rest.find(L'(', file + 1); open != std::wstring_view::npos; open = rest.find(L'(', open + 1)) {
+        Cursor at{rest, open};
+        std::wstring number;
+        if (!LineNumber(at, false, number)) continue;
+        at.Blanks();
+        if (!at.Take(L':')) continue;
+        at.Blanks();
+        ErrorRecord found = r;
+        if (!CodeAndText(at, found)) continue;
+        found.file = std::wstring(rest.substr(file, open - file));
+        found.line = std::stoi(number);
+        r = found;
+        return true;
+    }
+    return false;
+}
+
+// "Error: E2003 text" or "Fatal: F1026 text".
+bool NoFileForm(std::wstring_view rest, ErrorRecord& r) {
+    Cursor c{rest};
+    if (!c.TakeWord({L"Error", L"Fatal"})) return false;
+    c.Blanks();
+    if (!c.Take(L':')) return false;
+    c.Blanks();
+    return CodeAndText(c, r);
+}
+
 }  // namespace
 
 ErrorRecord ReadErrorLine(std::wstring_view line, std::wstring_view prefix, const std::wstring& version) {
@@ -38,19 +158,7 @@ ErrorRecord ReadErrorLine(std::wstring_view line, std::wstring_view prefix, cons
     std::wstring rest(line.starts_with(prefix) ? line.substr(prefix.size()) : line);
     if (!TakeLabel(rest, r)) r.version = version;
     rest = tk::Trim(rest);
-    static const std::wregex fileLine(LR"(^(.+?)\((\d+)(?:,\d+)?\)\s*:?\s*(?:Error|Fatal|error|fatal)\s*:?\s*([A-Z]?\d+)\s*:?\s*(.*)$)");
-    static const std::wregex bracketed(LR"(^\[\w+ (?:Error|Fatal)\]\s*(.+?)\((\d+)\)\s*:\s*([A-Z]?\d+)\s*:?\s*(.*)$)");
-    static const std::wregex noFile(LR"(^(?:Error|Fatal)\s*:\s*([A-Z]?\d+)\s*:?\s*(.*)$)");
-    std::wsmatch m;
-    if (std::regex_match(rest, m, fileLine) || std::regex_match(rest, m, bracketed)) {
-        r.file = m[1].str();
-        r.line = std::stoi(m[2].str());
-        r.code = m[3].str();
-        r.text = m[4].str();
-    } else if (std::regex_match(rest, m, noFile)) {
-        r.code = m[1].str();
-        r.text = m[2].str();
-    } else {
+    if (!FileLineForm(rest, r) && !BracketedForm(rest, r) && !NoFileForm(rest, r)) {
         r.code = kUncodedError;
         r.text = rest;
     }
