@@ -16,7 +16,7 @@ struct VerbRow {
 const VerbRow kVerbs[] = {
     {L"list", Verb::List},           {L"check", Verb::Check},         {L"compile", Verb::Compile},
     {L"install", Verb::Install},     {L"uninstall", Verb::Uninstall}, {L"update", Verb::Update},
-    {L"restore", Verb::Restore},
+    {L"restore", Verb::Restore},     {L"verify", Verb::Verify},
 };
 
 enum class Opt { Ide, Suite, StopOnError, DeleteOutput, Win64, Cpp, DebugDcu, Jobs, DryRun, Json, Log, Yes, KillIde, Utf8, Quiet, Verbose };
@@ -31,7 +31,7 @@ struct OptionRow {
     const wchar_t* letter = L"";
 };
 const OptionRow kOptions[] = {
-    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
+    {L"ide", Opt::Ide, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Verify}},
     {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
@@ -40,7 +40,8 @@ const OptionRow kOptions[] = {
     {L"debug-dcu", Opt::DebugDcu, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"jobs", Opt::Jobs, true, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"dry-run", Opt::DryRun, false, {Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}},
-    {L"json", Opt::Json, false, {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}},
+    {L"json", Opt::Json, false,
+     {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore, Verb::Verify}},
     {L"log", Opt::Log, true, {}},
     {L"yes", Opt::Yes, false, {}},
     {L"kill-ide", Opt::KillIde, false, {}},
@@ -298,8 +299,8 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
     }
 
     if (positional.empty())
-        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall、update 或 restore）。"
-                    L"error: no command given (list, check, compile, install, uninstall, update or restore).");
+        return Fail(L"错误：缺少命令（list、check、compile、install、uninstall、update、restore 或 verify）。"
+                    L"error: no command given (list, check, compile, install, uninstall, update, restore or verify).");
     out.verb = VerbNamed(positional[0]);
     if (out.verb == Verb::None)
         return Fail(L"错误：未知的命令" + Quoted(positional[0]) + L"。error: unknown command " +
@@ -325,7 +326,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
         return Fail(L"错误：-q（--quiet）和 -v（--verbose）不能同时使用。error: -q (--quiet) and -v (--verbose) "
                     L"cannot be used together.");
     bool needsIde = out.verb == Verb::Compile || out.verb == Verb::Install || out.verb == Verb::Uninstall ||
-                    out.verb == Verb::Update;
+                    out.verb == Verb::Update || out.verb == Verb::Verify;
     if (needsIde && !out.allIdes && out.ides.empty())
         return Fail(L"错误：命令" + Quoted(verb) + L"需要 --ide（IDE 名称或 all）。error: " + English(verb) +
                     L" needs --ide (IDE names or all).");

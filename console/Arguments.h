@@ -3,7 +3,7 @@
 // machine: verbs and options as data, or one line saying what is wrong.
 //
 //   Kestrune VERB [options]      Kestrune help [VERB]      Kestrune --version
-//   verbs:   list | check | compile | install | uninstall | update | restore BACKUP.reg
+//   verbs:   list | check | compile | install | uninstall | update | restore BACKUP.reg | verify
 //   options: --ide LIST|all  --suite FOLDER  --stop-on-error  --delete-output
 //            --win64  --cpp  --debug-dcu  --jobs N  --dry-run  --json  --log FILE
 //            --yes  --kill-ide  --utf8  -q/--quiet  -v/--verbose  --help (-h, /?)
@@ -20,7 +20,7 @@
 
 namespace kc {
 
-enum class Verb { None, Help, Version, List, Check, Compile, Install, Uninstall, Update, Restore };
+enum class Verb { None, Help, Version, List, Check, Compile, Install, Uninstall, Update, Restore, Verify };
 
 // The options an operation follows are RunOptions (--stop-on-error,
 // --delete-output, --win64, --cpp, --debug-dcu, --jobs N, --dry-run), the

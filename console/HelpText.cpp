@@ -21,6 +21,7 @@ std::wstring HelpText() {
   uninstall             从所选 IDE 卸载控件包
   update                更新：已安装的先卸载，再编译、安装
   restore 备份.reg      按安装或卸载前的备份文件恢复 IDE 的注册表项
+  verify                不启动 IDE，检查它能否加载登记的每个包，以及安装后被改动的设置（只读）
 
 选项：
   --ide 名称,名称,...   所选 IDE 的简称（如 d7,xe2,d12），或 all 表示全部找到的 IDE
@@ -68,6 +69,8 @@ Commands:
   uninstall             removes the suite from the chosen IDEs
   update                uninstalls where installed, then compiles and installs
   restore BACKUP.reg    puts an IDE's keys back as a backup made before an install or uninstall holds them
+  verify                checks, without starting the IDE, that it can load every package it lists, and what
+                        was changed since the install (reads only)
 
 Options:
   --ide NAME,NAME,...   short names of the IDEs (for example d7,xe2,d12), or all for every IDE found
@@ -137,6 +140,17 @@ const VerbHelp kVerbHelp[] = {
     {Verb::Restore, L"restore 备份.reg [选项]", L"restore BACKUP.reg [options]", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
      LR"(restore "%LOCALAPPDATA%\Kestrune\Backups\xe2-20261222-081500.reg" --yes)"},
+    {Verb::Verify, L"verify --ide 名称,...|all [--json]", L"verify --ide NAME,...|all [--json]",
+     L"不启动 IDE，检查它启动时会加载的每个包（以及 64 位 IDE 的）：文件在不在、平台对不对、需要的 BPL 能否找到、"
+     L"导入的函数是否存在、是否有单元在两个包中；并列出安装后被其他工具或用户改动的注册表值。"
+     L"每个问题是标准错误上的一行错误，每个 IDE 的计数和结果在标准输出上。"
+     L"只读：不写注册表、不写文件；IDE 开着也可以运行。发现问题时退出码为 1。",
+     L"checks, without starting the IDE, every package it loads at its start (and the 64-bit IDE's): the file, its "
+     L"platform, the BPLs it needs, the functions it imports, no unit in two packages; and lists the registry values "
+     L"another tool or the user changed since the install. Each finding is an error line on standard error; the "
+     L"count per IDE and the outcome go to standard output. It reads only, and may run while the IDE is open. Exit "
+     L"code 1 when something was found.",
+     L"verify --ide d12,d13"},
 };
 
 struct OptionHelp {

@@ -16,6 +16,7 @@
 #include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
+#include "jobs/LoadCheck.h"
 #include "platform/DirectoryEx.h"
 #include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
@@ -495,6 +496,73 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     return runs.Run(OperationKind::Install, request);
 }
 
+std::wstring JsonFinding(const load::Finding& f) {
+    return L"{\"ide\": " + JsonString(f.ide) + L", \"package\": " + JsonString(f.package) + L", \"kind\": " +
+           JsonString(load::KindName(f.kind)) + L", \"path\": " + JsonString(f.path) + L", \"found\": " +
+           (f.found.empty() ? L"null" : JsonString(f.found)) + L", \"users\": " + (f.users ? L"true" : L"false") +
+           L", \"packages\": " + std::to_wstring(f.packages) + L", \"ideSays\": " + JsonString(f.ideSays) +
+           L", \"cause\": " + JsonString(f.cause) + L", \"advice\": " + JsonString(f.advice) + L"}";
+}
+
+// A finding as an error line of the run: on standard error in the form build
+// servers read, labelled with its version, platform and package.
+ErrorRecord FindingError(const std::wstring& version, const std::wstring& mark, const load::Finding& f) {
+    ErrorRecord e;
+    e.code = kUncodedError;
+    e.text = mark + load::FindingLine(f);
+    e.version = version;
+    if (f.kind != load::Kind::Drift) {
+        e.platform = f.ide.ends_with(L"64位") ? L"Win64" : L"Win32";
+        std::wstring name = tk::ExtractFileName(f.package);
+        if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
+        e.package = name;
+    }
+    return e;
+}
+
+// What each chosen IDE loads at its start, checked without starting it, and
+// what changed in its settings since the install. It only reads: no session
+// lock, no log of its own, no backup; an IDE may be open meanwhile. The
+// findings are errors (standard error); the counts are its result.
+ExitCode Verify(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
+    std::vector<SelectedIde> selected;
+    if (!SelectIdes(a, output, selected)) return kExitRefused;
+    std::wstring findings, ides;
+    size_t total = 0;
+    auto found = [&](const std::wstring& version, const wchar_t* mark, const load::Finding& f) {
+        const ErrorRecord e = FindingError(version, mark, f);
+        output.Error(CommandLineForm(e));
+        if (report) report->Error(e);
+        findings += (findings.empty() ? L"" : L", ") + JsonFinding(f);
+    };
+    for (const SelectedIde& s : selected) {
+        const std::wstring suite = SuiteRegistration::NotedSuite(s.ide.version).value_or(L"");
+        for (const IdeLoadReport& r : CheckLoads(s.ide, suite)) {
+            for (const load::Finding& f : r.result.findings) found(s.ide.version, L"【加载检查】", f);
+            output.Line(L"【加载检查】" + load::CountLine(r.ide, r.result), Weight::Key);
+            total += r.result.findings.size();
+            ides += (ides.empty() ? L"" : L", ") + std::wstring(L"{\"ide\": ") + JsonString(r.ide) +
+                    L", \"listed\": " + std::to_wstring(r.result.listed) + L", \"notLoaded\": " +
+                    std::to_wstring(r.result.notLoaded) + L", \"findings\": " +
+                    std::to_wstring(r.result.findings.size()) + L"}";
+        }
+        const std::vector<load::Finding> drift = RegistryDrift(s.ide);
+        for (const load::Finding& f : drift) found(s.ide.version, L"【设置改动】", f);
+        if (!drift.empty())
+            output.Line(L"【设置改动】" + s.ide.version + L"：安装后有" + std::to_wstring(drift.size()) +
+                            L"个注册表值被改动；卸载后再安装（Kestrune uninstall --ide " + s.ide.version +
+                            L"，再 Kestrune install --ide " + s.ide.version + L"）会把它们改回。",
+                        Weight::Key);
+        total += drift.size();
+    }
+    output.Line(total ? L"检查完毕：发现" + std::to_wstring(total) + L"个问题。verify: " + std::to_wstring(total) +
+                            L" finding(s)."
+                      : L"检查完毕：没有发现问题。verify: nothing found.",
+                Weight::Key);
+    if (report) report->Add(L"verify", L"{\"ides\": [" + ides + L"], \"findings\": [" + findings + L"]}");
+    return total ? kExitFailed : kExitDone;
+}
+
 ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     switch (a.verb) {
     case Verb::List: return List(output, report);
@@ -504,6 +572,7 @@ ExitCode Dispatch(const Arguments& a, ConsoleOutput& output, JsonReport* report)
     case Verb::Uninstall: return RunOperation(a, OperationKind::Uninstall, output, report);
     case Verb::Update: return Update(a, output, report);
     case Verb::Restore: return Restore(a, output, report);
+    case Verb::Verify: return Verify(a, output, report);
     default: return kExitRefused;
     }
 }

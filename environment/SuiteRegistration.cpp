@@ -254,6 +254,14 @@ std::optional<bool> SuiteRegistration::NotedWin64(const std::wstring& version) {
     return r.data[0] == 1;
 }
 
+std::optional<std::wstring> SuiteRegistration::NotedSuite(const std::wstring& version) {
+    std::wstring problem;
+    Raw r;
+    if (CheckNote(version, problem) != NoteState::Valid || !ReadRaw(RecordKey(version), kSuite, r) || Text(r).empty())
+        return std::nullopt;
+    return Text(r);
+}
+
 void SuiteRegistration::DiscardNote(const std::wstring& version) { reg::LiveRegistry().DeleteTree(RecordKey(version)); }
 
 std::wstring SuiteRegistration::RecordKey(const std::wstring& version) {

@@ -63,6 +63,9 @@ public:
     // Whether the install noted that it registered the Win64 folders; empty
     // without a valid note that says.
     static std::optional<bool> NotedWin64(const std::wstring& version);
+    // The suite folder a valid note says the install registered (no trailing
+    // backslash); empty without one.
+    static std::optional<std::wstring> NotedSuite(const std::wstring& version);
     // The note, when it is valid.
     static std::optional<NotedInstall> ReadNote(const std::wstring& version);
     // What identifies a file's bytes in a note; empty when it cannot be read.

@@ -2,6 +2,7 @@
 // and ended, the stop and the end. The plan, the job files and the registry
 // changes are in files of their own.
 #include "jobs/JobEngine.h"
+#include "jobs/LoadCheck.h"
 
 #include <algorithm>
 #include <chrono>
@@ -430,9 +431,22 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
     }
     if (run.op.afterScripts && !run.op.afterScripts(*v.job, reg::LiveRegistry())) ++v.errors;
     if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
+    // Nothing is taken back for a package the IDE will not load: the user
+    // sees why, and what to do, before the IDE starts.
+    int notLoaded = 0;
+    if (run.op.checksLoads) {
+        const std::vector<IdeLoadReport> reports = CheckLoads(v.selected.ide, v.job->suite.WithoutBackSlash());
+        std::vector<std::wstring> lines;
+        for (const IdeLoadReport& r : reports)
+            for (const load::Finding& f : r.result.findings) lines.push_back(run.op.errorPrefix + load::FindingLine(f));
+        if (!lines.empty()) events_.LogLines(lines);
+        v.errors += (int)lines.size();
+        notLoaded = NotLoaded(reports);
+    }
     if (v.errors) ++run.versionsWithErrors;
     const std::wstring& version = v.selected.ide.version;
-    events_.Log(VersionEndLine(run.op, version, v.errors));
+    events_.Log(VersionEndLine(run.op, version, v.errors) +
+                (notLoaded ? L"IDE将无法加载" + std::to_wstring(notLoaded) + L"个包！" : L""));
     events_.VersionEnded(version, v.errors ? VersionState::DoneWithErrors : VersionState::Done, v.errors);
 }
 

@@ -60,6 +60,11 @@ public:
     // comes); the window and the command line keep the two seconds.
     void SetPause(DWORD ms) { pauseMs_ = ms; }
 
+    // Every ticked version's changes, worked out quietly for the operation's
+    // question before anything is written (and for what an install would
+    // put back); it writes nothing.
+    std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
+
     // Deletes the job files that exist; nothing while an operation runs.
     void ClearJobFiles();
     const std::wstring& TempFolder() const { return tempFolder_; }
@@ -92,9 +97,6 @@ private:
     // plan of their steps.
     void Plan(ActiveRun& run);
     bool AskBeforeWriting(ActiveRun& run);
-    // Every ticked version's changes, worked out quietly for the operation's
-    // question before anything is written.
-    std::vector<VersionChanges> PreviewChanges(const Operation& op, const JobRequest& request);
 
     // The registry changes (RegistryChanges.cpp). Before the version's steps:
     // its changes worked out on a picture of its keys. False (told) when

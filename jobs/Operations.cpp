@@ -715,7 +715,7 @@ const Operation& OperationFor(OperationKind kind) {
                   .suitePlaceholder = L"%3",
                   .confirmText = L"请您确认是否安装Dev控件？", .confirmCaption = L"安装",
                   .confirmWithChangesOnly = true,
-                  .needsRegistryTool = true, .changesRegistry = true,
+                  .needsRegistryTool = true, .changesRegistry = true, .checksLoads = true,
                   .prepare = Preparing(PrepareInstall), .beforeScripts = BeforeInstall, .afterScripts = AfterInstall,
                   .changesKnown = InstallChangesKnown}),
         WithVerb(L"卸载",

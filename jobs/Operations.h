@@ -187,6 +187,9 @@ struct Operation {
     // The scripts change the registry: their changes are worked out before
     // anything is written (and shown by a dry run) and read back after.
     bool changesRegistry = false;
+    // Once a version's scripts ran: whether its IDEs will load what they
+    // list; each finding an error line, the count in the end line.
+    bool checksLoads = false;
     // The version's pre-check and plan, from its inputs alone; it may ask
     // and tell through the events.
     PrepareFunction prepare;

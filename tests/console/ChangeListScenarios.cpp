@@ -48,7 +48,7 @@ void PutUserState(const std::wstring& v) {
     const std::wstring library = base + (fx::Version(v).platformLevel ? L"\\Library\\Win32" : L"\\Library");
     ASSERT_TRUE(fx::PutRegText(base + L"\\Environment Variables", L"Path", L"C:\\kt\\tools", REG_EXPAND_SZ));
     ASSERT_TRUE(fx::PutRegText(library, L"Search Path", L"$(BDS)\\lib"));
-    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
 }
 
 fx::Json ParsedJson(const ConsoleRun& run) { return JsonOf(run); }

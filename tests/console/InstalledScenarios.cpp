@@ -14,6 +14,7 @@
 
 #include "fixtures/lib/Bystanders.h"
 #include "fixtures/lib/Fixtures.h"
+#include "fixtures/lib/PeWriter.h"
 #include "platform/DirectoryEx.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
@@ -45,11 +46,20 @@ fx::SuiteOptions SmallRelease(const std::wstring& suffix) {
 }
 
 // A compile's output as the install reads it, without compiling: each file
-// holds its own path.
+// holds its own path; a package is a PE file the IDE would load, named as
+// the file.
 void MakeOutput(const std::wstring& suite, const std::wstring& suffix, const fx::SuiteOptions& options, bool win64) {
     for (const auto& file : fx::ExpectedGeneratedFiles(suite + L"\\", suffix, options, true, win64)) {
         fx::CreateFolders(tk::ExtractFilePath(file));
-        tk::WriteFileBytes(file, Narrow(file));
+        const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
+        if (!fx::Lower(name).ends_with(L".bpl")) {
+            tk::WriteFileBytes(file, Narrow(file));
+            continue;
+        }
+        const std::string stem = Narrow(name.substr(0, name.size() - 4));
+        const fx::FixturePackage p{stem, {stem + ".Unit"}, {}, file.find(L"\\Win64\\") != std::wstring::npos,
+                                   stem.rfind("dcl", 0) == 0};
+        tk::WriteFileBytes(file, fx::PeBytes(fx::PackageSpec(p)));
     }
 }
 
@@ -99,7 +109,7 @@ TEST(InstalledRun, UninstallTakesBackWhatWasInstalledWhereverTheFolderIsNow) {
     std::map<std::wstring, fx::RegistryExport> before;
     for (const wchar_t* v : {L"d7", L"d12"}) {
         fx::RegisterFakeIde(v);
-        fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+        fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
         before[v] = Export(v);
     }
     PutUserLists(L"d12");

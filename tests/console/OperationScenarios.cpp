@@ -98,7 +98,7 @@ TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
     std::map<std::wstring, std::set<std::wstring>> before;
     for (const auto& v : versions) {
         fx::RegisterFakeIde(v);
-        fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+        fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
         PutUserLists(v);
         before[v] = Export(v);
     }
@@ -355,6 +355,13 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     fx::ReadRegString(fx::Hive::CurrentUser, base + L"\\Library\\Win64", L"Debug DCU Path", debug);
     EXPECT_EQ(include, L"$(BDSINCLUDE);" + kSuite + L"\\Library\\RS37\\Win32\\HPP");
     EXPECT_EQ(debug, kSuite + L"\\Library\\RS37\\Win64\\DebugDCU");
+    // Both IDEs of d13 load what they list, the 64-bit one its own copies.
+    ConsoleRun verify = RunKestrune(L"verify --ide d13");
+    EXPECT_EQ(verify.exitCode, 0u) << verify.out;
+    const std::wstring verified = tk::ToWide(verify.out, 936);
+    EXPECT_NE(verified.find(L"【加载检查】d13 64位：" + std::to_wstring(x64.size()) + L"个包都能加载"), std::wstring::npos)
+        << verify.out;
+    EXPECT_NE(verified.find(L"【加载检查】d13："), std::wstring::npos) << verify.out;
 
     // The output deleted since: what the install registered still goes.
     fx::RemoveTree(kSuite + L"\\Library\\RS37");
@@ -420,12 +427,14 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     fx::MakeSuiteTree(kSuite);
     fx::RegisterFakeIde(L"d7");
     MarkCompiled(L"d7");
-    fx::PutKnownPackage(L"d7", L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    fx::PutUserPackage(L"d7", L"C:\\kt\\mine\\MyComponents.bpl");
     const auto before = Export(L"d7");
 
     // The backup is the one the install made before it changed anything.
     ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
     ASSERT_EQ(install.exitCode, 0u) << install.err;
+    // The user's package goes after the install: the restore names it.
+    ASSERT_TRUE(::DeleteFileW(L"C:\\kt\\mine\\MyComponents.bpl"));
     ASSERT_FALSE(Unchanged(before, Export(L"d7")));
     std::wstring backup;
     for (const auto& line : install.outLines)
@@ -1014,7 +1023,7 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
 // Every verb's --json fits the one schema the README documents: a compile
 // of two versions lists both, "log" is the file the run wrote, a dry run
 // holds the file copies its text announces, and a 64-bit IDE passed over is
-// no version done.
+// no version done; verify lists what each IDE would load.
 TEST(CommandLineRun, EveryVerbsJsonFitsTheSchema) {
     fx::SuiteOptions options;
     options.suffixes = {};
@@ -1082,6 +1091,13 @@ TEST(CommandLineRun, EveryVerbsJsonFitsTheSchema) {
     ASSERT_EQ(states[L"d13"][L"partsPassedOver"].items.size(), 1u) << install.out;
     EXPECT_EQ(states[L"d13"][L"partsPassedOver"][0][L"part"].text, L"64位IDE");
     EXPECT_FALSE(installed[L"operations"][0][L"completed"].boolean);
+
+    ConsoleRun verify = RunKestrune(L"verify --ide d12 --json", kSuite);
+    EXPECT_EQ(verify.exitCode, 0u) << verify.err;
+    const fx::Json verified = JsonOf(verify);
+    ASSERT_EQ(verified[L"verify"][L"ides"].items.size(), 1u) << verify.out;
+    EXPECT_EQ(verified[L"verify"][L"ides"][0][L"ide"].text, L"d12");
+    EXPECT_GT(verified[L"verify"][L"ides"][0][L"listed"].number, 0) << verify.out;
 
     ConsoleRun update = RunKestrune(L"update --ide d12 --dry-run --json", kSuite, 120000);
     EXPECT_EQ(update.exitCode, 0u) << update.err;

@@ -296,7 +296,7 @@ UserSettings PutUserSettings(const std::wstring& v, const std::wstring& suite) {
     const fx::OutputTree t = fx::OutputTreeFor(suite, v);
     UserSettings s{t.bplDir + L";C:\\kt\\tools", t.libDir + L";$(BDS)\\lib",
                    L"$(OrnDev)\\ExpressBars\\Sources\\;$(BDS)\\source\\rtl"};
-    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
     PutString(EnvKey(v), L"Path", s.path);
     PutString(EnvKey(v), L"BDSUSER", L"C:\\kt\\user");
     PutString(LibraryKey(v), L"Search Path", s.searchPath);
@@ -490,6 +490,32 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
     folders.push_back(Value(EnvKey(L"xe2"), L"Path"));
     for (const auto& folder : folders)
         EXPECT_TRUE(tk::DirectoryExists(folder)) << "listed but missing: " << Narrow(folder);
+}
+
+// A package the IDE would not load, there before the install: the window's
+// log names it with the IDE's words, the version's end line counts it, and
+// the install stays.
+TEST(Install, APackageTheIdeWouldNotLoadIsToldAndTheInstallStays) {
+    RegisterIde(L"xe2");
+    std::wstring suite = fx::MakeSuiteTree(L"C:\\kt\\suite");
+    MarkCompiled(suite, L"xe2");
+    fx::PutKnownPackage(L"xe2", L"C:\\kt\\gone\\Old.bpl", L"Old components");
+    auto app = StartKestrune(suite);
+    const size_t logStart = Log(*app).size();
+    ASSERT_NO_FATAL_FAILURE(Begin(*app, kInstall));
+    ASSERT_TRUE(WaitIdle(*app, 180000));
+    const Lines log = LogSince(*app, logStart);
+    std::wstring shown;
+    for (const auto& line : log) shown += line + L"\n";
+    const std::wstring finding = std::wstring(kInstall.errorPrefix) +
+                                 L"xe2：C:\\kt\\gone\\Old.bpl（用户的包）——IDE会说：“Can't load package C:\\kt\\gone\\Old.bpl. "
+                                 L"The specified module could not be found.”";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.starts_with(finding); }), 1)
+        << Narrow(shown);
+    EXPECT_NE(std::find(log.begin(), log.end(), L"Dev 的xe2版本安装结束，但有1处错误！！IDE将无法加载1个包！"), log.end())
+        << Narrow(shown);
+    EXPECT_NE(StatusText(*app), kInstall.done);
+    ExpectInstalled(L"xe2", suite, {}, 1);  // the user's entry stays as it was
 }
 
 // ---- What the pre-checks say ----------------------------------------------------

@@ -151,7 +151,7 @@ using fx::Unchanged;
 // Win64, each led by an item equal to one the install adds.
 void PutUserSettings(const std::wstring& v, const std::wstring& suite) {
     const std::wstring lib = suite + L"Library\\" + fx::Version(v).suffix;
-    fx::PutKnownPackage(v, L"C:\\kt\\mine\\MyComponents.bpl", L"My components");
+    fx::PutUserPackage(v, L"C:\\kt\\mine\\MyComponents.bpl");
     PutString(BaseKey(v) + L"\\Environment Variables", L"Path", lib + L"\\Win32\\BPL;C:\\kt\\tools");
     for (const wchar_t* platform : {L"Win32", L"Win64"}) {
         const std::wstring own = lib + L"\\" + platform;
