@@ -1,8 +1,8 @@
 #pragma once
 // Stable control IDs of the main window, shared with the UI test driver.
-// The main window's class name is "TForm1".
+// The main window's class name is "KestruneWindow".
 
-#define KESTRUNE_FORM_CLASS L"TForm1"
+#define KESTRUNE_FORM_CLASS L"KestruneWindow"
 
 // The status bar's own record of the job progress bars the last operation
 // showed, readable from outside after a bar is gone: properties on the

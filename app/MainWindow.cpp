@@ -5,8 +5,8 @@
 #include "app/ControlIds.h"
 #include "KestruneVersion.h"
 #include "environment/DelphiVersion.h"
-#include "platform/DirectoryEx.h"
-#include "platform/Processes.h"
+#include "files/Folders.h"
+#include "processes/Processes.h"
 #include "jobs/FrontDoor.h"
 #include "jobs/ProgramFacts.h"
 #include "toolkit/Application.h"
@@ -50,7 +50,7 @@ MainWindow::MainWindow()
     : events_({*this, log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
       loggedEvents_(events_, OperationLog::DefaultFolder()),
       summaryEvents_(loggedEvents_),
-      engine_(summaryEvents_, DirectoryEx::TempFolder()) {
+      engine_(summaryEvents_, Folders::TempFolder()) {
     // The screen shows only error lines; the file is what one attaches to
     // a question, with everything the compilers said.
     loggedEvents_.KeepOutputInFile(true);
@@ -295,9 +295,9 @@ void MainWindow::SaveLog() {
     // The ANSI code page when it can hold every character; otherwise UTF-8
     // with a byte-order mark, so that nothing turns into question marks.
     bool lossy = false;
-    std::string bytes = tk::FromWide(text, CP_ACP, &lossy);
-    if (lossy) bytes = "\xEF\xBB\xBF" + tk::FromWide(text, CP_UTF8);
-    tk::WriteFileBytes(saveLogDialog.FileName, bytes);
+    std::string bytes = base::FromWide(text, CP_ACP, &lossy);
+    if (lossy) bytes = "\xEF\xBB\xBF" + base::FromWide(text, CP_UTF8);
+    base::WriteFileBytes(saveLogDialog.FileName, bytes);
     ShowStatus(L"输出信息已保存到：" + saveLogDialog.FileName);
 }
 
@@ -336,7 +336,7 @@ void MainWindow::CheckSources() {
     if (!EnsureSuiteFolderValid()) return;
     events_.SetControlsIdle(false);
     // An error on the way still gives the window back to the user.
-    tk::ScopeExit enableAgain([this] { events_.SetControlsIdle(true); });
+    base::ScopeExit enableAgain([this] { events_.SetControlsIdle(true); });
     CheckSourceTree(suite_, [this](const std::wstring& line) { log.Add(line); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace tk {
+namespace base {
 
 // An error that reaches the application's standard error box: its message
 // is shown as it stands.
@@ -16,6 +16,6 @@ private:
 };
 
 // The silent abort: ends the handler in progress; nobody shows a message.
-class EAbort {};
+class SilentAbort {};
 
-}  // namespace tk
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include "base/Exceptions.h"
 
-namespace tk::sys {
+namespace base::sys {
 
 // Only from the system folder: a DLL of that name beside the program or in
 // the current folder is never taken.
@@ -65,4 +65,4 @@ void CoTaskMemFree(LPVOID p) {
     f(p);
 }
 
-}  // namespace tk::sys
+}  // namespace base::sys

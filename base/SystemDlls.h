@@ -7,7 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-namespace tk::sys {
+namespace base::sys {
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi);
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path);
@@ -18,4 +18,4 @@ HRESULT OleInitialize();
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* made);
 void CoTaskMemFree(LPVOID p);
 
-}  // namespace tk::sys
+}  // namespace base::sys

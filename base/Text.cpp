@@ -3,7 +3,7 @@
 #include "base/Exceptions.h"
 #include "base/UniqueHandle.h"
 
-namespace tk {
+namespace base {
 
 std::wstring ToWide(std::string_view bytes, UINT cp) {
     if (bytes.empty()) return {};
@@ -87,12 +87,12 @@ static size_t LastDelimiter(std::wstring_view path) {
     return path.find_last_of(L"\\:");
 }
 
-std::wstring ExtractFileName(std::wstring_view path) {
+std::wstring FileNameOf(std::wstring_view path) {
     size_t p = LastDelimiter(path);
     return std::wstring(p == std::wstring_view::npos ? path : path.substr(p + 1));
 }
 
-std::wstring ExtractFilePath(std::wstring_view path) {
+std::wstring FolderOf(std::wstring_view path) {
     size_t p = LastDelimiter(path);
     return p == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, p + 1));
 }
@@ -163,4 +163,4 @@ std::wstring SystemErrorText(DWORD code) {
     return s;
 }
 
-}  // namespace tk
+}  // namespace base

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tk {
+namespace base {
 
 // Bytes in code page `cp` to UTF-16.
 std::wstring ToWide(std::string_view bytes, UINT cp = CP_ACP);
@@ -28,9 +28,9 @@ std::wstring Joined(std::initializer_list<std::wstring_view> parts);
 // Replaces every occurrence, case-sensitively, in one left-to-right pass.
 std::wstring ReplaceAll(std::wstring_view s, std::wstring_view from, std::wstring_view to);
 // The text after the last "\" or ":" (the whole text when there is none).
-std::wstring ExtractFileName(std::wstring_view path);
+std::wstring FileNameOf(std::wstring_view path);
 // The text up to and including the last "\" or ":" (empty when there is none).
-std::wstring ExtractFilePath(std::wstring_view path);
+std::wstring FolderOf(std::wstring_view path);
 // Splits at CR LF, lone CR or lone LF; a final line end gives no empty line.
 std::vector<std::wstring> SplitLines(std::wstring_view text);
 
@@ -39,10 +39,10 @@ bool DirectoryExists(const std::wstring& path);  // a folder
 
 // Whole-file access, in bytes.
 bool ReadFileBytes(const std::wstring& path, std::string& out);
-// Throws tk::Exception with the system's reason when the file cannot be written.
+// Throws base::Exception with the system's reason when the file cannot be written.
 void WriteFileBytes(const std::wstring& path, std::string_view bytes);
 
 // The system's message for an error code, without the trailing line end.
 std::wstring SystemErrorText(DWORD code);
 
-}  // namespace tk
+}  // namespace base

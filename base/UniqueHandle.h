@@ -4,7 +4,7 @@
 #include <commctrl.h>
 #include <utility>
 
-namespace tk {
+namespace base {
 
 template <typename T, auto Close, auto Invalid = T{}>
 class UniqueAny {
@@ -66,4 +66,4 @@ private:
     bool active_ = true;
 };
 
-}  // namespace tk
+}  // namespace base

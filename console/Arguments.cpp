@@ -51,17 +51,17 @@ const OptionRow kOptions[] = {
 };
 
 bool IsHelp(const std::wstring& arg) {
-    std::wstring a = tk::LowerAscii(arg);
+    std::wstring a = base::LowerAscii(arg);
     return a == L"--help" || a == L"-h" || a == L"/?" || a == L"-?" || a == L"/h" || a == L"/help";
 }
 
 bool IsVersion(const std::wstring& arg) {
-    std::wstring a = tk::LowerAscii(arg);
+    std::wstring a = base::LowerAscii(arg);
     return a == L"--version" || a == L"/version";
 }
 
 Verb VerbNamed(const std::wstring& text) {
-    const std::wstring lower = tk::LowerAscii(text);
+    const std::wstring lower = base::LowerAscii(text);
     for (const auto& row : kVerbs)
         if (lower == row.name) return row.verb;
     return Verb::None;
@@ -107,7 +107,7 @@ OptionToken SplitOption(const std::wstring& arg) {
     OptionToken t;
     size_t start = arg.rfind(L"--", 0) == 0 ? 2 : 1;
     size_t sep = arg.find_first_of(arg[0] == L'/' ? L":=" : L"=", start);
-    t.name = tk::LowerAscii(arg.substr(start, sep == std::wstring::npos ? std::wstring::npos : sep - start));
+    t.name = base::LowerAscii(arg.substr(start, sep == std::wstring::npos ? std::wstring::npos : sep - start));
     if (sep != std::wstring::npos) {
         t.value = arg.substr(sep + 1);
         t.joined = true;
@@ -130,7 +130,7 @@ bool SetIdes(const std::wstring& value, Arguments& out) {
     size_t pos = 0;
     for (;;) {
         size_t comma = value.find(L',', pos);
-        std::wstring name = tk::LowerAscii(tk::Trim(value.substr(pos, comma == std::wstring::npos ? comma : comma - pos)));
+        std::wstring name = base::LowerAscii(base::Trim(value.substr(pos, comma == std::wstring::npos ? comma : comma - pos)));
         if (name.empty()) return false;
         if (name == L"all")
             out.allIdes = true;
@@ -199,7 +199,7 @@ std::wstring HelpHint(Verb verb) {
 
 ParseResult ParseArguments(const std::vector<std::wstring>& args) {
     // Any help option wins, then --version; "help VERB" is help for the verb.
-    const bool helpVerb = !args.empty() && tk::LowerAscii(args[0]) == L"help";
+    const bool helpVerb = !args.empty() && base::LowerAscii(args[0]) == L"help";
     if (helpVerb || std::any_of(args.begin(), args.end(), IsHelp)) {
         ParseResult r;
         r.ok = true;
@@ -252,7 +252,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
                                 L" needs a value.");
                 t.value = args[++i];
             }
-            if (tk::Trim(t.value).empty())
+            if (base::Trim(t.value).empty())
                 return Fail(L"错误：选项" + Quoted(shown) + L"的值为空。error: option " + English(shown) +
                             L" has an empty value.");
         } else if (t.joined) {
@@ -273,7 +273,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             case Opt::Cpp: out.cppBuilder = true; break;
             case Opt::DebugDcu: out.debugDcu = true; break;
             case Opt::Jobs: {
-                const std::wstring n = tk::Trim(t.value);
+                const std::wstring n = base::Trim(t.value);
                 unsigned value = 0;
                 bool digits = !n.empty() && n.size() <= 3;
                 for (wchar_t c : n) {

@@ -33,7 +33,7 @@ std::wstring CommandLineWording(const std::wstring& text) {
     } kButtons[] = {{L"编译", L"compile"}, {L"安装", L"install"}, {L"卸载", L"uninstall"}};
     std::wstring out = text;
     for (const auto& b : kButtons)
-        out = tk::ReplaceAll(out, L"请点击\"" + std::wstring(b.button) + L"\"按钮",
+        out = base::ReplaceAll(out, L"请点击\"" + std::wstring(b.button) + L"\"按钮",
                              L"请运行\u201cKestrune " + std::wstring(b.command) + L"\u201d");
     return out;
 }
@@ -109,7 +109,7 @@ void ConsoleEvents::StepsProgressed(const StepProgress& progress) {
 // A message box becomes its lines in the log, the caption before the first.
 void ConsoleEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT) {
     bool first = true;
-    const std::vector<std::wstring> lines = tk::SplitLines(CommandLineWording(text));
+    const std::vector<std::wstring> lines = base::SplitLines(CommandLineWording(text));
     // A version passed over after a notice or a question: its first line says why.
     if (!lines.empty()) summary_.Logged(lines[0]);
     for (const auto& line : lines) {

@@ -38,8 +38,8 @@ std::wstring Quoted(const std::wstring& s) { return L"\u201c" + s + L"\u201d"; }
 bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, const wchar_t* whatEnglish, Verb verb,
                       ConsoleOutput& output) {
     const std::wstring full = FullPath(path);
-    if (folder ? !tk::DirectoryExists(full) : !tk::FileExists(full)) {
-        const bool other = folder ? tk::FileExists(full) : tk::DirectoryExists(full);
+    if (folder ? !base::DirectoryExists(full) : !base::FileExists(full)) {
+        const bool other = folder ? base::FileExists(full) : base::DirectoryExists(full);
         output.Refuse(folder ? kRefusedSuiteFolder : kRefusedBackupFile, std::wstring(what) + Quoted(full) +
                      (other ? (folder ? L"是一个文件，不是文件夹。" : L"是一个文件夹，不是文件。") : L"不存在。") +
                      L"error: the " + whatEnglish + L" \"" + full + L"\" " +
@@ -58,7 +58,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 
 // The long form of a path whose file may not exist yet: its folder's.
 std::wstring LongPath(const std::wstring& full) {
-    for (const std::wstring& path : {full, tk::ExtractFilePath(full)}) {
+    for (const std::wstring& path : {full, base::FolderOf(full)}) {
         DWORD n = ::GetLongPathNameW(path.c_str(), nullptr, 0);
         if (!n) continue;
         std::wstring out(n, L'\0');
@@ -83,7 +83,7 @@ std::wstring LogRefusal(const std::wstring& log, const Arguments& a) {
     const std::wstring root = LongPath(suite.WithoutBackSlash()) + L"\\";
     if (file.size() <= root.size() || !SamePath(file.substr(0, root.size()), root)) return {};
     const std::wstring rest = file.substr(root.size());
-    const std::wstring ext = tk::LowerAscii(rest.substr(std::min(rest.size(), rest.rfind(L'.'))));
+    const std::wstring ext = base::LowerAscii(rest.substr(std::min(rest.size(), rest.rfind(L'.'))));
     if (rest.find(L'\\') == std::wstring::npos && (ext == L".log" || ext == L".txt")) return {};
     return L"错误：日志文件" + Quoted(log) + L"在Dev源代码目录" + Quoted(suite.WithoutBackSlash()) +
            L"之中，会覆盖源代码；请放到别处，或用该目录下的 .log 或 .txt 文件。error: the log file \"" + log +
@@ -100,7 +100,7 @@ bool UsesSuite(Verb verb) {
 std::wstring ModuleFolder() {
     wchar_t buf[MAX_PATH * 2];
     DWORD n = ::GetModuleFileNameW(nullptr, buf, (DWORD)std::size(buf));
-    return tk::ExtractFilePath(std::wstring(buf, n));
+    return base::FolderOf(std::wstring(buf, n));
 }
 
 std::vector<std::wstring> Args(int argc, wchar_t** argv) {
@@ -114,12 +114,12 @@ std::vector<std::wstring> Args(int argc, wchar_t** argv) {
 int Guarded(const std::vector<std::wstring>& args, ConsoleOutput& output) {
     try {
         return RunCommandLine(args, output);
-    } catch (const tk::EAbort&) {
+    } catch (const base::SilentAbort&) {
         return kExitFailed;
-    } catch (const tk::Exception& e) {
+    } catch (const base::Exception& e) {
         output.Error(L"Kestrune: error K300: " + e.Message());
     } catch (const std::exception& e) {
-        output.Error(L"Kestrune: error K300: " + tk::ToWide(e.what(), CP_ACP));
+        output.Error(L"Kestrune: error K300: " + base::ToWide(e.what(), CP_ACP));
     }
     return kExitFailed;
 }
@@ -214,9 +214,9 @@ int ConsoleProgramMain(int argc, wchar_t** argv) {
         STARTUPINFOW si{sizeof si};
         PROCESS_INFORMATION pi{};
         std::wstring cmd = L"\"" + exe + L"\"";
-        if (tk::FileExists(exe) &&
+        if (base::FileExists(exe) &&
             ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+            base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
             return kExitDone;
         }
     }
@@ -229,7 +229,7 @@ int WindowProgramMain() {
 
     auto valid = [](HANDLE h) { return h && h != INVALID_HANDLE_VALUE && ::GetFileType(h) != FILE_TYPE_UNKNOWN; };
     HANDLE outHandle = ::GetStdHandle(STD_OUTPUT_HANDLE), errHandle = ::GetStdHandle(STD_ERROR_HANDLE);
-    tk::UniqueFile consoleOut;
+    base::UniqueFile consoleOut;
     bool ownConsole = false;
     if (!valid(outHandle) && !valid(errHandle)) {
         if (!::AttachConsole(ATTACH_PARENT_PROCESS)) ownConsole = ::AllocConsole();
@@ -245,7 +245,7 @@ int WindowProgramMain() {
         // A console made for this run closes with the process: keep it
         // until it has been read.
         output.Text(L"按任意键关闭。Press any key to close.");
-        tk::UniqueFile in(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        base::UniqueFile in(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
         INPUT_RECORD rec;
         DWORD n = 0;

@@ -19,7 +19,7 @@ public:
         DWORD n = 0;
         ::WriteConsoleW(h_, text.data(), (DWORD)text.size(), &n, nullptr);
     }
-    void WriteBytes(std::string_view bytes) override { WriteText(tk::ToWide(bytes, CP_UTF8)); }
+    void WriteBytes(std::string_view bytes) override { WriteText(base::ToWide(bytes, CP_UTF8)); }
     void ClearLine() override {
         CONSOLE_SCREEN_BUFFER_INFO info;
         if (!::GetConsoleScreenBufferInfo(h_, &info)) {
@@ -44,7 +44,7 @@ class ByteStream : public Stream {
 public:
     explicit ByteStream(HANDLE h) : h_(h) {}
     bool IsConsole() const override { return false; }
-    void WriteText(std::wstring_view text) override { WriteBytes(tk::FromWide(text, CP_UTF8)); }
+    void WriteText(std::wstring_view text) override { WriteBytes(base::FromWide(text, CP_UTF8)); }
     void WriteBytes(std::string_view bytes) override {
         if (!h_) return;
         // A pipe may take a write in parts.
@@ -80,9 +80,9 @@ UINT RedirectedCodePage() {
 }
 
 std::string EncodeLine(std::wstring_view line, UINT codePage) {
-    if (codePage == CP_UTF8) return tk::FromWide(line, CP_UTF8);
+    if (codePage == CP_UTF8) return base::FromWide(line, CP_UTF8);
     bool lossy = false;
-    std::string bytes = tk::FromWide(line, codePage, &lossy);
+    std::string bytes = base::FromWide(line, codePage, &lossy);
     if (!lossy) return bytes;
     // Character by character (a surrogate pair is one), each that does not
     // fit named by its code point.
@@ -90,7 +90,7 @@ std::string EncodeLine(std::wstring_view line, UINT codePage) {
     for (size_t i = 0; i < line.size();) {
         size_t n = IS_HIGH_SURROGATE(line[i]) && i + 1 < line.size() && IS_LOW_SURROGATE(line[i + 1]) ? 2 : 1;
         std::wstring_view c = line.substr(i, n);
-        std::string one = tk::FromWide(c, codePage, &lossy);
+        std::string one = base::FromWide(c, codePage, &lossy);
         if (lossy) {
             unsigned point = n == 2 ? 0x10000u + ((c[0] - 0xD800u) << 10) + (c[1] - 0xDC00u) : (unsigned)c[0];
             char name[16];
@@ -125,10 +125,10 @@ ConsoleOutput::~ConsoleOutput() {
 bool ConsoleOutput::OpenLog(const std::wstring& path, std::wstring& reason) {
     EndLog(false);
     // Opened, not emptied: a refused run leaves what the file held.
-    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    base::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) {
-        reason = tk::SystemErrorText(::GetLastError());
+        reason = base::SystemErrorText(::GetLastError());
         return false;
     }
     log_ = std::move(f);
@@ -177,7 +177,7 @@ void ConsoleOutput::WriteLogBytes(const std::string& bytes) {
     // A write cut short is a full disk; a failed one says why itself.
     const DWORD code = ok ? (DWORD)ERROR_DISK_FULL : ::GetLastError();
     logFailed_ = true;
-    const std::wstring line = L"错误：无法写入日志文件\u201c" + logPath_ + L"\u201d：" + tk::SystemErrorText(code) +
+    const std::wstring line = L"错误：无法写入日志文件\u201c" + logPath_ + L"\u201d：" + base::SystemErrorText(code) +
                               L" error: cannot write the log file \"" + logPath_ + L"\".";
     HideProgress();
     Write(err_, line);
@@ -196,14 +196,14 @@ void ConsoleOutput::Write(Stream& s, std::wstring_view line) {
 void ConsoleOutput::Json(std::wstring_view document) {
     jsonWritten_ = true;
     HideProgress();
-    for (const auto& line : tk::SplitLines(document)) Write(out_, line);
+    for (const auto& line : base::SplitLines(document)) Write(out_, line);
     ShowProgress();
 }
 
 void ConsoleOutput::WriteLog(std::wstring_view line) {
     if (kept_) kept_->Add(std::wstring(line));
     if (!log_) return;
-    std::string bytes = tk::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
+    std::string bytes = base::FromWide(std::wstring(line) + L"\r\n", CP_UTF8);
     if (logCommitted_)
         WriteLogBytes(bytes);
     else
@@ -236,7 +236,7 @@ void ConsoleOutput::Error(std::wstring_view line) {
 
 void ConsoleOutput::Text(std::wstring_view text) {
     HideProgress();
-    for (const auto& line : tk::SplitLines(text)) Write(out_, line);
+    for (const auto& line : base::SplitLines(text)) Write(out_, line);
     ShowProgress();
 }
 

@@ -141,7 +141,7 @@ private:
     Stream& out_;
     Stream& err_;
     UINT codePage_;
-    tk::UniqueFile log_;
+    base::UniqueFile log_;
     std::wstring logPath_;
     bool logCommitted_ = false;
     std::string logPending_;  // the lines before CommitLog

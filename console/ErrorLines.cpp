@@ -23,7 +23,7 @@ bool TakeLabel(std::wstring& rest, ErrorRecord& r) {
         std::wstring more = label.substr(first + 1);
         if (more.starts_with(L"Win32") || more.starts_with(L"Win64")) {
             r.platform = more.substr(0, 5);
-            more = tk::Trim(more.substr(5));
+            more = base::Trim(more.substr(5));
         }
         r.package = more;
     }
@@ -157,7 +157,7 @@ ErrorRecord ReadErrorLine(std::wstring_view line, std::wstring_view prefix, cons
     ErrorRecord r;
     std::wstring rest(line.starts_with(prefix) ? line.substr(prefix.size()) : line);
     if (!TakeLabel(rest, r)) r.version = version;
-    rest = tk::Trim(rest);
+    rest = base::Trim(rest);
     if (!FileLineForm(rest, r) && !BracketedForm(rest, r) && !NoFileForm(rest, r)) {
         r.code = kUncodedError;
         r.text = rest;

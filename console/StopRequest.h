@@ -33,7 +33,7 @@ private:
 
     std::function<void()> onStop_;
     HWND window_ = nullptr;
-    tk::UniqueHandle finished_;
+    base::UniqueHandle finished_;
     std::atomic<bool> requested_{false};
 };
 

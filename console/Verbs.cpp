@@ -17,7 +17,7 @@
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
 #include "jobs/LoadCheck.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
 #include "keptstate/SessionLock.h"
@@ -57,7 +57,7 @@ namespace {
 std::vector<InstalledIde> InstalledIdes(ConsoleOutput& output) {
     std::wstring damaged;
     std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
-    for (const auto& line : tk::SplitLines(damaged))
+    for (const auto& line : base::SplitLines(damaged))
         if (!line.empty()) output.Error(L"警告：" + line);
     return ides;
 }
@@ -73,7 +73,7 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
         return false;
     }
     for (const auto& name : a.ides) {
-        bool found = std::any_of(ides.begin(), ides.end(), [&](const InstalledIde& i) { return tk::LowerAscii(i.version) == name; });
+        bool found = std::any_of(ides.begin(), ides.end(), [&](const InstalledIde& i) { return base::LowerAscii(i.version) == name; });
         if (!found) {
             output.Refuse(kRefusedNoIde, L"错误：IDE" + Quoted(name) + L"未安装（已安装：" + installed + L"）。error: IDE \"" + name +
                          L"\" is not installed (installed: " + installed + L").");
@@ -81,7 +81,7 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
         }
     }
     for (size_t i = 0; i < ides.size(); ++i)
-        if (a.allIdes || std::find(a.ides.begin(), a.ides.end(), tk::LowerAscii(ides[i].version)) != a.ides.end())
+        if (a.allIdes || std::find(a.ides.begin(), a.ides.end(), base::LowerAscii(ides[i].version)) != a.ides.end())
             selected.push_back({(int)i, ides[i]});
     return true;
 }
@@ -210,9 +210,9 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
 void TellMissingFiles(const RegistryBackup::Contents& contents, ConsoleOutput& output) {
     for (const RegistryBackup::Entry& e : contents.entries) {
         if (e.kind != RegistryBackup::Entry::Value || e.name.empty()) continue;
-        const std::wstring key = tk::LowerAscii(e.key);
-        if (!key.ends_with(L"\\known packages") && !key.ends_with(L"\\" + tk::LowerAscii(KnownPackages64Key))) continue;
-        if (tk::FileExists(e.name)) continue;
+        const std::wstring key = base::LowerAscii(e.key);
+        if (!key.ends_with(L"\\known packages") && !key.ends_with(L"\\" + base::LowerAscii(KnownPackages64Key))) continue;
+        if (base::FileExists(e.name)) continue;
         output.Line(L"注意：恢复的值 [HKEY_CURRENT_USER\\" + e.key + L"] " + Quoted(e.name) +
                         L" 指向的文件不存在。note: the restored value names a file that does not exist.",
                     Weight::Key);
@@ -231,7 +231,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
     RegistryBackup::Problem problem;
     if (!RegistryBackup::Read(a.backupFile, contents, problem)) return refuse(problem);
     const std::vector<std::wstring> versions = DelphiVersion::VersionNames();
-    const std::wstring version = tk::LowerAscii(contents.version);
+    const std::wstring version = base::LowerAscii(contents.version);
     if (std::find(versions.begin(), versions.end(), version) == versions.end())
         return refuse({L"版本" + Quoted(contents.version) + L"不是 Kestrune 所知的 Delphi 版本",
                        L"the version \"" + contents.version + L"\" is no Delphi version Kestrune knows"});
@@ -239,7 +239,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
     if (!RegistryBackup::CoversOnly(contents, allowed, problem)) return refuse(problem);
     std::wstring damaged;  // not this run's to say
     std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
-    std::erase_if(ides, [&](const InstalledIde& i) { return tk::LowerAscii(i.version) != version; });
+    std::erase_if(ides, [&](const InstalledIde& i) { return base::LowerAscii(i.version) != version; });
     // A preview writes nothing: no lock, no IDE to end.
     SessionLock session;
     if (!a.dryRun && (!IdeGuardPasses(a, ides, output) || !FirstInSession(session, output))) return kExitRefused;
@@ -252,9 +252,9 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
         for (const auto& key : contents.keys) {
             size_t values = 0;
             bool held = false;
-            const std::wstring lower = tk::LowerAscii(key);
+            const std::wstring lower = base::LowerAscii(key);
             for (const auto& e : contents.entries) {
-                const std::wstring k = tk::LowerAscii(e.key);
+                const std::wstring k = base::LowerAscii(e.key);
                 if (k != lower && !k.starts_with(lower + L"\\")) continue;
                 held = held || e.kind != RegistryBackup::Entry::DeleteKey;
                 if (e.kind == RegistryBackup::Entry::Value) ++values;
@@ -308,7 +308,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
     TellMissingFiles(contents, output);
     const std::wstring note = SuiteRegistration::RecordKey(version);
     if (std::none_of(contents.keys.begin(), contents.keys.end(),
-                     [&](const std::wstring& k) { return tk::LowerAscii(k) == tk::LowerAscii(note); }))
+                     [&](const std::wstring& k) { return base::LowerAscii(k) == base::LowerAscii(note); }))
         output.Line(L"注意：此备份不含安装记录，卸载时无法还原安装前原有的 OrnDEV。"
                     L"note: the backup holds no install note; an uninstall cannot give back the OrnDEV from before "
                     L"the install.",
@@ -334,7 +334,7 @@ void ReportError(const std::wstring& message) noexcept {
 class OperationRuns {
 public:
     OperationRuns(const Arguments& a, ConsoleOutput& output, JsonReport* report)
-        : a_(a), output_(output), report_(report), events_(output, a.yes), engine_(events_, DirectoryEx::TempFolder()) {
+        : a_(a), output_(output), report_(report), events_(output, a.yes), engine_(events_, Folders::TempFolder()) {
         g_reportOutput = &output;
         g_reportEvents = &events_;
         tk::Application::SetErrorReport(ReportError);
@@ -376,7 +376,7 @@ public:
             engine_.StopByUser();
         });
         // A stop before the run begins leaves nothing to stop: nothing runs.
-        tk::Application::ProcessMessages();
+        tk::Application::DeliverPendingMessages();
         events_.SetRequest(request);
         const int started = events_.OperationsStarted();
         if (!stop.Requested()) engine_.Run(OperationFor(kind), request);
@@ -440,10 +440,10 @@ ExitCode RunOperation(const Arguments& a, OperationKind kind, ConsoleOutput& out
 // What of the parts a version is installed with its IDE can no longer
 // build, with the reason; empty when none.
 std::wstring DroppedPart(const InstalledIde& ide, const NotedInstall& note) {
-    std::wstring bin = tk::Trim(ide.folder);
-    DirectoryEx::BackSlash(bin);
+    std::wstring bin = base::Trim(ide.folder);
+    Folders::BackSlash(bin);
     std::vector<std::wstring> parts;
-    if (note.win64 && DelphiVersion::HasWin64(ide.version) && !tk::FileExists(bin + Dcc64ExeName))
+    if (note.win64 && DelphiVersion::HasWin64(ide.version) && !base::FileExists(bin + Dcc64ExeName))
         parts.push_back(L"64位版本（找不到64位编译器" + bin + Dcc64ExeName + L"）");
     if (note.cpp && !ide.hasCppBuilder) parts.push_back(L"C++Builder文件（bin目录中没有C++Builder的编译器）");
     if (!note.known64.empty() && !ide.has64BitIde) parts.push_back(L"64位IDE的包（找不到64位IDE）");
@@ -513,7 +513,7 @@ ErrorRecord FindingError(const std::wstring& version, const std::wstring& mark, 
     e.version = version;
     if (f.kind != load::Kind::Drift) {
         e.platform = f.ide.ends_with(L"64位") ? L"Win64" : L"Win32";
-        std::wstring name = tk::ExtractFileName(f.package);
+        std::wstring name = base::FileNameOf(f.package);
         if (const size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
         e.package = name;
     }

@@ -17,7 +17,7 @@ struct VersionRow {
     const wchar_t* compilerVersion; // "36.0": the compiler defines VER360
 };
 
-// Indexed by Enum_VersionName.
+// Indexed by VersionId.
 // clang-format off
 constexpr VersionRow kVersions[] = {
     {L"", L"0.0", L"0", L"", L"0.0"},
@@ -36,38 +36,38 @@ constexpr int kFirstPlatformLevelNumber = 16;
 
 }  // namespace
 
-std::wstring DelphiVersion::GetVerName(Enum_VersionName VersionEnum) { return kVersions[VersionEnum].name; }
+std::wstring DelphiVersion::GetVerName(VersionId VersionEnum) { return kVersions[VersionEnum].name; }
 
-std::wstring DelphiVersion::GetRADStudioNum(Enum_VersionName VersionEnum) { return kVersions[VersionEnum].radStudio; }
+std::wstring DelphiVersion::RegistryKeyNumber(VersionId VersionEnum) { return kVersions[VersionEnum].radStudio; }
 
-std::wstring DelphiVersion::GetBDSExeNum(Enum_VersionName VersionEnum) { return kVersions[VersionEnum].bdsExe; }
+std::wstring DelphiVersion::PackageSuffixNumber(VersionId VersionEnum) { return kVersions[VersionEnum].bdsExe; }
 
-Enum_VersionName DelphiVersion::GetVersionNameEnum(const std::wstring& VersionName) {
+VersionId DelphiVersion::GetVersionNameEnum(const std::wstring& VersionName) {
     // Only the table side is lowered: a name must come in lower case.
     for (int i = 0; i < kVersionCount; ++i)
-        if (tk::LowerAscii(kVersions[i].name) == VersionName) return static_cast<Enum_VersionName>(i);
-    return null_;
+        if (base::LowerAscii(kVersions[i].name) == VersionName) return static_cast<VersionId>(i);
+    return NoVersion;
 }
 
 void DelphiVersion::RunBds(const std::wstring& FileName) {
-    if (!tk::FileExists(FileName)) return;
+    if (!base::FileExists(FileName)) return;
     try {
-        tk::sys::ShellExecuteW(nullptr, L"open", FileName.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
-    } catch (const tk::Exception&) {
+        base::sys::ShellExecuteW(nullptr, L"open", FileName.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+    } catch (const base::Exception&) {
         // A shell that cannot be loaded starts nothing, as a missing file does.
     }
 }
 
 int DelphiVersion::BdsNumber(const std::wstring& version) {
-    return std::stoi(GetBDSExeNum(GetVersionNameEnum(version)));
+    return std::stoi(PackageSuffixNumber(GetVersionNameEnum(version)));
 }
 
 std::wstring DelphiVersion::PackageSuffix(const std::wstring& version) {
-    return (version == L"d7" ? L"D" : L"RS") + GetBDSExeNum(GetVersionNameEnum(version));
+    return (version == L"d7" ? L"D" : L"RS") + PackageSuffixNumber(GetVersionNameEnum(version));
 }
 
 std::wstring DelphiVersion::RegistryBaseKey(const std::wstring& version) {
-    std::wstring num = GetRADStudioNum(GetVersionNameEnum(version));
+    std::wstring num = RegistryKeyNumber(GetVersionNameEnum(version));
     if (version == L"d7") return L"SOFTWARE\\Borland\\Delphi\\" + num;
     if (version == L"d2007") return L"SOFTWARE\\Borland\\BDS\\" + num;
     if (version == L"d2010") return L"SOFTWARE\\CodeGear\\BDS\\" + num;
@@ -84,7 +84,7 @@ namespace {
 
 // "D7", "DXE", "D10.1": how the texts for users write a version.
 std::wstring ShownName(const std::wstring& version) {
-    const std::wstring shown = tk::UpperAscii(version);
+    const std::wstring shown = base::UpperAscii(version);
     return shown[0] == L'D' ? shown : L"D" + shown;
 }
 
@@ -136,8 +136,8 @@ std::wstring DelphiVersion::ScriptRegistryRoot(const std::wstring& version) {
 
 std::wstring DelphiVersion::ApplyVersionRewrites(const std::wstring& version, const std::wstring& script) {
     std::wstring s = script;
-    if (version == L"d7") s = tk::ReplaceAll(s, L"\\DCU", L"\\DCP");
-    if (!HasPlatformLevel(version)) s = tk::ReplaceAll(s, L"\\" + PlatformName, L"");
+    if (version == L"d7") s = base::ReplaceAll(s, L"\\DCU", L"\\DCP");
+    if (!HasPlatformLevel(version)) s = base::ReplaceAll(s, L"\\" + PlatformName, L"");
     return s;
 }
 

@@ -41,25 +41,25 @@ inline const std::wstring LibraryDirName = L"Library";
     ROW(Ver_D12, L"d12", L"23.0", L"29", L"290", L"36.0")     \
     ROW(Ver_D13, L"d13", L"37.0", L"37", L"370", L"37.0")
 
-// null_: no version (the table's nameless first entry), then one per row.
+// NoVersion: no version (the table's nameless first entry), then one per row.
 // clang-format off
-enum Enum_VersionName {
-    null_,
+enum VersionId {
+    NoVersion,
 #define KESTRUNE_VERSION_ENUMERATOR(id, ...) id,
     KESTRUNE_DELPHI_VERSIONS(KESTRUNE_VERSION_ENUMERATOR)
 #undef KESTRUNE_VERSION_ENUMERATOR
-    VersionTableSize  // the entries of the table, null_ included
+    VersionTableSize  // the entries of the table, NoVersion included
 };
 // clang-format on
 
 class DelphiVersion {
 public:
     DelphiVersion() = delete;
-    static std::wstring GetVerName(Enum_VersionName VersionEnum);
-    static std::wstring GetRADStudioNum(Enum_VersionName VersionEnum);
-    static std::wstring GetBDSExeNum(Enum_VersionName VersionEnum);
-    // Exact comparison with the (lower-case) table names; null_ when none.
-    static Enum_VersionName GetVersionNameEnum(const std::wstring& VersionName);
+    static std::wstring GetVerName(VersionId VersionEnum);
+    static std::wstring RegistryKeyNumber(VersionId VersionEnum);
+    static std::wstring PackageSuffixNumber(VersionId VersionEnum);
+    // Exact comparison with the (lower-case) table names; NoVersion when none.
+    static VersionId GetVersionNameEnum(const std::wstring& VersionName);
     // Opens the executable maximised through the shell, when it exists.
     static void RunBds(const std::wstring& FileName);
 

@@ -8,8 +8,8 @@
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "platform/DirectoryEx.h"
-#include "platform/Processes.h"
+#include "files/Folders.h"
+#include "processes/Processes.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -47,14 +47,14 @@ bool IsDelphiRunning() {
 std::vector<std::wstring> IdeExecutables(const InstalledIde& ide) {
     std::vector<std::wstring> paths;
     auto add = [&](const std::wstring& path) {
-        if (std::none_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return tk::LowerAscii(p) == tk::LowerAscii(path); }))
+        if (std::none_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return base::LowerAscii(p) == base::LowerAscii(path); }))
             paths.push_back(path);
     };
     if (!ide.app.empty()) add(ide.app);
     add(IdeExecutable(ide));
-    std::wstring bin = tk::Trim(ide.folder);
+    std::wstring bin = base::Trim(ide.folder);
     while (!bin.empty() && bin.back() == L'\\') bin.pop_back();
-    if (IdePlatforms::CanHaveIde64(ide.version)) add(tk::ExtractFilePath(bin) + Ide64ExeRelative);
+    if (IdePlatforms::CanHaveIde64(ide.version)) add(base::FolderOf(bin) + Ide64ExeRelative);
     return paths;
 }
 
@@ -91,12 +91,12 @@ std::vector<EndedIde> EndRunningIdes(const std::vector<RunningIde>& running) {
 }
 
 bool IsSuiteInstalled(const std::wstring& version) {
-    const std::wstring name = tk::LowerAscii(version);
+    const std::wstring name = base::LowerAscii(version);
     reg::KeyContents packages;
     reg::ReadKey(HKEY_CURRENT_USER, DelphiVersion::RegistryBaseKey(name) + L"\\Known Packages", packages,
                  KEY_ALL_ACCESS);
     for (const auto& [package, description] : packages.values) {
-        std::wstring file = tk::LowerAscii(tk::ExtractFileName(package));
+        std::wstring file = base::LowerAscii(base::FileNameOf(package));
         if (file.find(L"dclcx") != std::wstring::npos || file.find(L"dcldx") != std::wstring::npos) return true;
     }
     return false;
@@ -105,11 +105,11 @@ bool IsSuiteInstalled(const std::wstring& version) {
 std::vector<InstalledIde> FindInstalledIdes(std::wstring& damaged) {
     std::vector<InstalledIde> found;
     // From the table's nameless first entry on, as the first version looked.
-    for (int i = null_; i < VersionTableSize; ++i) {
-        const std::wstring name = DelphiVersion::GetVerName(static_cast<Enum_VersionName>(i));
+    for (int i = NoVersion; i < VersionTableSize; ++i) {
+        const std::wstring name = DelphiVersion::GetVerName(static_cast<VersionId>(i));
         const std::wstring path = ReadIdePath(DelphiVersion::RegistryBaseKey(name), damaged);
-        if (path.empty() || !tk::FileExists(path)) continue;
-        InstalledIde ide{name, tk::ExtractFilePath(path)};
+        if (path.empty() || !base::FileExists(path)) continue;
+        InstalledIde ide{name, base::FolderOf(path)};
         ide.app = path;
         ide.has64BitIde = IdePlatforms::HasIde64(name, ide.folder);
         ide.hasCppBuilder = IdePlatforms::HasCppBuilder(ide.folder);
@@ -123,8 +123,8 @@ std::wstring IdeListText(const InstalledIde& ide) {
 }
 
 std::wstring IdeExecutable(const InstalledIde& ide) {
-    std::wstring path = tk::Trim(ide.folder);
-    DirectoryEx::BackSlash(path);
+    std::wstring path = base::Trim(ide.folder);
+    Folders::BackSlash(path);
     if (ide.version == L"d7" || ide.version == L"d2007" || ide.version == L"d2010") return path + L"delphi32.exe";
     return path + L"BDS.exe";
 }

@@ -8,7 +8,7 @@
 #include "environment/DelphiVersion.h"
 
 bool IdePlatforms::CanHaveIde64(const std::wstring& version) {
-    return DelphiVersion::GetVersionNameEnum(version) != null_ &&
+    return DelphiVersion::GetVersionNameEnum(version) != NoVersion &&
            DelphiVersion::BdsNumber(version) >= kFirstIde64SuffixNumber;
 }
 
@@ -17,14 +17,14 @@ bool IdePlatforms::HasIde64(const std::wstring& version, const std::wstring& bin
     std::wstring bin = binFolder;
     while (!bin.empty() && bin.back() == L'\\') bin.pop_back();
     // bin64 lies beside bin, in the install folder.
-    return tk::FileExists(tk::ExtractFilePath(bin) + Ide64ExeRelative);
+    return base::FileExists(base::FolderOf(bin) + Ide64ExeRelative);
 }
 
 bool IdePlatforms::HasCppBuilder(const std::wstring& binFolder) {
     std::wstring bin = binFolder;
     if (!bin.empty() && bin.back() != L'\\') bin += L'\\';
     for (const auto& name : CppCompilerNames)
-        if (tk::FileExists(bin + name)) return true;
+        if (base::FileExists(bin + name)) return true;
     return false;
 }
 
@@ -32,15 +32,15 @@ std::wstring IdePlatforms::StudioFolder(const std::wstring& publicDocuments, con
     std::wstring folder = publicDocuments;
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     return folder + L"\\" + StudioPublicFolder + L"\\" +
-           DelphiVersion::GetRADStudioNum(DelphiVersion::GetVersionNameEnum(version));
+           DelphiVersion::RegistryKeyNumber(DelphiVersion::GetVersionNameEnum(version));
 }
 
 std::wstring IdePlatforms::PublicDocumentsFolder() {
     wchar_t path[MAX_PATH] = {};
     try {
-        if (tk::sys::SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        if (base::sys::SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
             return {};
-    } catch (const tk::Exception&) {
+    } catch (const base::Exception&) {
         return {};  // a shell that cannot be loaded names no folder
     }
     return path;

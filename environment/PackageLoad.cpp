@@ -11,13 +11,13 @@
 #include "base/UniqueHandle.h"
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
-#include "platform/PeImage.h"
+#include "files/PeImage.h"
 
 namespace load {
 
 namespace {
 
-std::wstring Key(const std::wstring& s) { return tk::LowerAscii(s); }
+std::wstring Key(const std::wstring& s) { return base::LowerAscii(s); }
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
@@ -29,7 +29,7 @@ std::wstring WithSlash(std::wstring p) {
 std::wstring Wide(const std::string& s) {
     // Names: UTF-8, else the ANSI code page.
     const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), (int)s.size(), nullptr, 0);
-    return tk::ToWide(s, n > 0 || s.empty() ? CP_UTF8 : CP_ACP);
+    return base::ToWide(s, n > 0 || s.empty() ? CP_UTF8 : CP_ACP);
 }
 
 bool IsFile(const std::wstring& path) {
@@ -42,7 +42,7 @@ bool IsFile(const std::wstring& path) {
 using Values = std::vector<std::pair<std::wstring, std::wstring>>;  // name, text (in the key's order)
 
 std::optional<Values> ReadKey(HKEY root, const std::wstring& path) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
         return std::nullopt;
     Values values;
@@ -112,7 +112,7 @@ std::vector<std::wstring> SplitPath(const std::wstring& list) {
     size_t start = 0;
     while (start <= list.size()) {
         const size_t semi = list.find(L';', start);
-        std::wstring item = tk::Trim(list.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start));
+        std::wstring item = base::Trim(list.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start));
         if (item.size() > 1 && item.front() == L'"' && item.back() == L'"') item = item.substr(1, item.size() - 2);
         if (!item.empty() && item.find(L"$(") == std::wstring::npos) items.push_back(WithSlash(item));
         if (semi == std::wstring::npos) break;

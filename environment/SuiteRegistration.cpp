@@ -125,7 +125,7 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
 
 bool Failed(LONG rc, const std::wstring& what, std::wstring& error) {
     if (rc == ERROR_SUCCESS) return false;
-    error = what + L"：" + tk::SystemErrorText((DWORD)rc);
+    error = what + L"：" + base::SystemErrorText((DWORD)rc);
     return true;
 }
 
@@ -355,7 +355,7 @@ std::optional<NotedInstall> SuiteRegistration::ReadNote(const std::wstring& vers
 
 std::wstring SuiteRegistration::FileDigest(const std::wstring& path) {
     std::string bytes;
-    if (!tk::ReadFileBytes(path, bytes)) return {};
+    if (!base::ReadFileBytes(path, bytes)) return {};
     // FNV-1a: a copy replaced with other bytes is told from ours.
     unsigned long long h = 14695981039346656037ull;
     for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;

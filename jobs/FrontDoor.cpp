@@ -11,7 +11,7 @@ namespace frontdoor {
 std::vector<std::wstring> TakeCutShortNote() {
     const RunningNote cutShort = RunningNote::Take();
     if (cutShort.operation.empty()) return {};
-    return tk::SplitLines(cutShort.Message());
+    return base::SplitLines(cutShort.Message());
 }
 
 std::wstring RunEndLine(const SYSTEMTIME& t, ULONGLONG milliseconds) {

@@ -280,7 +280,7 @@ void JobEngine::StartStep(size_t index) {
     if (!resolved.script.empty()) {
         step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
         NoteJobFile(step.scriptFile);
-        tk::WriteFileBytes(step.scriptFile, tk::FromWide(resolved.script, CP_ACP));
+        base::WriteFileBytes(step.scriptFile, base::FromWide(resolved.script, CP_ACP));
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }

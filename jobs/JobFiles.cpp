@@ -15,7 +15,7 @@ bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_
 // True when the file is gone (or was never there).
 bool TryDelete(const std::wstring& file) {
     if (::DeleteFileW(file.c_str())) return true;
-    return !InUse(::GetLastError()) && !tk::FileExists(file);
+    return !InUse(::GetLastError()) && !base::FileExists(file);
 }
 
 // A job file still in use is tried again this often, this many times: the
@@ -71,7 +71,7 @@ void JobEngine::ClearJobFiles() {
         for (const std::wstring& file : files) busy = !DeleteJobFile(file) || busy;
         if (busy) {
             for (const std::wstring& file : files)
-                if (tk::FileExists(file) && std::find(jobFiles_.begin(), jobFiles_.end(), file) == jobFiles_.end())
+                if (base::FileExists(file) && std::find(jobFiles_.begin(), jobFiles_.end(), file) == jobFiles_.end())
                     jobFiles_.push_back(file);
             RetryBusyJobFiles(kInUseRetries);
         }
@@ -87,12 +87,12 @@ bool JobEngine::WriteRegistryTool() {
     JobFileLedger::Add(file);
     registryTool_ = file;
     try {
-        tk::WriteFileBytes(file, LoadResourceBytes(L"rc_RegeditEx"));
-    } catch (const tk::Exception&) {
+        base::WriteFileBytes(file, LoadResourceBytes(L"rc_RegeditEx"));
+    } catch (const base::Exception&) {
         events_.Tell(L"释放RegeditEx.exe文件意外错误！！", L"信息", MB_ICONINFORMATION);
         return false;
     }
-    if (!tk::FileExists(file)) {
+    if (!base::FileExists(file)) {
         events_.Tell(L"安装必须的RegeditEx.exe文件未找到错误！！", L"信息", MB_ICONINFORMATION);
         return false;
     }

@@ -8,7 +8,7 @@
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
 #include "jobs/Operations.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "registry/ChangeList.h"
 #include "scripts/ScriptGenerator.h"
 
@@ -106,9 +106,9 @@ public:
 // The C++ paths and the debug units' path an install puts back only when
 // asked: what it would change there is no drift.
 bool AskedOnly(const std::wstring& value) {
-    if (tk::LowerAscii(value) == tk::LowerAscii(DebugDcuPathValue)) return true;
+    if (base::LowerAscii(value) == base::LowerAscii(DebugDcuPathValue)) return true;
     for (const CppPathValues& v : CppPathValueRows)
-        if (tk::LowerAscii(value) == tk::LowerAscii(v.includePath) || tk::LowerAscii(value) == tk::LowerAscii(v.libraryPath))
+        if (base::LowerAscii(value) == base::LowerAscii(v.includePath) || base::LowerAscii(value) == base::LowerAscii(v.libraryPath))
             return true;
     return false;
 }
@@ -123,7 +123,7 @@ std::vector<load::Finding> RegistryDrift(const InstalledIde& ide) {
     options.win64 = SuiteRegistration::NotedWin64(ide.version).value_or(false);
     options.dryRun = true;
     Silent silent;
-    JobEngine engine(silent, DirectoryEx::TempFolder());
+    JobEngine engine(silent, Folders::TempFolder());
     const JobRequest request{SuiteFolder(*suite), {{0, ide}}, options};
     for (const VersionChanges& v : engine.PreviewChanges(OperationFor(OperationKind::Install), request))
         for (const reg::KeyChanges& key : v.changes.keys)

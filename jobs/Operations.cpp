@@ -8,7 +8,7 @@
 #include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
 #include "jobs/ScriptJob.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "keptstate/BackupFolder.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -34,7 +34,7 @@ std::wstring OutputRoot(const SuiteFolder& suite, const std::wstring& version) {
 }
 
 std::wstring RadStudioNum(const std::wstring& version) {
-    return DelphiVersion::GetRADStudioNum(DelphiVersion::GetVersionNameEnum(version));
+    return DelphiVersion::RegistryKeyNumber(DelphiVersion::GetVersionNameEnum(version));
 }
 
 // "9.0" to "9", read with a decimal point whatever the user's number format.
@@ -61,10 +61,10 @@ bool CompileWin64(VersionJob& job) {
         NoteVersion(job, L"Delphi " + v + L"没有64位编译器，只编译32位版本。");
         return false;
     }
-    std::wstring compiler = tk::Trim(job.ide.folder);
-    DirectoryEx::BackSlash(compiler);
+    std::wstring compiler = base::Trim(job.ide.folder);
+    Folders::BackSlash(compiler);
     compiler += Dcc64ExeName;
-    if (!tk::FileExists(compiler)) {
+    if (!base::FileExists(compiler)) {
         NoteVersion(job, L"未找到64位编译器" + compiler + L"，Delphi " + v + L"只编译32位版本。");
         return false;
     }
@@ -75,13 +75,13 @@ bool CompileWin64(VersionJob& job) {
 // is only renamed, at once, and deleted beside the build; in place when it
 // cannot be renamed (a file in it is in use).
 bool DeleteOutput(VersionJob& job, const std::wstring& output, std::vector<std::wstring>& setAside) {
-    if (!tk::DirectoryExists(output)) return true;
+    if (!base::DirectoryExists(output)) return true;
     for (const auto& [folder, aside] : job.setAside)
         if (folder == output && ::MoveFileExW(folder.c_str(), aside.c_str(), 0)) {
             setAside.push_back(aside);
             return true;
         }
-    if (DirectoryEx::DeletePath(output)) return true;
+    if (Folders::DeletePath(output)) return true;
     job.events.Tell(L"删除目录" + output + L"失败!！", L"信息", MB_ICONINFORMATION);
     return false;
 }
@@ -118,24 +118,24 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
 // not get to delete (the program ended first) goes with it.
 void PlanSetAside(VersionJob& job) {
     std::vector<std::wstring> roots = {OutputRoot(job.suite, job.ide.version)};
-    if (job.win64) roots.push_back(tk::ExtractFilePath(roots[0]) + Win64PlatformName);
+    if (job.win64) roots.push_back(base::FolderOf(roots[0]) + Win64PlatformName);
     for (const std::wstring& root : roots) {
         if (job.options.deleteBeforeCompile)
             job.setAside.push_back({root, root + kSetAsideMark + RandomScriptName(ScriptNameRandom())});
         WIN32_FIND_DATAW found;
-        tk::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &found));
+        base::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &found));
         if (find)
             do {
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    job.leftAside.push_back(tk::ExtractFilePath(root) + found.cFileName);
+                    job.leftAside.push_back(base::FolderOf(root) + found.cFileName);
             } while (::FindNextFileW(find.get(), &found));
     }
 }
 
 PreCheck PrepareCompile(VersionJob& job) {
     const std::wstring& v = job.ide.version;
-    std::wstring ideFolder = tk::Trim(job.ide.folder);
-    DirectoryEx::BackSlash(ideFolder);
+    std::wstring ideFolder = base::Trim(job.ide.folder);
+    Folders::BackSlash(ideFolder);
 
     if (!HasCompiler(job)) return PreCheck::Skip;
     // An update's preview: its uninstall comes first, and nothing of it ran.
@@ -179,17 +179,17 @@ PreCheck PrepareCompile(VersionJob& job) {
 PreCheck BeforeCompile(VersionJob& job) {
     std::vector<std::wstring> toDelete = job.leftAside;
     // Whatever was set aside goes, however this ends.
-    tk::ScopeExit deleteAside([&] {
-        if (!toDelete.empty()) job.asideDeleted = DirectoryEx::DeleteInBackground(toDelete);
+    base::ScopeExit deleteAside([&] {
+        if (!toDelete.empty()) job.asideDeleted = Folders::DeleteInBackground(toDelete);
     });
     if (job.options.deleteBeforeCompile) {
         const std::wstring output = OutputRoot(job.suite, job.ide.version);
         if (!DeleteOutput(job, output, toDelete)) return PreCheck::Refuse;
-        if (job.win64 && !DeleteOutput(job, tk::ExtractFilePath(output) + Win64PlatformName, toDelete))
+        if (job.win64 && !DeleteOutput(job, base::FolderOf(output) + Win64PlatformName, toDelete))
             return PreCheck::Refuse;
     }
     for (const std::wstring& folder : job.outputFolders)
-        if (!DirectoryEx::MakeFolders(folder)) {
+        if (!Folders::MakeFolders(folder)) {
             job.events.Tell(L"创建目录" + folder + L"失败!！", L"信息", MB_ICONINFORMATION);
             return PreCheck::Refuse;
         }
@@ -240,7 +240,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b) { return listvalue::
 // longer has is taken back too.
 void AddListedFromFolder(const std::wstring& ideKey, const std::wstring& bplFolder, std::vector<KnownPackage>& known) {
     for (const KnownPackage& k : ListedPackages(ideKey + L"\\Known Packages")) {
-        if (!SamePath(tk::ExtractFilePath(k.bpl), bplFolder + L"\\")) continue;
+        if (!SamePath(base::FolderOf(k.bpl), bplFolder + L"\\")) continue;
         if (std::none_of(known.begin(), known.end(), [&](const KnownPackage& o) { return SamePath(o.bpl, k.bpl); }))
             known.push_back(k);
     }
@@ -344,9 +344,9 @@ std::vector<FileCopy> NotedCopiesToDelete(VersionJob& job, const NotedInstall& n
     const std::wstring& v = job.ide.version;
     std::vector<const NotedInstall::Copy*> there;
     for (const auto& c : note.copies)
-        if (tk::FileExists(c.path)) there.push_back(&c);
+        if (base::FileExists(c.path)) there.push_back(&c);
     if (there.empty()) return out;
-    const std::wstring folder = tk::ExtractFilePath(there.front()->path);
+    const std::wstring folder = base::FolderOf(there.front()->path);
     if (!KeepForOtherUsers(job, ideKey, folder, there.size()))
         for (const NotedInstall::Copy* c : there) {
             if (SuiteRegistration::FileDigest(c->path) == c->digest) {
@@ -392,7 +392,7 @@ PreCheck NotedUninstall(VersionJob& job, const NotedInstall& note, const SuiteFo
         else at->items.push_back(i.item);
     }
     g.copies = NotedCopiesToDelete(job, note, request.ideKey);
-    if (!g.copies.empty()) g.copyFolder = tk::ExtractFilePath(g.copies.front().to);
+    if (!g.copies.empty()) g.copyFolder = base::FolderOf(g.copies.front().to);
     AddRegistryStep(job, g, true, true);
     job.fileChanges.clear();
     AddCopyLine(job, false, g.copies.size(), g.copyFolder.empty() ? g.copyFolder : g.copyFolder.substr(0, g.copyFolder.size() - 1));
@@ -403,7 +403,7 @@ PreCheck NotedUninstall(VersionJob& job, const NotedInstall& note, const SuiteFo
     if (!release.Covers()) return PreCheck::GoOn;
     std::vector<std::wstring> gone;
     for (const auto& name : note.known) {
-        const std::wstring file = tk::ExtractFileName(name);
+        const std::wstring file = base::FileNameOf(name);
         if (std::none_of(release.packages.begin(), release.packages.end(), [&](const PackageFile& p) {
                 return SamePath(p.BplFileName(request.packageVersion), file);
             }))
@@ -437,7 +437,7 @@ PreCheck UninstallScripts(VersionJob& job, bool tell) {
         return NotedUninstall(job, *note, tell ? given : SuiteFolder());
     const bool win64 = DelphiVersion::HasWin64(v) && (note ? note->win64 : Win64Built(job));
     return RegistryScripts(job, OperationKind::Uninstall, win64,
-                           tk::DirectoryExists(job.suite.WithoutBackSlash()) ? job.suite : given);
+                           base::DirectoryExists(job.suite.WithoutBackSlash()) ? job.suite : given);
 }
 
 bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
@@ -447,11 +447,11 @@ bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
 bool CopiesMissing(VersionJob& job) {
     std::vector<std::pair<std::wstring, std::wstring>> missing;
     for (const auto& [from, to] : job.copies)
-        if (!tk::FileExists(to) || SuiteRegistration::FileDigest(to) != SuiteRegistration::FileDigest(from))
+        if (!base::FileExists(to) || SuiteRegistration::FileDigest(to) != SuiteRegistration::FileDigest(from))
             missing.push_back({from, to});
     if (missing.empty()) return false;
     Registration g;
-    g.copyFolder = tk::ExtractFilePath(missing.front().second);
+    g.copyFolder = base::FolderOf(missing.front().second);
     g.copyFolder.pop_back();
     for (const auto& [from, to] : missing) g.copies.push_back({from, to});
     job.steps.clear();
@@ -482,7 +482,7 @@ PreCheck SuitePackagesLeft(VersionJob& job) {
         const bool taken =
             std::any_of(deleted.begin(), deleted.end(), [&](const std::wstring& d) { return SamePath(d, k.bpl); });
         takesAny = takesAny || taken;
-        const std::wstring file = tk::LowerAscii(tk::ExtractFileName(k.bpl));
+        const std::wstring file = base::LowerAscii(base::FileNameOf(k.bpl));
         if (file.find(L"dclcx") == std::wstring::npos && file.find(L"dcldx") == std::wstring::npos) continue;
         if (!taken) left.push_back(k.bpl);
     }
@@ -527,7 +527,7 @@ PreCheck PrepareInstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!HasCompiler(job)) return PreCheck::Skip;
     // An update compiles between its uninstall and its install.
-    if (!job.options.update && !tk::DirectoryExists(OutputRoot(job.suite, v))) {
+    if (!job.options.update && !base::DirectoryExists(OutputRoot(job.suite, v))) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");
     }
@@ -630,7 +630,7 @@ bool AfterInstall(VersionJob& job, reg::RegistryTarget& target) {
     std::vector<std::wstring> missing;
     for (const auto* list : {&registered.known, &registered.known64})
         for (const auto& file : *list)
-            if (!tk::FileExists(file)) missing.push_back(file);
+            if (!base::FileExists(file)) missing.push_back(file);
     for (const auto& file : missing)
         job.events.Log(OperationFor(OperationKind::Install).errorPrefix + L"已注册的文件不存在：" + file);
     return missing.empty();

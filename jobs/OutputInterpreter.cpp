@@ -126,12 +126,12 @@ std::wstring ShowBuildDriveAs(const std::wstring& line, const std::wstring& fold
 
 LineReading ReadConsoleLine(const std::wstring& line) {
     LineReading r;
-    r.text = tk::Trim(line);
+    r.text = base::Trim(line);
     if (r.text.empty()) {
         r.blank = true;
         return r;
     }
-    r.working = tk::LowerAscii(r.text);
+    r.working = base::LowerAscii(r.text);
     const std::wstring& w = r.working;
     r.isError = IsErrorLine(w);
     size_t p = w.find(L"position:");

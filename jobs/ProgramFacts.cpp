@@ -8,7 +8,7 @@
 #include "keptstate/BackupFolder.h"
 #include "keptstate/KeptSettings.h"
 #include "keptstate/OperationLog.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "jobs/StepRunner.h"
 
 namespace facts {
@@ -19,10 +19,10 @@ const wchar_t* YesNo(bool b) { return b ? L"是" : L"否"; }
 
 // A compiler's path, and a word when it is not there.
 std::wstring Compiler(const std::wstring& folder, const std::wstring& exe) {
-    std::wstring path = tk::Trim(folder);
-    DirectoryEx::BackSlash(path);
+    std::wstring path = base::Trim(folder);
+    Folders::BackSlash(path);
     path += exe;
-    return tk::FileExists(path) ? path : path + L"（不存在）";
+    return base::FileExists(path) ? path : path + L"（不存在）";
 }
 
 // The version Windows reports of itself (not the one a manifest lets a

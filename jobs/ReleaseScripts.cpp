@@ -9,7 +9,7 @@
 #include "environment/IdeDiscovery.h"
 #include "environment/OtherUsers.h"
 #include "environment/SuiteRegistration.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "registry/ListValue.h"
 #include "registry/Registry.h"
 #include "registry/ToolArguments.h"
@@ -21,8 +21,8 @@
 namespace {
 
 std::wstring BinFolder(const VersionJob& job) {
-    std::wstring folder = tk::Trim(job.ide.folder);
-    DirectoryEx::BackSlash(folder);
+    std::wstring folder = base::Trim(job.ide.folder);
+    Folders::BackSlash(folder);
     return folder;
 }
 
@@ -66,7 +66,7 @@ void PassOver64BitIde(VersionJob& job, const std::wstring& message) {
 
 bool HasCompiler(VersionJob& job) {
     const std::wstring compiler = BinFolder(job) + DccExeName;
-    if (tk::FileExists(compiler)) return true;
+    if (base::FileExists(compiler)) return true;
     RefuseVersion(job, L"Delphi " + job.ide.version + L"的bin目录中没有命令行编译器" + DccExeName +
                            L"（社区版等版本不带命令行编译器），此版本无法编译或安装，已跳过！");
     return false;
@@ -74,7 +74,7 @@ bool HasCompiler(VersionJob& job) {
 
 bool Win64Built(const VersionJob& job) {
     const std::wstring suffix = DelphiVersion::PackageSuffix(job.ide.version);
-    return tk::DirectoryExists(OutputFoldersFor(job.suite.WithoutBackSlash(), suffix, Win64PlatformName).bpl);
+    return base::DirectoryExists(OutputFoldersFor(job.suite.WithoutBackSlash(), suffix, Win64PlatformName).bpl);
 }
 
 bool MakeScriptRequest(VersionJob& job, bool win32, bool win64, ScriptRequest& request) {
@@ -108,7 +108,7 @@ namespace {
 bool Ide64Built(const VersionJob& job, const SuiteRelease& release, const ScriptRequest& request) {
     const OutputFolders f = OutputFoldersFor(job.suite.WithoutBackSlash(), request.suffix, Win64PlatformName);
     for (const PackageFile& p : release.packages)
-        if (p.IsDesignTime() && tk::FileExists(f.bpl + L"\\" + p.BplFileName(request.packageVersion))) return true;
+        if (p.IsDesignTime() && base::FileExists(f.bpl + L"\\" + p.BplFileName(request.packageVersion))) return true;
     return false;
 }
 
@@ -166,8 +166,8 @@ void ServeFurtherBuilds(VersionJob& job, OperationKind kind, const SuiteRelease&
                                               L"不生成C++Builder文件。");
         request.debugDcu = o.debugDcu;
     } else if (install) {
-        const bool cppBuilt = tk::DirectoryExists(Win32Folder(job, request, &OutputFolders::hpp));
-        const bool debugBuilt = tk::DirectoryExists(Win32Folder(job, request, &OutputFolders::debugDcu));
+        const bool cppBuilt = base::DirectoryExists(Win32Folder(job, request, &OutputFolders::hpp));
+        const bool debugBuilt = base::DirectoryExists(Win32Folder(job, request, &OutputFolders::debugDcu));
         request.cpp = cppBuilt && o.cppBuilder;
         request.debugDcu = debugBuilt && o.debugDcu;
         if (o.cppBuilder && !cppBuilt) NoteVersion(job, found + L"未生成C++Builder文件，不加入C++的包含路径和库路径。");
@@ -217,7 +217,7 @@ void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& 
     const std::vector<FileCopy> copies = Ide64PackageCopies(release, plan, request);
     if (!install) {
         size_t there = 0;
-        for (const FileCopy& c : copies) there += tk::FileExists(c.to);
+        for (const FileCopy& c : copies) there += base::FileExists(c.to);
         if (there && KeepForOtherUsers(job, request.ideKey, request.ide64PackageFolder, there)) {
             for (const FileCopy& c : copies) kept.push_back(c.to);
             request.ide64Kept = std::move(kept);
@@ -225,11 +225,11 @@ void KeepForeignCopies(VersionJob& job, OperationKind kind, const SuiteRelease& 
         }
     }
     for (const FileCopy& c : copies) {
-        if (!tk::FileExists(c.to)) continue;
+        if (!base::FileExists(c.to)) continue;
         std::string ours, there;
-        if (tk::ReadFileBytes(c.from, ours) && tk::ReadFileBytes(c.to, there) && ours == there) continue;
+        if (base::ReadFileBytes(c.from, ours) && base::ReadFileBytes(c.to, there) && ours == there) continue;
         // Noted copies whose output is gone: what the install copied goes.
-        if (noted && !tk::FileExists(c.from)) continue;
+        if (noted && !base::FileExists(c.from)) continue;
         if (install) {
             PassOver64BitIde(job, L"Delphi " + job.ide.version + L"的64位IDE的包目录中已有不是本程序安装的同名文件" + c.to +
                                  L"，不安装到64位IDE。");
@@ -333,7 +333,7 @@ bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& copi
                           const std::vector<reg::RegistryCall>& calls) {
     std::vector<std::wstring> missing;
     for (const auto& file : copiedFrom)
-        if (!tk::FileExists(file)) missing.push_back(tk::ExtractFileName(file));
+        if (!base::FileExists(file)) missing.push_back(base::FileNameOf(file));
     std::wstring subKey;
     for (const reg::RegistryCall& call : calls) {
         if (call.form != reg::RegistryCall::Add || !regeditex::ParseKeyPath(call.keyPath, subKey)) continue;
@@ -341,11 +341,11 @@ bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& copi
         // The 64-bit IDE's list names the copies, made only by the script.
         if (listvalue::SameItem(list, KnownPackages64Key)) continue;
         if (listvalue::SameItem(list, L"Known Packages")) {
-            if (!tk::FileExists(call.name)) missing.push_back(tk::ExtractFileName(call.name));
+            if (!base::FileExists(call.name)) missing.push_back(base::FileNameOf(call.name));
             continue;
         }
         // "$(OrnDev)\...": the suite's own source folders, not build output.
-        if (call.data.rfind(L"$(", 0) != 0 && !tk::DirectoryExists(call.data)) missing.push_back(call.data);
+        if (call.data.rfind(L"$(", 0) != 0 && !base::DirectoryExists(call.data)) missing.push_back(call.data);
     }
     if (missing.empty()) return true;
     constexpr size_t kNamed = 3;

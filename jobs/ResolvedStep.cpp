@@ -48,8 +48,8 @@ bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<
 
 bool TemplateSetsSuiteFolder(const Operation& op) {
     if (!op.resource) return false;
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(op.resource), CP_ACP)))
-        if (tk::LowerAscii(tk::Trim(line)).rfind(L"set ", 0) == 0 && line.find(op.suitePlaceholder) != std::wstring::npos)
+    for (const auto& line : base::SplitLines(base::ToWide(LoadResourceBytes(op.resource), CP_ACP)))
+        if (base::LowerAscii(base::Trim(line)).rfind(L"set ", 0) == 0 && line.find(op.suitePlaceholder) != std::wstring::npos)
             return true;
     return false;
 }

@@ -37,7 +37,7 @@ namespace {
 void PutPathLate(std::wstring& text, const std::wstring& placeholder, const std::wstring& value, ReplaceList& late) {
     std::wstring mark(1, (wchar_t)(0xE000 + late.size()));
     late.emplace_back(mark, value);
-    text = tk::ReplaceAll(text, placeholder, mark);
+    text = base::ReplaceAll(text, placeholder, mark);
 }
 
 }  // namespace
@@ -50,28 +50,28 @@ std::wstring FillScript(const std::wstring& text, const std::wstring& version, c
     for (const auto& [from, to] : placeholders) {
         bool isPath = std::find(pathPlaceholders.begin(), pathPlaceholders.end(), from) != pathPlaceholders.end();
         if (isPath) PutPathLate(s, from, to, late);
-        else s = tk::ReplaceAll(s, from, to);
+        else s = base::ReplaceAll(s, from, to);
     }
     PutPathLate(s, suitePlaceholder, suite, late);
-    for (const auto& [from, to] : rewrites) s = tk::ReplaceAll(s, from, to);
+    for (const auto& [from, to] : rewrites) s = base::ReplaceAll(s, from, to);
     s = DelphiVersion::ApplyVersionRewrites(version, s);
-    for (const auto& [mark, value] : late) s = tk::ReplaceAll(s, mark, value);
+    for (const auto& [mark, value] : late) s = base::ReplaceAll(s, mark, value);
     return s;
 }
 
 bool HasUnsafeBatchChars(const std::wstring& path) { return path.find_first_of(L"&|<>^") != std::wstring::npos; }
 
-std::wstring EscapePercent(const std::wstring& value) { return tk::ReplaceAll(value, L"%", L"%%"); }
+std::wstring EscapePercent(const std::wstring& value) { return base::ReplaceAll(value, L"%", L"%%"); }
 
 bool ToScriptCodePage(const std::wstring& path, UINT codePage, std::wstring& out) {
     std::wstring candidate = path;
-    if (!tk::FitsCodePage(candidate, codePage)) {
+    if (!base::FitsCodePage(candidate, codePage)) {
         DWORD n = ::GetShortPathNameW(path.c_str(), nullptr, 0);
         if (n == 0) return false;
         std::wstring shortName(n, L'\0');
         n = ::GetShortPathNameW(path.c_str(), shortName.data(), n);
         shortName.resize(n);
-        if (n == 0 || !tk::FitsCodePage(shortName, codePage)) return false;
+        if (n == 0 || !base::FitsCodePage(shortName, codePage)) return false;
         candidate = shortName;
     }
     out = candidate;
@@ -87,10 +87,10 @@ bool ToScriptValue(const std::wstring& path, UINT codePage, std::wstring& out) {
 std::string LoadResourceBytes(const wchar_t* name) {
     HMODULE self = ::GetModuleHandleW(nullptr);
     HRSRC res = ::FindResourceW(self, name, RT_RCDATA);
-    if (!res) throw tk::Exception(std::wstring(L"Resource ") + name + L" not found.");
+    if (!res) throw base::Exception(std::wstring(L"Resource ") + name + L" not found.");
     HGLOBAL data = ::LoadResource(self, res);
     const char* bytes = data ? static_cast<const char*>(::LockResource(data)) : nullptr;
-    if (!bytes) throw tk::Exception(std::wstring(L"Resource ") + name + L" cannot be loaded.");
+    if (!bytes) throw base::Exception(std::wstring(L"Resource ") + name + L" cannot be loaded.");
     return std::string(bytes, ::SizeofResource(self, res));
 }
 
@@ -98,7 +98,7 @@ std::wstring FilledTemplate(const wchar_t* resource, const std::wstring& version
                             const std::wstring& suite, const ReplaceList& placeholders, const ReplaceList& rewrites,
                             const std::vector<std::wstring>& pathPlaceholders) {
     std::wstring text;
-    for (const auto& line : tk::SplitLines(tk::ToWide(LoadResourceBytes(resource), CP_ACP))) text.append(line).append(L"\r\n");
+    for (const auto& line : base::SplitLines(base::ToWide(LoadResourceBytes(resource), CP_ACP))) text.append(line).append(L"\r\n");
     return FillScript(text, version, suitePlaceholder, suite, placeholders, rewrites, pathPlaceholders);
 }
 
@@ -113,7 +113,7 @@ std::wstring BuildDriveTarget() {
 
 // The identity of a folder: volume and file index, whatever path reaches it.
 static bool FolderIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-    tk::UniqueFile h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    base::UniqueFile h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return h && ::GetFileInformationByHandle(h.get(), &info);
 }

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "runs/ConsoleRuns.h"
+#include "processes/ProcessRuns.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ public:
     void StopAll() override { runs_.StopAll(); }
 
 private:
-    ConsoleRuns runs_;
+    ProcessRuns runs_;
 };
 
 class ThreadTimers : public StepTimers {

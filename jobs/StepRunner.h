@@ -41,7 +41,7 @@ public:
     virtual void After(DWORD ms, std::function<void()> then) = 0;
 };
 
-// The runner of the program: ConsoleRuns.
+// The runner of the program: ProcessRuns.
 std::unique_ptr<StepRunner> MakeConsoleStepRunner();
 // The thread's timers.
 std::unique_ptr<StepTimers> MakeThreadTimers();

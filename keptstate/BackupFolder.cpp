@@ -38,7 +38,7 @@ std::vector<std::wstring> BackupFolder::Files(const std::wstring& folderIn) {
     };
     std::vector<Found> found;
     WIN32_FIND_DATAW fd;
-    tk::UniqueFind find(::FindFirstFileW((folder + L"*.reg").c_str(), &fd));
+    base::UniqueFind find(::FindFirstFileW((folder + L"*.reg").c_str(), &fd));
     if (find) {
         do {
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -69,13 +69,13 @@ std::wstring BackupFolder::Backup(const std::wstring& version, const std::vector
     }
     if (folder.back() != L'\\') folder += L'\\';
     if (!KeptFolders::Make(folder)) {
-        error = L"无法创建备份目录 " + folder + L"：" + tk::SystemErrorText(::GetLastError());
+        error = L"无法创建备份目录 " + folder + L"：" + base::SystemErrorText(::GetLastError());
         return L"";
     }
     std::wstring text;
     try {
         text = RegistryBackup::ExportText(version, keys);
-    } catch (const tk::Exception& e) {
+    } catch (const base::Exception& e) {
         error = e.Message();
         return L"";
     }
@@ -90,8 +90,8 @@ std::wstring BackupFolder::Backup(const std::wstring& version, const std::vector
     // that is there is complete.
     const std::wstring temp = base + L".tmp";
     try {
-        tk::WriteFileBytes(temp, regfile::FileBytes(text));
-    } catch (const tk::Exception& e) {
+        base::WriteFileBytes(temp, regfile::FileBytes(text));
+    } catch (const base::Exception& e) {
         ::DeleteFileW(temp.c_str());
         error = e.Message();
         return L"";
@@ -107,7 +107,7 @@ std::wstring BackupFolder::Backup(const std::wstring& version, const std::vector
         }
         DWORD e = ::GetLastError();
         if (e != ERROR_ALREADY_EXISTS && e != ERROR_FILE_EXISTS) {
-            error = L"无法保存备份 " + file + L"：" + tk::SystemErrorText(e);
+            error = L"无法保存备份 " + file + L"：" + base::SystemErrorText(e);
             break;
         }
     }

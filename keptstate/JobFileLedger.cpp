@@ -32,7 +32,7 @@ bool RunStillLives(const std::wstring& run) {
     unsigned long pid = 0;
     unsigned long long start = 0;
     if (std::swscanf(run.c_str(), L"%lx %llx", &pid, &start) != 2) return false;
-    tk::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
     DWORD code = 0;
     if (::GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return false;
@@ -74,9 +74,9 @@ std::vector<std::wstring> JobFileLedger::Sweep(const std::wstring& tempFolder) {
         // A note of another shape names no run that lives.
         const std::wstring run = value.type == REG_SZ ? reg::TextOf(value) : L"";
         if (!run.empty() && RunStillLives(run)) continue;
-        const std::wstring name = tk::ExtractFileName(path);
-        const bool ours = SameText(tk::ExtractFilePath(path), folder) && IsJobFileName(name);
-        if (ours && tk::FileExists(path)) {
+        const std::wstring name = base::FileNameOf(path);
+        const bool ours = SameText(base::FolderOf(path), folder) && IsJobFileName(name);
+        if (ours && base::FileExists(path)) {
             ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             // In use (a tool still running, a script still open): next time.
             if (!::DeleteFileW(path.c_str())) continue;

@@ -30,7 +30,7 @@ std::wstring Folder(const wchar_t* name, bool profileFallback) {
 
 bool Make(const std::wstring& folder) {
     if (folder.empty()) return false;
-    if (tk::DirectoryExists(folder)) return true;
+    if (base::DirectoryExists(folder)) return true;
     std::wstring path = folder;
     while (!path.empty() && path.back() == L'\\') path.pop_back();
     size_t slash = path.find_last_of(L'\\');

@@ -18,7 +18,7 @@ bool IsDigits(const std::wstring& s, size_t from, size_t count) {
 // "yyyymmdd-hhmmss-" then something, then ".log".
 bool IsLogName(const std::wstring& name) {
     return name.size() > 20 && IsDigits(name, 0, 8) && name[8] == L'-' && IsDigits(name, 9, 6) && name[15] == L'-' &&
-           tk::LowerAscii(name.substr(name.size() - 4)) == L".log";
+           base::LowerAscii(name.substr(name.size() - 4)) == L".log";
 }
 
 struct Entry {
@@ -82,7 +82,7 @@ bool OperationLog::Open(const std::wstring& folderIn, const std::wstring& operat
 
 bool OperationLog::Add(const std::wstring& line) {
     if (!file_) return false;
-    std::string bytes = tk::FromWide(line + L"\r\n", CP_UTF8);
+    std::string bytes = base::FromWide(line + L"\r\n", CP_UTF8);
     DWORD done = 0;
     const BOOL ok = ::WriteFile(file_.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr);
     if (ok && done == bytes.size()) return true;
@@ -90,7 +90,7 @@ bool OperationLog::Add(const std::wstring& line) {
     return false;
 }
 
-std::wstring OperationLog::FailureReason() const { return failure_ ? tk::SystemErrorText(failure_) : L""; }
+std::wstring OperationLog::FailureReason() const { return failure_ ? base::SystemErrorText(failure_) : L""; }
 
 void OperationLog::Close() { file_.reset(); }
 
@@ -100,7 +100,7 @@ std::vector<std::wstring> OperationLog::Files(const std::wstring& folderIn) {
     if (folder.back() != L'\\') folder += L'\\';
     std::vector<Entry> entries;
     WIN32_FIND_DATAW fd;
-    tk::UniqueFind find(::FindFirstFileW((folder + L"*.log").c_str(), &fd));
+    base::UniqueFind find(::FindFirstFileW((folder + L"*.log").c_str(), &fd));
     if (find) {
         do {
             if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLogName(fd.cFileName))

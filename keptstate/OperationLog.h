@@ -45,7 +45,7 @@ public:
     static void Prune(const std::wstring& folder, size_t keep = kKeptFiles);
 
 private:
-    tk::UniqueFile file_;
+    base::UniqueFile file_;
     std::wstring path_;
     DWORD failure_ = 0;
 };

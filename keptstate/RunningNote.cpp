@@ -46,7 +46,7 @@ RunningNote RunningNote::Read() {
     if (reg::ReadValue(HKEY_CURRENT_USER, KeptSettingsStore::kKey, kValue, value) != ERROR_SUCCESS ||
         value.type != REG_SZ)
         return note;
-    std::vector<std::wstring> lines = tk::SplitLines(reg::TextOf(value));
+    std::vector<std::wstring> lines = base::SplitLines(reg::TextOf(value));
     if (lines.empty() || lines[0].empty()) return note;
     note.operation = lines[0];
     if (lines.size() > 1) {

@@ -30,6 +30,6 @@ public:
     static bool ShowRunningWindow();
 
 private:
-    tk::UniqueHandle mutex_;
+    base::UniqueHandle mutex_;
     bool held_ = false;
 };

@@ -37,23 +37,23 @@ public:
 
 private:
     static constexpr DWORD kLockTimeoutMs = 30000;
-    tk::UniqueHandle mutex_;
+    base::UniqueHandle mutex_;
     bool held_ = false;
 };
 
 // The tool's line for what became of a call.
 Outcome Worded(const reg::RegistryCall& call, const reg::CallResult& r) {
     using Fault = reg::CallResult::Fault;
-    const std::wstring key = Quoted(call.keyPath), value = tk::Joined({L"value ", Quoted(call.name), L" of ", key});
+    const std::wstring key = Quoted(call.keyPath), value = base::Joined({L"value ", Quoted(call.name), L" of ", key});
     auto registry = [&](std::wstring_view what, const std::wstring& subject) {
-        return Fail(Exit_Registry, tk::Joined({what, subject, L": ", tk::SystemErrorText((DWORD)r.code), L" (code ",
+        return Fail(Exit_Registry, base::Joined({what, subject, L": ", base::SystemErrorText((DWORD)r.code), L" (code ",
                                                std::to_wstring(r.code), L")"}));
     };
     switch (r.fault) {
     case Fault::None: return {};
     case Fault::Root: return Fail(Exit_Root, L"only HKEY_CURRENT_USER is accepted, not " + key);
     case Fault::Separator:
-        return Fail(Exit_Item, tk::Joined({L"the item ", Quoted(call.data),
+        return Fail(Exit_Item, base::Joined({L"the item ", Quoted(call.data),
                                            L" contains \";\", which separates the items of a list"}));
     case Fault::NotText: return Fail(Exit_Registry, value + L" is not text");
     case Fault::NulInside: return Fail(Exit_Registry, value + L" holds a NUL character inside its text");

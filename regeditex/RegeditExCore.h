@@ -9,7 +9,7 @@
 // script's code page cannot carry (a double quote, a character outside the
 // code page).
 // A call is done by the rules the engine previews it by (reg::ApplyCall in
-// registry/RegistryCall), on the live registry. Uses tk::SystemErrorText
+// registry/RegistryCall), on the live registry. Uses base::SystemErrorText
 // (base/Text.cpp) and the registry units it names, which the linking
 // program brings.
 #include <windows.h>

@@ -11,7 +11,7 @@ int wmain() {
     regeditex::Outcome outcome = regeditex::Run(regeditex::SplitArguments(regeditex::SkipProgramName(line)));
     if (!outcome.message.empty()) {
         // The main program decodes console output in the ANSI code page.
-        std::string bytes = tk::FromWide(outcome.message + L"\r\n", CP_ACP);
+        std::string bytes = base::FromWide(outcome.message + L"\r\n", CP_ACP);
         HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD written = 0;
         if (out && out != INVALID_HANDLE_VALUE) ::WriteFile(out, bytes.data(), (DWORD)bytes.size(), &written, nullptr);

@@ -125,7 +125,7 @@ bool ParseString(const std::wstring& s, std::vector<BYTE>& out) {
             text += s[i];
         }
     }
-    if (!tk::Trim(s.substr(i + 1)).empty()) return false;
+    if (!base::Trim(s.substr(i + 1)).empty()) return false;
     text.push_back(L'\0');
     out.assign(reinterpret_cast<const BYTE*>(text.data()),
                reinterpret_cast<const BYTE*>(text.data()) + text.size() * sizeof(wchar_t));
@@ -186,7 +186,7 @@ bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, std::wstring&
         why = reason;
         return false;
     };
-    const std::wstring line = tk::Trim(lines[i]);
+    const std::wstring line = base::Trim(lines[i]);
     size_t pos = 0;
     if (!ParseValueName(line, pos, name)) return fail(L"值名不完整");
     std::wstring data = line.substr(pos);
@@ -195,7 +195,7 @@ bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, std::wstring&
         while (!data.empty() && data.back() == L'\\') {
             data.pop_back();
             if (++i >= lines.size()) return fail(L"数据不完整");
-            data += tk::Trim(lines[i]);
+            data += base::Trim(lines[i]);
         }
         size_t colon = data.find(L':');
         if (colon == std::wstring::npos) return fail(L"数据类型不完整");
@@ -214,7 +214,7 @@ bool ParseValue(const std::vector<std::wstring>& lines, size_t& i, std::wstring&
         }
         if (!ParseHexBytes(data.substr(colon + 1), e.data)) return fail(L"十六进制数据无效");
     } else if (StartsWith(data, L"dword:")) {
-        std::wstring digits = tk::Trim(data.substr(6));
+        std::wstring digits = base::Trim(data.substr(6));
         if (digits.size() != 8) return fail(L"DWORD 数据无效");
         DWORD v = 0;
         for (wchar_t c : digits) {

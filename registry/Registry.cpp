@@ -95,7 +95,7 @@ std::wstring LastName(const std::wstring& key) {
 
 namespace {
 
-LONG Open(HKEY root, const std::wstring& key, REGSAM access, tk::UniqueKey& k) {
+LONG Open(HKEY root, const std::wstring& key, REGSAM access, base::UniqueKey& k) {
     LONG rc = ::RegOpenKeyExW(root, key.c_str(), 0, access, k.put());
     if (rc != ERROR_SUCCESS) k.release();
     return rc;
@@ -123,7 +123,7 @@ void Note(bool* flag, bool value) {
 
 bool ReadKey(HKEY root, const std::wstring& path, KeyContents& contents, REGSAM access) {
     contents = {};
-    tk::UniqueKey key;
+    base::UniqueKey key;
     if (Open(root, path, access, key) != ERROR_SUCCESS) return false;
     DWORD maxName = 0, maxData = 0, maxSub = 0;
     if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, &maxSub, nullptr, nullptr, &maxName,
@@ -166,12 +166,12 @@ bool ReadKey(HKEY root, const std::wstring& path, KeyContents& contents, REGSAM 
 }
 
 bool KeyExists(HKEY root, const std::wstring& key, REGSAM access) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     return Open(root, key, access, k) == ERROR_SUCCESS;
 }
 
 bool KeyIsEmpty(HKEY root, const std::wstring& key) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     if (Open(root, key, KEY_READ, k) != ERROR_SUCCESS) return false;
     DWORD subKeys = 1, values = 1;
     if (::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
@@ -182,7 +182,7 @@ bool KeyIsEmpty(HKEY root, const std::wstring& key) {
 
 LONG ReadValue(HKEY root, const std::wstring& key, const std::wstring& name, RegValue& value, REGSAM access,
                bool* keyFailed) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     LONG rc = Open(root, key, access, k);
     Note(keyFailed, rc != ERROR_SUCCESS);
     if (rc != ERROR_SUCCESS) return rc;
@@ -191,7 +191,7 @@ LONG ReadValue(HKEY root, const std::wstring& key, const std::wstring& name, Reg
 
 LONG WriteValue(HKEY root, const std::wstring& key, const std::wstring& name, const RegValue& value,
                 bool* keyFailed) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     LONG rc = ::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr);
     Note(keyFailed, rc != ERROR_SUCCESS);
     if (rc != ERROR_SUCCESS) return rc;
@@ -200,7 +200,7 @@ LONG WriteValue(HKEY root, const std::wstring& key, const std::wstring& name, co
 }
 
 LONG DeleteValue(HKEY root, const std::wstring& key, const std::wstring& name, bool* keyFailed) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     LONG rc = Open(root, key, KEY_SET_VALUE, k);
     Note(keyFailed, rc != ERROR_SUCCESS);
     if (rc != ERROR_SUCCESS) return rc;
@@ -208,7 +208,7 @@ LONG DeleteValue(HKEY root, const std::wstring& key, const std::wstring& name, b
 }
 
 LONG CreateKey(HKEY root, const std::wstring& key) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     return ::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(), nullptr);
 }
 

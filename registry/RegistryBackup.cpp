@@ -37,7 +37,7 @@ std::vector<std::wstring> OutermostKeys(const std::vector<std::wstring>& keys) {
 
 void ExportKey(const std::wstring& path, std::wstring& out) {
     reg::KeyContents contents;
-    if (!reg::ReadKey(HKEY_CURRENT_USER, path, contents)) throw tk::Exception(L"cannot read key HKEY_CURRENT_USER\\" + path);
+    if (!reg::ReadKey(HKEY_CURRENT_USER, path, contents)) throw base::Exception(L"cannot read key HKEY_CURRENT_USER\\" + path);
     out += regfile::KeyLine(std::wstring(kRoot) + L"\\" + path) + L"\r\n";
     for (const auto& [name, value] : contents.values) out += regfile::ValueLine(name, value) + L"\r\n";
     out += L"\r\n";
@@ -77,7 +77,7 @@ std::wstring RegistryBackup::ExportText(const std::wstring& version, const std::
 
 bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem& problem) {
     contents = {};
-    const std::vector<std::wstring> lines = tk::SplitLines(text);
+    const std::vector<std::wstring> lines = base::SplitLines(text);
     auto fail = [&](const std::wstring& why, const std::wstring& english) {
         problem = {why, english};
         return false;
@@ -91,7 +91,7 @@ bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem
     bool marked = false, inKey = false, ended = false;
     size_t nextKey = 0;  // the covered key whose "[-key]" comes next
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::wstring line = tk::Trim(lines[i]);
+        const std::wstring line = base::Trim(lines[i]);
         if (line.empty()) continue;
         if (ended) return failAt(i, L"结束行之后还有内容", L"there is more after the end line");
         if (line[0] == L';') {
@@ -102,10 +102,10 @@ bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem
             // Our own lines count only before the first key.
             if (!contents.entries.empty()) continue;
             if (line == kMarker) marked = true;
-            else if (StartsWith(line, kVersionTag)) contents.version = tk::Trim(line.substr(wcslen(kVersionTag)));
+            else if (StartsWith(line, kVersionTag)) contents.version = base::Trim(line.substr(wcslen(kVersionTag)));
             else if (StartsWith(line, kKeyTag)) {
                 std::wstring key;
-                if (!SectionKey(tk::Trim(line.substr(wcslen(kKeyTag))), key))
+                if (!SectionKey(base::Trim(line.substr(wcslen(kKeyTag))), key))
                     return failAt(i, L"备份的键不在 HKEY_CURRENT_USER 之下", L"a covered key is not below HKEY_CURRENT_USER");
                 contents.keys.push_back(key);
             }
@@ -163,9 +163,9 @@ bool RegistryBackup::Parse(const std::wstring& text, Contents& contents, Problem
 
 bool RegistryBackup::Read(const std::wstring& file, Contents& contents, Problem& problem) {
     std::string bytes;
-    if (!tk::ReadFileBytes(file, bytes)) {
+    if (!base::ReadFileBytes(file, bytes)) {
         const DWORD code = ::GetLastError();
-        problem = {L"无法读取：" + tk::SystemErrorText(code), L"it cannot be read (error " + std::to_wstring(code) + L")"};
+        problem = {L"无法读取：" + base::SystemErrorText(code), L"it cannot be read (error " + std::to_wstring(code) + L")"};
         return false;
     }
     std::wstring text;
@@ -206,7 +206,7 @@ bool Write(const RegistryBackup::Contents& contents, RegistryBackup::Problem& pr
         if (rc != ERROR_SUCCESS) {
             const bool value = e.kind == Entry::Value;
             problem = {L"无法写入 HKEY_CURRENT_USER\\" + e.key + (value ? L" 的值 " + e.name : L"") + L"：" +
-                           tk::SystemErrorText((DWORD)rc),
+                           base::SystemErrorText((DWORD)rc),
                        L"cannot write HKEY_CURRENT_USER\\" + e.key + (value ? L" value " + e.name : L"") +
                            L" (error " + std::to_wstring(rc) + L")"};
             return false;
@@ -223,7 +223,7 @@ bool RegistryBackup::Apply(const Contents& contents, Problem& problem, bool& put
     Contents before;
     try {
         if (!Parse(ExportText(contents.version, contents.keys), before, problem)) return false;
-    } catch (const tk::Exception& e) {
+    } catch (const base::Exception& e) {
         problem = {L"无法读取恢复前的注册表设置：" + e.Message(), L"the keys as they are now cannot be read"};
         return false;
     }
@@ -246,7 +246,7 @@ bool RegistryBackup::Restore(const std::wstring& file, std::wstring& version, Pr
 }
 
 bool RegistryBackup::IsBackupFile(const std::wstring& file) {
-    tk::UniqueFile h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    base::UniqueFile h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!h) return false;
     char buf[512];
     DWORD n = 0;

@@ -27,7 +27,7 @@ public:
 
     // The text of a backup of `keys` (paths below HKEY_CURRENT_USER, without
     // the root's name) for `version`. Keys below another key of the set are
-    // part of that key's backup. Throws tk::Exception when a key cannot be read.
+    // part of that key's backup. Throws base::Exception when a key cannot be read.
     static std::wstring ExportText(const std::wstring& version, const std::vector<std::wstring>& keys);
 
     // Whether the file begins as our backups begin.

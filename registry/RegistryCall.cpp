@@ -53,12 +53,12 @@ bool ApplyCall(RegistryTarget& target, const RegistryCall& call, std::wstring& e
     const CallResult r = ApplyCall(target, call);
     switch (r.fault) {
     case CallResult::None: return true;
-    case CallResult::Root: error = tk::Joined({L"只能修改 HKEY_CURRENT_USER 下的键：", call.keyPath}); break;
-    case CallResult::Separator: error = tk::Joined({L"列表项中含有分号（;）：", call.data}); break;
+    case CallResult::Root: error = base::Joined({L"只能修改 HKEY_CURRENT_USER 下的键：", call.keyPath}); break;
+    case CallResult::Separator: error = base::Joined({L"列表项中含有分号（;）：", call.data}); break;
     case CallResult::NotText:
-    case CallResult::NulInside: error = tk::Joined({L"值\"", call.name, L"\"不是文本：", call.keyPath}); break;
+    case CallResult::NulInside: error = base::Joined({L"值\"", call.name, L"\"不是文本：", call.keyPath}); break;
     default:
-        error = tk::Joined({L"无法修改", call.keyPath, L"的值\"", call.name, L"\"（错误代码", std::to_wstring(r.code), L"）"});
+        error = base::Joined({L"无法修改", call.keyPath, L"的值\"", call.name, L"\"（错误代码", std::to_wstring(r.code), L"）"});
         break;
     }
     return false;

@@ -54,7 +54,7 @@ std::wstring SkipProgramName(const std::wstring& commandLine) {
 
 bool ParseKeyPath(std::wstring_view keyPath, std::wstring& subKey) {
     size_t slash = keyPath.find(L'\\');
-    std::wstring root = tk::UpperAscii(keyPath.substr(0, slash));
+    std::wstring root = base::UpperAscii(keyPath.substr(0, slash));
     if (root != L"HKEY_CURRENT_USER" && root != L"HKCU") return false;
     subKey = slash == std::wstring_view::npos ? std::wstring() : std::wstring(keyPath.substr(slash + 1));
     return true;

@@ -26,7 +26,7 @@ std::wstring Expand(const std::wstring& line, const std::map<std::wstring, std::
         } else {
             const size_t close = line.find(L'%', i + 1);
             if (close == std::wstring::npos) continue;  // a lone "%" goes
-            const std::wstring name = tk::UpperAscii(line.substr(i + 1, close - i - 1));
+            const std::wstring name = base::UpperAscii(line.substr(i + 1, close - i - 1));
             auto found = vars.find(name);
             if (found != vars.end()) {
                 out += found->second;
@@ -54,7 +54,7 @@ bool ReadRegistryCalls(const std::wstring& script, const std::wstring& workingFo
                        std::vector<reg::RegistryCall>& calls, std::wstring& error) {
     std::map<std::wstring, std::wstring> vars{{L"CD", workingFolder}};
     int number = 0;
-    for (const std::wstring& raw : tk::SplitLines(script)) {
+    for (const std::wstring& raw : base::SplitLines(script)) {
         ++number;
         std::wstring line = Expand(raw, vars);
         size_t start = 0;
@@ -65,7 +65,7 @@ bool ReadRegistryCalls(const std::wstring& script, const std::wstring& workingFo
         while (wordEnd < line.size() && !IsBlank(line[wordEnd]) && line[wordEnd] != L'/' && line[wordEnd] != L'\\' &&
                line[wordEnd] != L'.')
             ++wordEnd;
-        const std::wstring word = tk::LowerAscii(line.substr(0, wordEnd));
+        const std::wstring word = base::LowerAscii(line.substr(0, wordEnd));
         if (word == L"echo" || word == L"rem" || word == L"setlocal") continue;
         auto fail = [&](const std::wstring& why) {
             error = L"第" + std::to_wstring(number) + L"行" + why + L"：" + raw;
@@ -83,7 +83,7 @@ bool ReadRegistryCalls(const std::wstring& script, const std::wstring& workingFo
             }
             const size_t eq = rest.find(L'=');
             if (eq == std::wstring::npos || eq == 0) return fail(L"的 set 无法预先读出");
-            const std::wstring name = tk::UpperAscii(rest.substr(0, eq)), value = rest.substr(eq + 1);
+            const std::wstring name = base::UpperAscii(rest.substr(0, eq)), value = rest.substr(eq + 1);
             if (value.empty()) vars.erase(name);
             else vars[name] = value;
             continue;

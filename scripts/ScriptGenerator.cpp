@@ -117,7 +117,7 @@ std::wstring RegistryScript(const Registration& g, UINT codePage, bool uninstall
     auto carried = [&](const std::wstring& text) {
         for (wchar_t ch : text)
             if (ch == L'"' || ch < L' ') return false;
-        return tk::FitsCodePage(text, codePage);
+        return base::FitsCodePage(text, codePage);
     };
     // The files go first on install (nothing is registered that is not
     // there) and last on uninstall (nothing registered is gone).
@@ -345,7 +345,7 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         Copies(s, r.suiteFolder, p, 0, 0);
         // The copies name their target through the platform's variable.
         steps.push_back({p.name, kCopyStepName, {},
-                         tk::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
+                         base::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
         // The builds of the platform, each a step of its own: every
         // package's release build after those of the packages it requires,

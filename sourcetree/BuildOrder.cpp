@@ -10,7 +10,7 @@
 
 namespace {
 
-std::wstring Lower(std::wstring_view s) { return tk::LowerAscii(s); }
+std::wstring Lower(std::wstring_view s) { return base::LowerAscii(s); }
 
 bool LooksLikeSuitePackage(const SuiteRelease& release, const std::wstring& name) {
     const std::wstring lower = Lower(name);

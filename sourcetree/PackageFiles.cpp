@@ -57,8 +57,8 @@ enum : unsigned { kWin32 = 1, kWin64 = 2, kBoth = kWin32 | kWin64 };
 class Conditions {
 public:
     explicit Conditions(const PlatformSymbols& symbols) {
-        for (const auto& s : symbols.win32) defined_[0].push_back(tk::UpperAscii(s));
-        for (const auto& s : symbols.win64) defined_[1].push_back(tk::UpperAscii(s));
+        for (const auto& s : symbols.win32) defined_[0].push_back(base::UpperAscii(s));
+        for (const auto& s : symbols.win64) defined_[1].push_back(base::UpperAscii(s));
     }
     unsigned Active() const { return frames_.empty() ? kBoth : frames_.back().active; }
     // True when `name` is one of them (and so is dealt with here).
@@ -101,7 +101,7 @@ private:
     static std::wstring FirstWord(const std::wstring& arg) {
         size_t n = 0;
         while (n < arg.size() && (IsLetter(arg[n]) || IsDigit(arg[n]))) ++n;
-        return tk::UpperAscii(std::wstring_view(arg).substr(0, n));
+        return base::UpperAscii(std::wstring_view(arg).substr(0, n));
     }
     bool IsDefined(unsigned platform, const std::wstring& symbol) const {
         const auto& list = defined_[platform];
@@ -114,8 +114,8 @@ private:
 void ApplyDirective(std::wstring_view body, PackageSource& out, Conditions& conditions) {
     size_t n = 0;
     while (n < body.size() && IsLetter(body[n])) ++n;
-    const std::wstring name = tk::UpperAscii(body.substr(0, n));
-    const std::wstring arg = tk::Trim(body.substr(n));
+    const std::wstring name = base::UpperAscii(body.substr(0, n));
+    const std::wstring arg = base::Trim(body.substr(n));
     if (conditions.Apply(name, arg)) return;
     // What the Win32 compiler reads describes the package.
     if (!(conditions.Active() & kWin32)) return;
@@ -131,7 +131,7 @@ void ApplyDirective(std::wstring_view body, PackageSource& out, Conditions& cond
     }
 }
 
-std::wstring Lower(std::wstring_view s) { return tk::LowerAscii(s); }
+std::wstring Lower(std::wstring_view s) { return base::LowerAscii(s); }
 
 // Trailing "RS<digits>" or "D<digits>" of a name, empty when there is none.
 size_t SuffixLength(std::wstring_view name) {
@@ -155,13 +155,13 @@ std::wstring DecodePackageText(std::string_view bytes) {
         }
         return out;
     };
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return tk::ToWide(bytes.substr(3), CP_UTF8);
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return base::ToWide(bytes.substr(3), CP_UTF8);
     if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return utf16(bytes.substr(2), false);
     if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") return utf16(bytes.substr(2), true);
     if (bytes.empty()) return {};
     int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), (int)bytes.size(), nullptr, 0);
-    if (n > 0) return tk::ToWide(bytes, CP_UTF8);
-    return tk::ToWide(bytes, 936);
+    if (n > 0) return base::ToWide(bytes, CP_UTF8);
+    return base::ToWide(bytes, 936);
 }
 
 PackageSource ParsePackageSource(std::wstring_view t, const PlatformSymbols& symbols) {
@@ -266,7 +266,7 @@ SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstrin
     for (size_t f = 0; f < SuiteFolders.size(); ++f) {
         const std::wstring dir = release.suiteFolder + SuiteFolders[f] + L"\\Packages\\";
         WIN32_FIND_DATAW fd;
-        tk::UniqueFind find(::FindFirstFileW((dir + L"*.dpk").c_str(), &fd));
+        base::UniqueFind find(::FindFirstFileW((dir + L"*.dpk").c_str(), &fd));
         if (!find) continue;
         do {
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -285,7 +285,7 @@ SuiteRelease ReadSuiteRelease(const std::wstring& suiteFolder, const std::wstrin
             p.folder = SuiteFolders[f];
             p.path = dir + fileName;
             std::string bytes;
-            if (!tk::ReadFileBytes(p.path, bytes)) {
+            if (!base::ReadFileBytes(p.path, bytes)) {
                 release.unreadable.push_back(p.path);
                 continue;
             }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "base/Text.h"
 
 namespace {
@@ -15,20 +15,20 @@ const wchar_t kIncludeFileName[] = L"cxVer.inc";
 
 void SuiteFolder::Set(const std::wstring& path) {
     path_ = path;
-    DirectoryEx::BackSlash(path_);
+    Folders::BackSlash(path_);
 }
 
 std::wstring SuiteFolder::WithoutBackSlash() const {
     std::wstring path = path_;
-    DirectoryEx::NoBackSlash(path);
+    Folders::NoBackSlash(path);
     return path;
 }
 
-bool SuiteFolder::IsValid() const { return !path_.empty() && tk::DirectoryExists(path_ + L"ExpressLibrary"); }
+bool SuiteFolder::IsValid() const { return !path_.empty() && base::DirectoryExists(path_ + L"ExpressLibrary"); }
 
 std::wstring FindVersionIncludeFile(const SuiteFolder& suite) {
     std::vector<std::wstring> found;
-    DirectoryEx::FileSearch(suite.WithoutBackSlash(), L"*.inc", found, true);
+    Folders::FileSearch(suite.WithoutBackSlash(), L"*.inc", found, true);
     for (const auto& path : found)
         if (path.find(kIncludeFileName) != std::wstring::npos) return path;
     return {};
@@ -36,12 +36,12 @@ std::wstring FindVersionIncludeFile(const SuiteFolder& suite) {
 
 bool CopyToAllSources(const SuiteFolder& suite, const std::wstring& fileName) {
     try {
-        const std::wstring name = tk::ExtractFileName(fileName);
+        const std::wstring name = base::FileNameOf(fileName);
         for (const wchar_t* folder : SuiteFolders) {
             const std::wstring sources = suite.Path() + folder + L"\\Sources";
             // A refused copy (the found file onto itself, among others) is
             // no reason to stop: the other components still want theirs.
-            if (tk::DirectoryExists(sources)) ::CopyFileW(fileName.c_str(), (sources + L"\\" + name).c_str(), FALSE);
+            if (base::DirectoryExists(sources)) ::CopyFileW(fileName.c_str(), (sources + L"\\" + name).c_str(), FALSE);
         }
         return true;
     } catch (const std::exception&) {
@@ -53,7 +53,7 @@ bool CopyToAllSources(const SuiteFolder& suite, const std::wstring& fileName) {
 bool CheckComponentFolders(const SuiteFolder& suite, const LogLine& log) {
     int missing = 0;
     for (const wchar_t* folder : SuiteFolders) {
-        if (!tk::DirectoryExists(suite.Path() + folder)) {
+        if (!base::DirectoryExists(suite.Path() + folder)) {
             log(std::wstring(L"[缺少组件]：") + folder);
             ++missing;
         }

@@ -30,7 +30,7 @@ void Application::EnsureOle() {
     // Only the shell's folder dialog needs it; starting OLE costs the
     // program's start-up a few milliseconds, so it waits until then.
     static bool started = false;
-    if (!started) started = SUCCEEDED(sys::OleInitialize());
+    if (!started) started = SUCCEEDED(base::sys::OleInitialize());
 }
 
 HWND Application::MainWindow() { return mainForm_ ? mainForm_->Handle() : nullptr; }
@@ -55,7 +55,7 @@ void Application::Run(Form& mainForm) {
     PumpUntil([] { return terminated_; });
 }
 
-void Application::ProcessMessages() {
+void Application::DeliverPendingMessages() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (PreTranslate(msg)) continue;
@@ -67,7 +67,7 @@ void Application::ProcessMessages() {
 void Application::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const DWORD start = ::GetTickCount();
     for (;;) {
-        ProcessMessages();
+        DeliverPendingMessages();
         if (done && done()) return;
         DWORD wait = INFINITE;
         if (timeoutMs != INFINITE) {
@@ -92,12 +92,12 @@ void Application::ShowError(const std::wstring& message) noexcept {
 void Application::HandleException() noexcept {
     try {
         throw;
-    } catch (const EAbort&) {
+    } catch (const base::SilentAbort&) {
         // The silent abort: the handler ends, nobody is told.
-    } catch (const Exception& e) {
+    } catch (const base::Exception& e) {
         ShowError(e.Message());
     } catch (const std::exception& e) {
-        ShowError(ToWide(e.what()));
+        ShowError(base::ToWide(e.what()));
     } catch (...) {
         ShowError(L"Unknown error.");
     }

@@ -23,7 +23,7 @@ public:
     // console reader's lines) are served in the wait too.
     static void PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = INFINITE);
     // Dispatches every message pending for this thread.
-    static void ProcessMessages();
+    static void DeliverPendingMessages();
     static HWND MainWindow();
     static HINSTANCE Instance();
     static const wchar_t* Title();  // the caption of the standard boxes

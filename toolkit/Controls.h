@@ -163,7 +163,7 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    UniqueFont MakeFont(UINT dpi) const;
+    base::UniqueFont MakeFont(UINT dpi) const;
     void LoadIcons(UINT dpi);
     // Sizes the window so that its client area is the control table's at
     // the form's DPI, at `topLeft` (or where it is).
@@ -175,8 +175,8 @@ private:
     // The window's size whose client area is the design size at the form's DPI.
     SIZE SmallestSize() const;
 
-    UniqueFont font_;
-    UniqueIcon bigIcon_, smallIcon_;
+    base::UniqueFont font_;
+    base::UniqueIcon bigIcon_, smallIcon_;
     std::wstring fontName_, iconName_;
     int fontHeight_ = 11, clientWidth_ = 0, clientHeight_ = 0;
     UINT dpi_ = 96;

@@ -17,7 +17,7 @@ int CALLBACK BrowseCallbackProc(HWND hwnd, UINT uMsg, LPARAM, LPARAM data) {
 }
 
 struct ItemIdListFree {
-    void operator()(ITEMIDLIST* p) const noexcept { sys::CoTaskMemFree(p); }
+    void operator()(ITEMIDLIST* p) const noexcept { base::sys::CoTaskMemFree(p); }
 };
 
 }  // namespace
@@ -36,9 +36,9 @@ std::wstring BrowseFolder(HWND owner, const std::wstring& title, const std::wstr
         bi.lParam = reinterpret_cast<LPARAM>(initialDir.c_str());
     }
 
-    std::unique_ptr<ITEMIDLIST, ItemIdListFree> pidl(sys::SHBrowseForFolderW(&bi));
+    std::unique_ptr<ITEMIDLIST, ItemIdListFree> pidl(base::sys::SHBrowseForFolderW(&bi));
     if (!pidl) return {};
-    if (!sys::SHGetPathFromIDListW(pidl.get(), buffer)) return {};
+    if (!base::sys::SHGetPathFromIDListW(pidl.get(), buffer)) return {};
     return buffer;
 }
 

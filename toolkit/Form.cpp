@@ -55,8 +55,8 @@ void Form::Create(const FormArgs& a) {
     laidOut_ = {client.right, client.bottom};
 }
 
-UniqueFont Form::MakeFont(UINT dpi) const {
-    return UniqueFont(::CreateFontW(-ScaleToDpi(fontHeight_, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+base::UniqueFont Form::MakeFont(UINT dpi) const {
+    return base::UniqueFont(::CreateFontW(-ScaleToDpi(fontHeight_, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str()));
 }
@@ -67,10 +67,10 @@ void Form::LoadIcons(UINT dpi) {
     // picture for the task bar and shrink it for the caption.
     HINSTANCE instance = Application::Instance();
     auto load = [&](int cx, int cy) {
-        return UniqueIcon((HICON)::LoadImageW(instance, iconName_.c_str(), IMAGE_ICON, SystemMetricForDpi(cx, dpi),
+        return base::UniqueIcon((HICON)::LoadImageW(instance, iconName_.c_str(), IMAGE_ICON, SystemMetricForDpi(cx, dpi),
                                               SystemMetricForDpi(cy, dpi), LR_DEFAULTCOLOR));
     };
-    UniqueIcon big = load(SM_CXICON, SM_CYICON), small = load(SM_CXSMICON, SM_CYSMICON);
+    base::UniqueIcon big = load(SM_CXICON, SM_CYICON), small = load(SM_CXSMICON, SM_CYSMICON);
     if (!big || !small) return;  // not in the program: the class's icon stays
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, (LPARAM)big.get());
     ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, (LPARAM)small.get());
@@ -110,7 +110,7 @@ void Form::ChangeDpi(UINT dpi, const RECT* suggested) {
                std::max(0, ::MulDiv((int)client.bottom - ScaleToDpi(clientHeight_, dpi_), (int)dpi, (int)dpi_))};
     dpi_ = dpi;
     // The old font stays alive until no control uses it any more.
-    UniqueFont old = std::move(font_);
+    base::UniqueFont old = std::move(font_);
     font_ = MakeFont(dpi_);
     ::SendMessageW(hwnd_, WM_SETFONT, (WPARAM)font_.get(), FALSE);
     // The place the system suggests keeps the window on the monitor it was

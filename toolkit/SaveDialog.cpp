@@ -32,7 +32,7 @@ bool SaveDialog::Execute(HWND owner) {
     ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
     ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!sys::GetSaveFileNameW(&ofn)) return false;
+    if (!base::sys::GetSaveFileNameW(&ofn)) return false;
     FileName = buf.data();
     return true;
 }

@@ -17,7 +17,7 @@ ITaskbarList3* TaskbarButton::List() {
     void* made = nullptr;
     try {
         Application::EnsureOle();
-        if (FAILED(sys::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &made)))
+        if (FAILED(base::sys::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &made)))
             made = nullptr;
     } catch (...) {
         made = nullptr;  // no ole32: a button without progress, the run goes on

@@ -1,6 +1,6 @@
 // Console output cost: a batch script starts DosCmdFlood, which writes
 // 100,000 compiler-like lines as fast as it can. (b) A bare reader counts
-// the lines from the same kind of pipe; (a) ConsoleRuns hands them to a line
+// the lines from the same kind of pipe; (a) ProcessRuns hands them to a line
 // handler in a window that does what the main window's handler does (trim,
 // lower-case, look for error markers, log error lines to a memo, move a
 // progress bar on "position:" markers). Then: the time from a stop to the
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runs/ConsoleRuns.h"
+#include "processes/ProcessRuns.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "base/Exceptions.h"
@@ -40,7 +40,7 @@ double Now() {
 std::wstring BinDir() {
     wchar_t buf[MAX_PATH];
     ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return tk::ExtractFilePath(buf);
+    return base::FolderOf(buf);
 }
 
 // A job script as the program writes them: in the temporary folder, run by its bare path.
@@ -48,9 +48,9 @@ std::wstring WriteScript(const char* tag, const std::wstring& args) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     std::wstring path = std::wstring(temp) + L"DosCmdBench" + std::to_wstring(::GetCurrentProcessId()) +
-                        tk::ToWide(tag) + L".bat";
+                        base::ToWide(tag) + L".bat";
     std::wstring text = L"@echo off\r\n\"" + BinDir() + L"DosCmdFlood.exe\" " + args + L"\r\n";
-    tk::WriteFileBytes(path, tk::FromWide(text));
+    base::WriteFileBytes(path, base::FromWide(text));
     return path;
 }
 
@@ -58,7 +58,7 @@ std::wstring WriteScript(const char* tag, const std::wstring& args) {
 // blocking 64 KiB reads, lines counted and nothing else.
 double RunBare(const std::wstring& script, unsigned& lines) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    tk::UniqueHandle outRead, outWrite, inRead, inWrite;
+    base::UniqueHandle outRead, outWrite, inRead, inWrite;
     ::CreatePipe(outRead.put(), outWrite.put(), &inherit, kPipeSize);
     ::CreatePipe(inRead.put(), inWrite.put(), &inherit, 0);
     ::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
@@ -74,7 +74,7 @@ double RunBare(const std::wstring& script, unsigned& lines) {
     if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS,
                           nullptr, nullptr, &si, &pi))
         return -1;
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     outWrite.reset();
     inRead.reset();
     std::string buf(kPipeSize, '\0');
@@ -90,8 +90,8 @@ double RunBare(const std::wstring& script, unsigned& lines) {
 struct BenchForm : tk::Form {
     tk::Memo Memo1;
     tk::ProgressBar Bar;
-    ConsoleRuns Runs;
-    ConsoleRuns::RunId current = 0;
+    ProcessRuns Runs;
+    ProcessRuns::RunId current = 0;
     unsigned lines = 0;
     std::function<void()> onLine;
 
@@ -101,7 +101,7 @@ struct BenchForm : tk::Form {
         Bar.Create(Handle(), {8, 270, 540, 18}, 101);
         Bar.SetRange(0, 100);
         Show();
-        Runs.OnLine = [this](ConsoleRuns::RunId, const std::wstring& line, LinePart type) {
+        Runs.OnLine = [this](ProcessRuns::RunId, const std::wstring& line, LinePart type) {
             if (type == LinePart::Whole) ++lines;
             DosCmdNewLine(line);
             if (onLine) onLine();
@@ -110,9 +110,9 @@ struct BenchForm : tk::Form {
 
     // What the main window's handler does with a line, with stop on error off.
     void DosCmdNewLine(const std::wstring& NewLine) {
-        std::wstring line = tk::Trim(NewLine);
+        std::wstring line = base::Trim(NewLine);
         if (line.empty()) return;
-        line = tk::LowerAscii(line);
+        line = base::LowerAscii(line);
         if (line.find(L"error") != std::wstring::npos || line.find(L"fatal:") != std::wstring::npos ||
             line.find(L"错误") != std::wstring::npos || line.find(L"致命") != std::wstring::npos)
             Memo1.Add(L"【编译错误】：" + line);
@@ -139,7 +139,7 @@ struct BenchForm : tk::Form {
 // The flood program of the one run, and the script that started it (its
 // parent); false while it has not started.
 bool FloodAndScript(DWORD& flood, DWORD& script) {
-    tk::UniqueHandle snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    base::UniqueHandle snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W pe{sizeof(pe)};
     for (BOOL ok = ::Process32FirstW(snap.get(), &pe); ok; ok = ::Process32NextW(snap.get(), &pe))
         if (_wcsicmp(pe.szExeFile, L"DosCmdFlood.exe") == 0) {
@@ -154,7 +154,7 @@ bool FloodAndScript(DWORD& flood, DWORD& script) {
 // or after `afterMs` (from a timer, while the run waits); returns the time
 // from Stop to the end of the script's process.
 BenchForm* g_form = nullptr;
-tk::UniqueHandle g_script;
+base::UniqueHandle g_script;
 DWORD g_child = 0;
 double g_stopAt = 0;
 
@@ -186,7 +186,7 @@ double StopLatency(BenchForm& form, const std::wstring& script, unsigned afterLi
     ::WaitForSingleObject(g_script.get(), 10000);
     double latency = Now() - g_stopAt;
     if (g_child) {
-        tk::UniqueHandle child(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, g_child));
+        base::UniqueHandle child(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, g_child));
         if (child) {
             ::TerminateProcess(child.get(), 0);
             ::WaitForSingleObject(child.get(), 5000);
@@ -207,8 +207,8 @@ int Bench();
 int main() {
     try {
         return Bench();
-    } catch (const tk::Exception& e) {
-        std::printf("failed: %s\n", tk::FromWide(e.Message(), CP_UTF8).c_str());
+    } catch (const base::Exception& e) {
+        std::printf("failed: %s\n", base::FromWide(e.Message(), CP_UTF8).c_str());
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
     }
@@ -235,13 +235,13 @@ int Bench() {
         bare.push_back(RunBare(full, bareLines));
         comp.push_back(form.Run(full));
         compLines = form.lines;
-        std::printf("  run %d: bare %.2f s (%u lines), ConsoleRuns %.2f s (%u lines)\n", i + 1, bare.back(),
+        std::printf("  run %d: bare %.2f s (%u lines), ProcessRuns %.2f s (%u lines)\n", i + 1, bare.back(),
                     bareLines, comp.back(), compLines);
         std::fflush(stdout);
     }
     double b = Median(bare), a = Median(comp);
     std::printf("(b) bare pipe reader:             %8.0f lines/s (%.2f s, median of 3)\n", kLines / b, b);
-    std::printf("(a) ConsoleRuns + line handler:   %8.0f lines/s (%.2f s, median of 3)\n", kLines / a, a);
+    std::printf("(a) ProcessRuns + line handler:   %8.0f lines/s (%.2f s, median of 3)\n", kLines / a, a);
     std::printf("time ratio (a)/(b): %.2f (aim: at most 1.5)\n", a / b);
     if (bareLines != kLines || compLines != kLines) std::printf("LINE COUNT MISMATCH\n");
 

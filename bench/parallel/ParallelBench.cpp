@@ -23,7 +23,7 @@
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "base/Text.h"
 
 namespace {
@@ -59,7 +59,7 @@ struct BenchEvents : JobEvents {
     }
     void StepsProgressed(const StepProgress&) override {}
     void Tell(const std::wstring& text, const std::wstring&, UINT) override {
-        std::printf("notice: %s\n", tk::FromWide(text, CP_UTF8).c_str());
+        std::printf("notice: %s\n", base::FromWide(text, CP_UTF8).c_str());
     }
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
     void OperationStarted(const Operation&) override {}
@@ -76,7 +76,7 @@ struct Setup {
 // and in `beforeSteps` those before its first step.
 double Compile(const Setup& s, BenchEvents& events, const std::vector<std::wstring>& versions, unsigned jobs,
                double& beforeSteps) {
-    JobEngine engine(events, DirectoryEx::TempFolder());
+    JobEngine engine(events, Folders::TempFolder());
     engine.SetPause(0);
     JobRequest request{SuiteFolder(s.suite), {}, {.deleteBeforeCompile = true, .jobs = jobs}};
     for (const auto& v : versions) request.ides.push_back({(int)request.ides.size(), {v, s.ides.at(v).binDir}});
@@ -209,7 +209,7 @@ int main() {
         refused += events.errorLines;
         std::printf("  %-38s %7.2f s (%.2f s before the first step)%s\n", what, t, before,
                     events.errorLines ? "  (errors!)" : "");
-        if (events.errorLines) std::printf("    first: %s\n", tk::FromWide(events.firstError, CP_UTF8).c_str());
+        if (events.errorLines) std::printf("    first: %s\n", base::FromWide(events.firstError, CP_UTF8).c_str());
         std::fflush(stdout);
         return t;
     };

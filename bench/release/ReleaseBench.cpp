@@ -23,7 +23,7 @@ namespace {
 size_t ListTree(const std::wstring& dir) {
     size_t n = 0;
     WIN32_FIND_DATAW fd;
-    tk::UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &fd));
+    base::UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &fd));
     if (!find) return 0;
     do {
         const std::wstring name = fd.cFileName;

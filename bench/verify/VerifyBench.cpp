@@ -15,7 +15,7 @@
 #include "environment/PackageLoad.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/PeWriter.h"
-#include "platform/PeImage.h"
+#include "files/PeImage.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ int main() {
         const fx::FakeIde ide = fx::RegisterFakeIde(v);
         const std::wstring base = DelphiVersion::RegistryBaseKey(v);
         // The IDE's own: the stand-ins and more of the same kind, to 60.
-        const std::string rtl = tk::FromWide(fx::IdeOwnBplName(v, "rtl"), CP_UTF8);
+        const std::string rtl = base::FromWide(fx::IdeOwnBplName(v, "rtl"), CP_UTF8);
         for (int i = (int)fx::IdeOwnPackages().size(); i < kOwnPackages; ++i) {
             const std::string name = "ideown" + std::to_string(i);
             fx::FixturePackage p{name, {"Ide.Own" + std::to_string(i)}, {{"rtl", rtl}}, false, true};
-            tk::WriteFileBytes(ide.binDir + tk::ToWide(name, CP_UTF8) + fx::IdePackageNumber(v) + L".bpl",
+            base::WriteFileBytes(ide.binDir + base::ToWide(name, CP_UTF8) + fx::IdePackageNumber(v) + L".bpl",
                                fx::PeBytes(fx::PackageSpec(p)));
         }
         for (const auto& f : BplFiles(ide.binDir))

@@ -13,7 +13,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
 
@@ -39,7 +39,7 @@ void MarkCompiled(const Case& c) {
     fx::MakeCompiledOutput(kSuite, c.version);
     if (c.win64)
         for (const wchar_t* folder : {L"BPL", L"DCP", L"DCU"})
-            fx::CreateFolders(tk::ExtractFilePath(tree.root) + L"Win64\\" + folder);
+            fx::CreateFolders(base::FolderOf(tree.root) + L"Win64\\" + folder);
 }
 
 // A user's own entries beside which the suite goes.
@@ -83,7 +83,7 @@ std::wstring ChangesAsExportLines(const fx::Json& doc, const std::wstring& versi
     for (const fx::Json& key : versions[0][L"changes"].items) {
         std::wstring path = key[L"key"].text;
         EXPECT_EQ(path.rfind(root, 0), 0u);
-        path = tk::UpperAscii(path.substr(root.size()));
+        path = base::UpperAscii(path.substr(root.size()));
         if (key[L"key change"].text == L"created") come.insert(L"[" + path + L"]");
         if (key[L"key change"].text == L"removed") gone.insert(L"[" + path + L"]");
         for (const fx::Json& value : key[L"values"].items) {
@@ -105,7 +105,7 @@ Untouched Now(const std::wstring& v) {
     std::wstring local(MAX_PATH, L'\0');
     local.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), MAX_PATH));
     return {fx::ExportVersion(v), fx::ExportKey(L"Software\\Kestrune"),
-            fx::ListFiles(local + L"\\Kestrune\\Backups"), fx::ListFiles(DirectoryEx::TempFolder(), false)};
+            fx::ListFiles(local + L"\\Kestrune\\Backups"), fx::ListFiles(Folders::TempFolder(), false)};
 }
 void ExpectSame(const Untouched& a, const Untouched& b) {
     EXPECT_TRUE(fx::Unchanged(a.ide, b.ide));
@@ -131,7 +131,7 @@ void ExpectDryRunIsTheRun(const std::wstring& verb, const Case& c) {
     EXPECT_NE(shown, L"");
 
     ConsoleRun run = RunKestrune(verb + Options(c) + L" --yes", kSuite, 120000);
-    EXPECT_EQ(run.exitCode, 0u) << run.err << tk::FromWide(tk::ToWide(run.out, 936), CP_UTF8);
+    EXPECT_EQ(run.exitCode, 0u) << run.err << base::FromWide(base::ToWide(run.out, 936), CP_UTF8);
     EXPECT_EQ(fx::RegistryChanges(before.ide, fx::ExportVersion(c.version)), shown);
 }
 
@@ -147,7 +147,7 @@ void ExpectListsHold(const Case& c) {
     const Untouched installed = Now(c.version);
     ConsoleRun again = RunKestrune(L"install" + Options(c), kSuite, 120000);
     EXPECT_EQ(again.exitCode, 0u) << again.err;
-    EXPECT_NE(tk::ToWide(again.out, 936).find(L"无需修改"), std::wstring::npos) << again.out;
+    EXPECT_NE(base::ToWide(again.out, 936).find(L"无需修改"), std::wstring::npos) << again.out;
     ExpectSame(installed, Now(c.version));
 
     ExpectDryRunIsTheRun(L"uninstall", c);
@@ -203,7 +203,7 @@ TEST(ChangeList, UpdateBuildsAgainAndLeavesTheKeysOfAFreshInstall) {
                                           L"Kestrune update --ide d12 --stop-on-error --yes --log \"%TEMP%\\update.log\" || exit /b\r\n");
     auto build = [&] {
         fx::RunResult r = fx::Run(L"cmd.exe /c build.bat", 300000, work);
-        EXPECT_EQ(r.exitCode, 0u) << tk::FromWide(r.text, CP_UTF8);
+        EXPECT_EQ(r.exitCode, 0u) << base::FromWide(r.text, CP_UTF8);
         return r;
     };
     build();
@@ -217,14 +217,14 @@ TEST(ChangeList, UpdateBuildsAgainAndLeavesTheKeysOfAFreshInstall) {
         if (fx::Lower(file).ends_with(L"\\dcldxtilecontrolrs29.dpk")) changed = kSuite + L"\\" + file;
     const std::wstring text = fx::ReadFile936(changed);
     ASSERT_NE(text.find(L"dcldxTileControl by"), std::wstring::npos) << Narrow(changed);
-    fx::WriteFile936(changed, tk::ReplaceAll(text, L"dcldxTileControl by", L"Tile Control by"));
+    fx::WriteFile936(changed, base::ReplaceAll(text, L"dcldxTileControl by", L"Tile Control by"));
     fx::RemoveTree(kSuite + L"\\Library");
     const fx::RunResult second = build();
-    EXPECT_TRUE(tk::FileExists(fx::OutputTreeFor(kSuite, L"d12").bplDir + L"\\dcldxTileControlRS29.bpl"))
-        << tk::FromWide(second.text, CP_UTF8);
+    EXPECT_TRUE(base::FileExists(fx::OutputTreeFor(kSuite, L"d12").bplDir + L"\\dcldxTileControlRS29.bpl"))
+        << base::FromWide(second.text, CP_UTF8);
     const auto updated = fx::ExportVersion(L"d12");
     EXPECT_NE(fx::RegistryChanges(first, updated).find(L"Tile Control by"), std::wstring::npos)
-        << tk::FromWide(fx::RegistryChanges(first, updated), CP_UTF8);
+        << base::FromWide(fx::RegistryChanges(first, updated), CP_UTF8);
 
     ConsoleRun uninstall = RunKestrune(L"uninstall --ide d12 --yes", kSuite, 120000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;

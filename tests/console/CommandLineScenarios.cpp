@@ -19,18 +19,18 @@ using namespace cl;
 
 std::wstring ReadUtf8(const std::wstring& file) {
     std::string bytes;
-    EXPECT_TRUE(tk::ReadFileBytes(file, bytes)) << Narrow(file);
-    return tk::ToWide(bytes, CP_UTF8);
+    EXPECT_TRUE(base::ReadFileBytes(file, bytes)) << Narrow(file);
+    return base::ToWide(bytes, CP_UTF8);
 }
 
 TEST(CommandLine, HelpInChineseAndEnglish) {
     ConsoleRun help = RunKestrune(L"--help");
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_EQ(help.err, "");
-    std::wstring text = tk::ToWide(help.out, 936);
+    std::wstring text = base::ToWide(help.out, 936);
     // Redirected output is in the console's code page, 936 here: it holds
     // every character of the help.
-    EXPECT_EQ(tk::FromWide(text, 936), help.out);
+    EXPECT_EQ(base::FromWide(text, 936), help.out);
     EXPECT_NE(text.find(L"用法：Kestrune 命令 [选项]"), std::wstring::npos);
     EXPECT_NE(text.find(L"Usage: Kestrune COMMAND [options]"), std::wstring::npos);
     for (const wchar_t* word : {L"list", L"check", L"compile", L"install", L"uninstall", L"restore", L"--ide",
@@ -55,7 +55,7 @@ TEST(CommandLine, VersionAndEachVerbsHelp) {
     EXPECT_EQ(version.err, "");
     ASSERT_FALSE(version.outLines.empty());
     EXPECT_EQ(version.outLines[0], L"Kestrune " + std::wstring(KESTRUNE_VERSION_TEXT));
-    const std::wstring facts = tk::ToWide(version.out, 936);
+    const std::wstring facts = base::ToWide(version.out, 936);
     for (const wchar_t* part : {L"版权所有 ", L"Kestrune 开发组", L"MIT", L"\\Kestrune\\Logs\\", L"\\Kestrune\\Backups\\"})
         EXPECT_NE(facts.find(part), std::wstring::npos) << Narrow(part);
 
@@ -75,7 +75,7 @@ TEST(CommandLine, VersionAndEachVerbsHelp) {
         SCOPED_TRACE(Narrow(c.verb));
         ConsoleRun help = RunKestrune(L"help " + c.verb);
         EXPECT_EQ(help.exitCode, 0u);
-        const std::wstring text = tk::ToWide(help.out, 936);
+        const std::wstring text = base::ToWide(help.out, 936);
         EXPECT_NE(text.find(L"用法：Kestrune " + c.verb), std::wstring::npos) << help.out;
         EXPECT_NE(text.find(L"Usage: Kestrune " + c.verb), std::wstring::npos);
         for (const auto& word : c.has) EXPECT_NE(text.find(word), std::wstring::npos) << Narrow(word);
@@ -150,14 +150,14 @@ TEST(CommandLine, RedirectedOutputKeepsOneEncoding) {
     ConsoleRun run = RunKestrune(L"Erd\u0151s");
     EXPECT_EQ(run.exitCode, 2u);
     const std::wstring hint = L" 用法见\u201cKestrune help\u201d。See \"Kestrune help\" for usage.\r\n";
-    EXPECT_EQ(run.err, tk::FromWide(L"Kestrune: error K201: 未知的命令\u201cErd", 936) + "<U+0151>s" +
-                           tk::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\"." +
-                           tk::FromWide(hint, 936));
+    EXPECT_EQ(run.err, base::FromWide(L"Kestrune: error K201: 未知的命令\u201cErd", 936) + "<U+0151>s" +
+                           base::FromWide(L"\u201d。error: unknown command \"Erd", 936) + "<U+0151>s\"." +
+                           base::FromWide(hint, 936));
     ConsoleRun utf8 = RunKestrune(L"Erd\u0151s --utf8");
     EXPECT_EQ(utf8.exitCode, 2u);
     EXPECT_EQ(utf8.err, Narrow(L"Kestrune: error K201: 未知的命令\u201cErd\u0151s\u201d。error: unknown command \"Erd\u0151s\"." + hint));
     ConsoleRun help = RunKestrune(L"--help --utf8");
-    EXPECT_EQ(help.out, Narrow(tk::ToWide(RunKestrune(L"--help").out, 936)));
+    EXPECT_EQ(help.out, Narrow(base::ToWide(RunKestrune(L"--help").out, 936)));
 }
 
 TEST(CommandLine, TheLogIsWrittenOnlyWhereItIsSafe) {
@@ -166,7 +166,7 @@ TEST(CommandLine, TheLogIsWrittenOnlyWhereItIsSafe) {
     fx::RegisterFakeIde(L"xe2");
     const std::wstring inc = suite + L"\\cxVer.inc", old = L"C:\\kt\\old.log";
     std::string incBytes;
-    ASSERT_TRUE(tk::ReadFileBytes(inc, incBytes));
+    ASSERT_TRUE(base::ReadFileBytes(inc, incBytes));
     fx::WriteFile936(old, L"the user's own file");
     fx::CreateFolders(L"C:\\kt\\empty");
     const std::wstring backup = L"C:\\kt\\b.reg";
@@ -189,30 +189,30 @@ TEST(CommandLine, TheLogIsWrittenOnlyWhereItIsSafe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.args + L" --log " + c.file));
         std::string before;
-        tk::ReadFileBytes(c.file, before);
+        base::ReadFileBytes(c.file, before);
         ConsoleRun run = RunKestrune(c.args + L" --log \"" + c.file + L"\"", suite);
         EXPECT_EQ(run.exitCode, 2u);
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         EXPECT_NE(run.errLines[0].find(c.says), std::wstring::npos) << Narrow(run.errLines[0]);
         std::string after;
-        tk::ReadFileBytes(c.file, after);
+        base::ReadFileBytes(c.file, after);
         EXPECT_EQ(after, before);
     }
-    EXPECT_FALSE(tk::FileExists(suite + L"\\ExpressCore Library\\Sources\\k.log"));
+    EXPECT_FALSE(base::FileExists(suite + L"\\ExpressCore Library\\Sources\\k.log"));
     std::string incNow;
-    ASSERT_TRUE(tk::ReadFileBytes(inc, incNow));
+    ASSERT_TRUE(base::ReadFileBytes(inc, incNow));
     EXPECT_EQ(incNow, incBytes);
 
     // Refused once the log is known to be safe: the log says why, after
     // what it held.
     ConsoleRun notInstalled = RunKestrune(L"compile --ide d7 --log " + old, suite);
     EXPECT_EQ(notInstalled.exitCode, 2u);
-    EXPECT_EQ(ReadUtf8(old), L"the user's own file\r\n" + tk::ToWide(notInstalled.err, 936));
+    EXPECT_EQ(ReadUtf8(old), L"the user's own file\r\n" + base::ToWide(notInstalled.err, 936));
     EXPECT_NE(ReadUtf8(old).find(L"IDE \"d7\" is not installed"), std::wstring::npos);
     // A log of its own in the suite folder itself is the user's choice.
     ConsoleRun check = RunKestrune(L"check --log build.log", suite);
     EXPECT_EQ(check.exitCode, 0u) << check.err;
-    EXPECT_EQ(ReadUtf8(suite + L"\\build.log"), tk::ToWide(check.out, 936));
+    EXPECT_EQ(ReadUtf8(suite + L"\\build.log"), base::ToWide(check.out, 936));
 }
 
 TEST(CommandLine, BuildScriptSeesTheExitCode) {
@@ -277,8 +277,8 @@ TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
     options.inc = fx::IncPlace::Root;
     fx::MakeSuiteTree(L"C:\\kt\\suite", options);
     const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
-    tk::UniqueHandle window(fx::Start(L"\"" + fx::FixtureBinDir() + L"Kestrune.exe\"", L"C:\\kt\\suite"));
-    ASSERT_TRUE(fx::WaitUntil([] { return ::FindWindowW(L"TForm1", nullptr) != nullptr; }, 30000));
+    base::UniqueHandle window(fx::Start(L"\"" + fx::FixtureBinDir() + L"Kestrune.exe\"", L"C:\\kt\\suite"));
+    ASSERT_TRUE(fx::WaitUntil([] { return ::FindWindowW(L"KestruneWindow", nullptr) != nullptr; }, 30000));
     for (const wchar_t* args : {L"compile --ide d7", L"check"}) {
         SCOPED_TRACE(Narrow(args));
         ConsoleRun run = RunKestrune(args, L"C:\\kt\\suite");
@@ -287,17 +287,17 @@ TEST(CommandLine, AnOperationBesideTheWindowIsRefused) {
         ASSERT_EQ(run.errLines.size(), 1u) << run.err;
         EXPECT_NE(run.errLines[0].find(L"already running"), std::wstring::npos);
     }
-    EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\suite\\Library\\D7"));
-    EXPECT_FALSE(tk::FileExists(L"C:\\kt\\suite\\ExpressCore Library\\Sources\\cxVer.inc"));
+    EXPECT_FALSE(base::DirectoryExists(L"C:\\kt\\suite\\Library\\D7"));
+    EXPECT_FALSE(base::FileExists(L"C:\\kt\\suite\\ExpressCore Library\\Sources\\cxVer.inc"));
     // A dry run writes nothing: beside the window and a running IDE it
     // shows what an install would change, and ends no IDE.
-    tk::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
+    base::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
     fx::MakeCompiledOutput(L"C:\\kt\\suite", L"d7");
     ConsoleRun dry = RunKestrune(L"install --ide d7 --dry-run", L"C:\\kt\\suite");
     EXPECT_EQ(dry.exitCode, 0u) << dry.err;
     EXPECT_EQ(dry.err, "");
-    EXPECT_NE(tk::ToWide(dry.out, 936).find(L"预览完毕，未作任何更改。"), std::wstring::npos) << dry.out;
+    EXPECT_NE(base::ToWide(dry.out, 936).find(L"预览完毕，未作任何更改。"), std::wstring::npos) << dry.out;
     EXPECT_EQ(::WaitForSingleObject(ide.get(), 0), (DWORD)WAIT_TIMEOUT) << "the IDE was ended";
     ::TerminateProcess(ide.get(), 0);
     fx::EndProcesses(L"Kestrune.exe");

@@ -68,7 +68,7 @@ inline void SplitRunLines(const std::vector<std::wstring>& lines, ConsoleRun& ru
     }
 }
 
-inline std::string Narrow(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+inline std::string Narrow(const std::wstring& s) { return base::FromWide(s, CP_UTF8); }
 
 // "Kestrune <args>" run by cmd.exe in `workDir` (default: a folder of its
 // own), with the program folder on PATH; standard error goes to a file.
@@ -83,8 +83,8 @@ inline ConsoleRun RunKestrune(const std::wstring& args, std::wstring workDir = L
     run.exitCode = r.exitCode;
     run.out = r.output;
     SplitRunLines(r.lines, run);
-    tk::ReadFileBytes(errFile, run.err);
-    run.errLines = tk::SplitLines(tk::ToWide(run.err, 936));
+    base::ReadFileBytes(errFile, run.err);
+    run.errLines = base::SplitLines(base::ToWide(run.err, 936));
     fx::RemoveTree(scratch);
     return run;
 }

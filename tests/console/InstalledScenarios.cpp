@@ -15,7 +15,7 @@
 #include "fixtures/lib/Bystanders.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/PeWriter.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
 
@@ -50,16 +50,16 @@ fx::SuiteOptions SmallRelease(const std::wstring& suffix) {
 // the file.
 void MakeOutput(const std::wstring& suite, const std::wstring& suffix, const fx::SuiteOptions& options, bool win64) {
     for (const auto& file : fx::ExpectedGeneratedFiles(suite + L"\\", suffix, options, true, win64)) {
-        fx::CreateFolders(tk::ExtractFilePath(file));
+        fx::CreateFolders(base::FolderOf(file));
         const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
         if (!fx::Lower(name).ends_with(L".bpl")) {
-            tk::WriteFileBytes(file, Narrow(file));
+            base::WriteFileBytes(file, Narrow(file));
             continue;
         }
         const std::string stem = Narrow(name.substr(0, name.size() - 4));
         const fx::FixturePackage p{stem, {stem + ".Unit"}, {}, file.find(L"\\Win64\\") != std::wstring::npos,
                                    stem.rfind("dcl", 0) == 0};
-        tk::WriteFileBytes(file, fx::PeBytes(fx::PackageSpec(p)));
+        base::WriteFileBytes(file, fx::PeBytes(fx::PackageSpec(p)));
     }
 }
 
@@ -73,7 +73,7 @@ void PutUserLists(const std::wstring& v) {
 std::vector<std::wstring> KnownPackageFolders(const std::wstring& v, const std::wstring& list = L"Known Packages") {
     std::vector<std::wstring> folders;
     for (const auto& [name, description] : fx::ReadRegStrings(fx::Hive::CurrentUser, std::wstring(fx::Version(v).baseKey) + L"\\" + list))
-        folders.push_back(fx::Lower(tk::ExtractFilePath(name)));
+        folders.push_back(fx::Lower(base::FolderOf(name)));
     return folders;
 }
 
@@ -193,7 +193,7 @@ TEST(InstalledRun, UpdateFromANewReleaseTakesTheOldOneAwayAndKeepsItsParts) {
     EXPECT_FALSE(folders.empty());
     for (const auto& f : folders) EXPECT_EQ(f, newBpl) << "an entry of the old release stays";
     for (const auto& [name, d] : fx::ReadRegStrings(fx::Hive::CurrentUser, std::wstring(fx::Version(L"d12").baseKey) + L"\\Known Packages"))
-        EXPECT_EQ(fx::Lower(tk::ExtractFileName(name)).find(goneFile), std::wstring::npos) << Narrow(name);
+        EXPECT_EQ(fx::Lower(base::FileNameOf(name)).find(goneFile), std::wstring::npos) << Narrow(name);
     std::wstring search64;
     fx::ReadRegString(fx::Hive::CurrentUser, std::wstring(fx::Version(L"d12").baseKey) + L"\\Library\\Win64", L"Search Path", search64);
     EXPECT_NE(fx::Lower(search64).find(fx::Lower(newRelease + L"\\Library\\RS29\\Win64\\BPL")), std::wstring::npos)
@@ -274,8 +274,8 @@ TEST(InstalledRun, The64BitIdeCopiesComeBackAndTheUsersOwnItemIsNeitherAddedTwic
     EXPECT_TRUE(Unchanged(installed, Export(L"d13")));
     for (const auto& c : copies) {
         std::string there, built;
-        ASSERT_TRUE(tk::ReadFileBytes(kIde64 + c, there));
-        ASSERT_TRUE(tk::ReadFileBytes(kSuite + L"\\Library\\RS37\\Win64\\BPL\\" + c, built));
+        ASSERT_TRUE(base::ReadFileBytes(kIde64 + c, there));
+        ASSERT_TRUE(base::ReadFileBytes(kSuite + L"\\Library\\RS37\\Win64\\BPL\\" + c, built));
         EXPECT_EQ(there, built) << Narrow(c);
     }
     // Now nothing is missing: nothing to do.
@@ -294,7 +294,7 @@ TEST(InstalledRun, The64BitIdeCopiesComeBackAndTheUsersOwnItemIsNeitherAddedTwic
     std::wstring backup;
     for (const auto& line : uninstall.outLines)
         if (backup.empty()) backup = fx::BackupNamed(line);
-    ASSERT_TRUE(tk::FileExists(backup)) << uninstall.out;
+    ASSERT_TRUE(base::FileExists(backup)) << uninstall.out;
     ConsoleRun restore = RunKestrune(L"restore --yes \"" + backup + L"\"");
     EXPECT_EQ(restore.exitCode, 0u) << restore.out << restore.err;
     EXPECT_TRUE(Contains(restore.outLines, L"\\Known Packages x64] “" + kIde64)) << restore.out;
@@ -343,14 +343,14 @@ TEST(InstalledRun, ACopyAnotherUserMayLoadOrTheUserReplacedStays) {
     // named; the others go.
     ASSERT_EQ(RunKestrune(L"install --ide d13 --win64 --yes", kSuite, 180000).exitCode, 0u);
     const std::wstring replaced = kIde64 + copies.back();
-    tk::WriteFileBytes(replaced, "the user's own build");
+    base::WriteFileBytes(replaced, "the user's own build");
     ConsoleRun uninstall = RunKestrune(L"uninstall --ide d13 --yes", kSuite, 180000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.out << uninstall.err;
     EXPECT_TRUE(Contains(uninstall.outLines, replaced + L"已不是本程序安装时复制的文件（内容已改变），保留此文件。"))
         << uninstall.out;
     EXPECT_EQ(Copies(), std::vector<std::wstring>{copies.back()});
     std::string left;
-    EXPECT_TRUE(tk::ReadFileBytes(replaced, left));
+    EXPECT_TRUE(base::ReadFileBytes(replaced, left));
     EXPECT_EQ(left, "the user's own build");
     EXPECT_EQ(others.Check(), L"");
 }
@@ -369,7 +369,7 @@ TEST(InstalledRun, AnUpdateThatWouldDropAPartNamesItAndNeedsYes) {
     const std::wstring named = L"Dev的d12版本现在安装有64位版本（找不到64位编译器" + d12.binDir + L"dcc64.exe），这次更新将不再包括。";
     ConsoleRun asked = RunKestrune(L"update --ide d12", kSuite, 180000);
     EXPECT_EQ(asked.exitCode, 3u) << asked.out << asked.err;
-    EXPECT_TRUE(Contains(tk::SplitLines(tk::ToWide(asked.out, 936)), named)) << asked.out;
+    EXPECT_TRUE(Contains(base::SplitLines(base::ToWide(asked.out, 936)), named)) << asked.out;
     EXPECT_NE(asked.err.find("--yes"), std::string::npos) << asked.err;
     EXPECT_TRUE(Unchanged(installed, Export(L"d12"))) << "nothing is taken before the answer";
 

@@ -15,7 +15,7 @@
 #include "KestruneVersion.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "keptstate/BackupFolder.h"
 #include "keptstate/OperationLog.h"
 #include "tests/console/ConsoleRun.h"
@@ -50,7 +50,7 @@ const wchar_t kUninstalled[] = L"卸载工作全部完成谢谢合作！";
 void MarkCompiled(const std::wstring& v) { fx::MakeCompiledOutput(kSuite, v); }
 
 bool JobFilesLeft() {
-    for (const auto& f : fx::ListFiles(DirectoryEx::TempFolder(), false)) {
+    for (const auto& f : fx::ListFiles(Folders::TempFolder(), false)) {
         std::wstring name = fx::Lower(f);
         if (name.ends_with(L".bat") || name == L"regeditex.exe") return true;
     }
@@ -109,11 +109,11 @@ TEST(CommandLineRun, CompileInstallUninstallGiveEachRegistryBack) {
     EXPECT_EQ(compile.exitCode, 0u) << compile.err;
     EXPECT_EQ(compile.outLines, RunLines(L"编译", kCompiled, versions));
     for (const auto& v : versions)
-        for (const auto& file : fx::ExpectedCompileFiles(kSuite, v)) EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
+        for (const auto& file : fx::ExpectedCompileFiles(kSuite, v)) EXPECT_TRUE(base::FileExists(file)) << Narrow(file);
     // The log file is what the console printed, as UTF-8.
     std::string logged;
-    ASSERT_TRUE(tk::ReadFileBytes(logFile, logged));
-    EXPECT_EQ(logged, tk::FromWide(tk::ToWide(compile.out, 936), CP_UTF8));
+    ASSERT_TRUE(base::ReadFileBytes(logFile, logged));
+    EXPECT_EQ(logged, base::FromWide(base::ToWide(compile.out, 936), CP_UTF8));
 
     ConsoleRun install = RunKestrune(L"install --ide xe2,d7 --yes", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
@@ -165,12 +165,12 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     ASSERT_EQ(run.logFileLine.rfind(prefix, 0), 0u) << Narrow(run.logFileLine);
     const std::wstring kept = run.logFileLine.substr(prefix.size() - OperationLog::DefaultFolder().size());
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(kept, bytes)) << Narrow(kept);
+    ASSERT_TRUE(base::ReadFileBytes(kept, bytes)) << Narrow(kept);
     ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
-    Lines file = tk::SplitLines(tk::ToWide(bytes.substr(3), CP_UTF8));
+    Lines file = base::SplitLines(base::ToWide(bytes.substr(3), CP_UTF8));
     if (!file.empty() && file.back().empty()) file.pop_back();
     // Every line printed but the one that names the file, in order.
-    Lines printed = tk::SplitLines(tk::ToWide(run.out, 936));
+    Lines printed = base::SplitLines(base::ToWide(run.out, 936));
     if (!printed.empty() && printed.back().empty()) printed.pop_back();
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), run.logFileLine);
@@ -211,14 +211,14 @@ TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
     EXPECT_EQ(compile.outLines, RunLines(L"编译", kCompiled, {L"d12"}));
     EXPECT_FALSE(fx::ReadCompiler64Trace(d12).empty());
     for (const auto& file : fx::ExpectedGeneratedFiles(kSuite + L"\\", L"RS29", options, true, true))
-        EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
+        EXPECT_TRUE(base::FileExists(file)) << Narrow(file);
 
     // Again with the old output deleted first: stale files of both
     // platforms and a folder an earlier run set aside are gone afterwards,
     // and the build is whole.
     for (const wchar_t* stale : {L"Win32\\DCU\\stale.dcu", L"Win64\\BPL\\stale.bpl", L"Win32.kestrune-deleting-k3Jd9aQz.X1b\\DCU\\old.dcu"}) {
-        ASSERT_TRUE(DirectoryEx::MakeFolders(tk::ExtractFilePath(lib + stale)));
-        tk::WriteFileBytes(lib + stale, "old");
+        ASSERT_TRUE(Folders::MakeFolders(base::FolderOf(lib + stale)));
+        base::WriteFileBytes(lib + stale, "old");
     }
     ConsoleRun again = RunKestrune(L"compile --ide d12 --win64 --delete-output", kSuite, 300000);
     EXPECT_EQ(again.exitCode, 0u) << again.err;
@@ -227,11 +227,11 @@ TEST(CommandLineRun, Win64OfD12CompiledInstalledAndGivenBack) {
     for (const auto& f : fx::ListFiles(lib, true))
         if (f.find(L"stale") != std::wstring::npos) left.push_back(f);
     WIN32_FIND_DATAW data;
-    tk::UniqueFind aside(::FindFirstFileW((lib + L"*.kestrune-deleting-*").c_str(), &data));
+    base::UniqueFind aside(::FindFirstFileW((lib + L"*.kestrune-deleting-*").c_str(), &data));
     if (aside) left.push_back(data.cFileName);
     EXPECT_EQ(left, Lines{});
     for (const auto& file : fx::ExpectedGeneratedFiles(kSuite + L"\\", L"RS29", options, true, true))
-        EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
+        EXPECT_TRUE(base::FileExists(file)) << Narrow(file);
 
     ConsoleRun install = RunKestrune(L"install --ide d12 --win64 --yes", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
@@ -282,15 +282,15 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
         << compile.out;
     EXPECT_EQ(fx::ReadCompiler64Trace(d12).size(), 2 * runtime);
     EXPECT_EQ(fx::ReadCompiler64Trace(d13).size(), packages + runtime);
-    EXPECT_FALSE(tk::DirectoryExists(kSuite + L"\\Library\\RS29\\Win32\\HPP"));
-    EXPECT_TRUE(tk::DirectoryExists(kSuite + L"\\Library\\RS29\\Win64\\DebugDCU"));
+    EXPECT_FALSE(base::DirectoryExists(kSuite + L"\\Library\\RS29\\Win32\\HPP"));
+    EXPECT_TRUE(base::DirectoryExists(kSuite + L"\\Library\\RS29\\Win64\\DebugDCU"));
     for (const wchar_t* platform : {L"Win32", L"Win64"}) {
         const std::wstring out = kSuite + L"\\Library\\RS37\\" + platform + L"\\";
-        EXPECT_TRUE(tk::FileExists(out + L"BPL\\dcldxCoreRS37.bpl")) << Narrow(platform);
-        EXPECT_TRUE(tk::FileExists(out + L"HPP\\dxCore.hpp")) << Narrow(platform);
-        EXPECT_TRUE(tk::FileExists(out + L"LIB\\dxCoreRS37.lib")) << Narrow(platform);
-        EXPECT_TRUE(tk::FileExists(out + L"LIB\\dcldxCoreRS37.bpi")) << Narrow(platform);
-        EXPECT_TRUE(tk::FileExists(out + L"DebugDCU\\dxCore.dcu")) << Narrow(platform);
+        EXPECT_TRUE(base::FileExists(out + L"BPL\\dcldxCoreRS37.bpl")) << Narrow(platform);
+        EXPECT_TRUE(base::FileExists(out + L"HPP\\dxCore.hpp")) << Narrow(platform);
+        EXPECT_TRUE(base::FileExists(out + L"LIB\\dxCoreRS37.lib")) << Narrow(platform);
+        EXPECT_TRUE(base::FileExists(out + L"LIB\\dcldxCoreRS37.bpi")) << Narrow(platform);
+        EXPECT_TRUE(base::FileExists(out + L"DebugDCU\\dxCore.dcu")) << Narrow(platform);
     }
 
     // A file of a copy's name that is not ours (another product's): the
@@ -299,8 +299,8 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
     {
         const std::string theirs = "another product's package";
-        ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
-        tk::WriteFileBytes(ide64 + L"dxCoreRS37.bpl", theirs);
+        ASSERT_TRUE(Folders::MakeFolders(ide64));
+        base::WriteFileBytes(ide64 + L"dxCoreRS37.bpl", theirs);
         // Not done as asked: exit code 1, and the end line names the part.
         ConsoleRun passed = RunKestrune(L"install --ide d13 --win64 --yes", kSuite, 180000);
         EXPECT_EQ(passed.exitCode, 1u) << passed.err;
@@ -316,7 +316,7 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
         ConsoleRun back = RunKestrune(L"uninstall --ide d13 --yes", kSuite, 180000);
         EXPECT_EQ(back.exitCode, 0u) << back.err;
         std::string left;
-        EXPECT_TRUE(tk::ReadFileBytes(ide64 + L"dxCoreRS37.bpl", left));
+        EXPECT_TRUE(base::ReadFileBytes(ide64 + L"dxCoreRS37.bpl", left));
         EXPECT_EQ(left, theirs);
         EXPECT_TRUE(Unchanged(before13, Export(L"d13")));
         fx::RemoveTree(L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl");
@@ -326,12 +326,12 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     // changes nothing.
     ConsoleRun dry = RunKestrune(L"install --ide d13 --win64 --cpp --debug-dcu --dry-run", kSuite, 180000);
     EXPECT_EQ(dry.exitCode, 0u) << dry.err;
-    const std::wstring shown = fx::Lower(tk::ToWide(dry.out, 936));
+    const std::wstring shown = fx::Lower(base::ToWide(dry.out, 936));
     for (const wchar_t* part : {L"\\known packages x64]", L"\\c++\\paths\\win32]", L"\\c++\\paths\\win64]",
                                 L"\"includepath_clang32\"", L"\"debug dcu path\"", L"个64位包文件复制到64位ide的包目录"})
         EXPECT_NE(shown.find(part), std::wstring::npos) << Narrow(part) << "\n" << dry.out;
     EXPECT_TRUE(Unchanged(before13, Export(L"d13")));
-    EXPECT_FALSE(tk::DirectoryExists(ide64));
+    EXPECT_FALSE(base::DirectoryExists(ide64));
 
     // Install: the 64-bit IDE's list names its own copies; the 32-bit IDE's
     // lists and paths hold nothing of Win64; the C++ paths and the debug folders.
@@ -342,11 +342,11 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     const auto x64 = fx::ReadRegStrings(fx::Hive::CurrentUser, base + L"\\Known Packages x64");
     EXPECT_FALSE(x64.empty());
     for (const auto& [name, description] : x64) {
-        EXPECT_EQ(fx::Lower(tk::ExtractFilePath(name)), fx::Lower(ide64)) << Narrow(name);
-        EXPECT_TRUE(tk::FileExists(name)) << Narrow(name);
+        EXPECT_EQ(fx::Lower(base::FolderOf(name)), fx::Lower(ide64)) << Narrow(name);
+        EXPECT_TRUE(base::FileExists(name)) << Narrow(name);
         EXPECT_FALSE(description.empty());
     }
-    EXPECT_TRUE(tk::FileExists(ide64 + L"dxCoreRS37.bpl")) << "the runtime package the design-time ones need";
+    EXPECT_TRUE(base::FileExists(ide64 + L"dxCoreRS37.bpl")) << "the runtime package the design-time ones need";
     for (const wchar_t* key : {L"\\Known Packages", L"\\Environment Variables", L"\\Library\\Win32"})
         for (const auto& [name, value] : fx::ReadRegStrings(fx::Hive::CurrentUser, base + key))
             EXPECT_EQ((name + value).find(L"Win64"), std::wstring::npos) << Narrow(name + L" = " + value);
@@ -358,7 +358,7 @@ TEST(CommandLineRun, The64BitIdeCppFilesAndDebugUnitsBuiltInstalledAndGivenBack)
     // Both IDEs of d13 load what they list, the 64-bit one its own copies.
     ConsoleRun verify = RunKestrune(L"verify --ide d13");
     EXPECT_EQ(verify.exitCode, 0u) << verify.out;
-    const std::wstring verified = tk::ToWide(verify.out, 936);
+    const std::wstring verified = base::ToWide(verify.out, 936);
     EXPECT_NE(verified.find(L"【加载检查】d13 64位：" + std::to_wstring(x64.size()) + L"个包都能加载"), std::wstring::npos)
         << verify.out;
     EXPECT_NE(verified.find(L"【加载检查】d13："), std::wstring::npos) << verify.out;
@@ -415,7 +415,7 @@ TEST(CommandLineRun, ANoteOfAnotherShapeIsToldAndNeverWrittenIntoTheIde) {
               ERROR_SUCCESS);
     ConsoleRun install = RunKestrune(L"install --ide d7", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 0u) << install.err;
-    const std::wstring out = tk::ToWide(install.out, 936);
+    const std::wstring out = base::ToWide(install.out, 936);
     EXPECT_NE(out.find(L"Dev的d7版本的安装记录无效（OrnDEV 不是文本（类型 4））"), std::wstring::npos) << install.out;
     ConsoleRun uninstall = RunKestrune(L"uninstall --ide d7 --yes", kSuite, 180000);
     EXPECT_EQ(uninstall.exitCode, 0u) << uninstall.err;
@@ -439,7 +439,7 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     std::wstring backup;
     for (const auto& line : install.outLines)
         if (backup.empty()) backup = fx::BackupNamed(line);
-    ASSERT_TRUE(tk::FileExists(backup)) << install.err;
+    ASSERT_TRUE(base::FileExists(backup)) << install.err;
 
     // Refused: a file that is not a backup, and a running IDE.
     std::wstring other = fx::NewTempFolder(L"bk") + L"other.reg";
@@ -450,7 +450,7 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     ASSERT_EQ(notBackup.errLines.size(), 1u) << notBackup.err;
     EXPECT_NE(notBackup.errLines[0].find(L"not a Kestrune registry backup"), std::wstring::npos);
     {
-        tk::UniqueHandle ide(fx::Start(L"\"" + std::wstring(fx::Version(L"d7").installDir) + L"bin\\delphi32.exe\""));
+        base::UniqueHandle ide(fx::Start(L"\"" + std::wstring(fx::Version(L"d7").installDir) + L"bin\\delphi32.exe\""));
         ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
         ConsoleRun running = RunKestrune(L"restore \"" + backup + L"\"");
         EXPECT_EQ(running.exitCode, 2u);
@@ -473,9 +473,9 @@ TEST(CommandLineRun, RestoreOfABackupGivesTheKeysBack) {
     ASSERT_GE(preview.outLines.size(), 3u) << preview.out;
     EXPECT_EQ(preview.outLines.front(), L"预览：按备份文件“" + backup + L"”恢复Dev的d7版本的注册表项，以下各键先删除，再写回备份中的内容：");
     EXPECT_EQ(preview.outLines.back(), L"预览完毕，未作任何更改。");
-    const std::wstring known = L"  [HKEY_CURRENT_USER\\" + tk::UpperAscii(fx::Version(L"d7").baseKey) + L"\\KNOWN PACKAGES] 备份中有";
+    const std::wstring known = L"  [HKEY_CURRENT_USER\\" + base::UpperAscii(fx::Version(L"d7").baseKey) + L"\\KNOWN PACKAGES] 备份中有";
     EXPECT_TRUE(std::any_of(preview.outLines.begin(), preview.outLines.end(),
-                            [&](const std::wstring& l) { return tk::UpperAscii(l).starts_with(tk::UpperAscii(known)); }))
+                            [&](const std::wstring& l) { return base::UpperAscii(l).starts_with(base::UpperAscii(known)); }))
         << preview.out;
     EXPECT_TRUE(Unchanged(installed, Export(L"d7")));
 
@@ -496,11 +496,11 @@ namespace {
 
 std::wstring ReadBackupText(const std::wstring& file) {
     std::string bytes;
-    EXPECT_TRUE(tk::ReadFileBytes(file, bytes)) << Narrow(file);
+    EXPECT_TRUE(base::ReadFileBytes(file, bytes)) << Narrow(file);
     return bytes.size() < 2 ? L"" : std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
 }
 void WriteBackupText(const std::wstring& file, const std::wstring& text) {
-    tk::WriteFileBytes(file, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    base::WriteFileBytes(file, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
 }
 std::wstring Replaced(std::wstring text, const std::wstring& from, const std::wstring& to) {
     const size_t at = text.find(from);
@@ -645,14 +645,14 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
         SCOPED_TRACE(Narrow(c.args));
         ConsoleRun run = RunKestrune(c.args, kSuite, 120000);
         EXPECT_EQ(run.exitCode, 2u);
-        std::wstring all = tk::ToWide(run.out + run.err, 936);
+        std::wstring all = base::ToWide(run.out + run.err, 936);
         EXPECT_NE(all.find(c.says), std::wstring::npos) << Narrow(all);
         // Said once, on standard error, with a refusal's code.
         bool coded = false;
         for (const auto& line : run.errLines) coded = coded || (line.starts_with(L"Kestrune: error K2") && line.find(c.says) != std::wstring::npos);
         if (c.args.find(L"a&b") != std::wstring::npos) {
             EXPECT_TRUE(coded) << run.err;
-            EXPECT_EQ(tk::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
+            EXPECT_EQ(base::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
         }
     }
     EXPECT_TRUE(fx::ListFiles(kSuite + L"\\Library").empty()) << "nothing compiled";
@@ -662,11 +662,11 @@ TEST(CommandLineRun, RefusalsEndWithExitCode2AndChangeNothing) {
     ASSERT_EQ(mapped.exitCode, 0u) << mapped.output;
     ConsoleRun busyW = RunKestrune(L"compile --ide d7", kSuite, 120000);
     EXPECT_EQ(busyW.exitCode, 2u);
-    EXPECT_NE(tk::ToWide(busyW.out, 936).find(L"驱动器 W: 已被占用"), std::wstring::npos) << busyW.out;
+    EXPECT_NE(base::ToWide(busyW.out, 936).find(L"驱动器 W: 已被占用"), std::wstring::npos) << busyW.out;
     fx::Run(L"cmd.exe /c subst w: /d");
 
     // A running IDE: refused, unless --kill-ide ends it.
-    tk::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
+    base::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
     ConsoleRun running = RunKestrune(L"compile --ide d7", kSuite);
     EXPECT_EQ(running.exitCode, 2u);
@@ -706,14 +706,14 @@ TEST(CommandLineRun, AVersionPassedOverIsNamedAndExitCode1) {
         const std::wstring logFile = fx::NewTempFolder(L"log") + L"run.log";
         ConsoleRun run = RunKestrune(std::wstring(c.args) + L" --log \"" + logFile + L"\"", kSuite, 120000);
         EXPECT_EQ(run.exitCode, 1u) << run.err;
-        EXPECT_NE(tk::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
+        EXPECT_NE(base::ToWide(run.out, 936).find(c.says), std::wstring::npos) << run.out;
         ASSERT_FALSE(run.outLines.empty());
         EXPECT_EQ(run.outLines.back(), c.end);
         // The --log file ends as standard output does, the kept log's line apart.
         std::string logged;
-        ASSERT_TRUE(tk::ReadFileBytes(logFile, logged));
+        ASSERT_TRUE(base::ReadFileBytes(logFile, logged));
         ConsoleRun file;
-        SplitRunLines(tk::SplitLines(tk::ToWide(logged, CP_UTF8)), file);
+        SplitRunLines(base::SplitLines(base::ToWide(logged, CP_UTF8)), file);
         ASSERT_FALSE(file.outLines.empty());
         EXPECT_EQ(file.outLines.back(), c.end);
     }
@@ -761,7 +761,7 @@ TEST(CommandLineRun, AQuestionWithoutYesIsExitCode3AndNothingHappens) {
     EXPECT_EQ(asked.exitCode, 3u);
     ASSERT_GE(asked.outLines.size(), 2u) << asked.out;
     EXPECT_EQ(asked.outLines[0].rfind(L"警告：系统检测发现Dev的d7版本未编译", 0), 0u) << Narrow(asked.outLines[0]);
-    EXPECT_NE(asked.out.find(tk::FromWide(L"请问：是否忽略此版本安装继续安装下一个选择的版本？", 936)), std::string::npos);
+    EXPECT_NE(asked.out.find(base::FromWide(L"请问：是否忽略此版本安装继续安装下一个选择的版本？", 936)), std::string::npos);
     // The answer that changes nothing: no further version.
     EXPECT_EQ(asked.outLines.end()[-2].rfind(L"→ 否（未回答", 0), 0u) << Narrow(asked.outLines.end()[-2]);
     EXPECT_EQ(asked.outLines.back(), L"安装工作已结束，但以下版本未安装：d7、xe2，请查看日志！");
@@ -827,7 +827,7 @@ TEST(CommandLineRun, EveryJsonRunGivesOneDocumentThatSaysHowItEnded) {
         }
         EXPECT_EQ(doc[L"refused"].kind, fx::Json::Null);
         // The log the run wrote.
-        EXPECT_TRUE(tk::FileExists(doc[L"log"].text)) << run.out;
+        EXPECT_TRUE(base::FileExists(doc[L"log"].text)) << run.out;
         const fx::Json& op = doc[L"operations"][0];
         EXPECT_EQ(op[L"completed"].kind, fx::Json::Bool);
         EXPECT_FALSE(op[L"completed"].boolean) << run.out;
@@ -865,7 +865,7 @@ void StopACompileWith(DWORD event) {
     ASSERT_TRUE(::SetConsoleCtrlHandler(KeepRunning, TRUE));
     std::wstring outFile = fx::NewTempFolder(L"out") + L"out.txt";
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    tk::UniqueFile out(::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
+    base::UniqueFile out(::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(out);
     STARTUPINFOW si{sizeof si};
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -876,7 +876,7 @@ void StopACompileWith(DWORD event) {
     const bool toGroup = event == CTRL_BREAK_EVENT;
     ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, toGroup ? CREATE_NEW_PROCESS_GROUP : 0,
                                  nullptr, kSuite.c_str(), &si, &pi));
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"DCC32.exe").empty(); }, 60000));
     ASSERT_TRUE(DriveWMapped());
 
@@ -918,7 +918,7 @@ TEST(CommandLineRun, AKilledRunLeavesNoCompilerAndTheNextRunSaysWhatWasCutShort)
     // A compiler of the user's own, which no end of Kestrune's touches.
     const std::wstring usersDcc = fx::NewTempFolder(L"users") + L"DCC32.exe";
     ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"bds.exe").c_str(), usersDcc.c_str(), FALSE));
-    tk::UniqueHandle users(fx::Start(L"\"" + usersDcc + L"\""));
+    base::UniqueHandle users(fx::Start(L"\"" + usersDcc + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 1; }, 20000));
 
     STARTUPINFOW si{sizeof si};
@@ -926,7 +926,7 @@ TEST(CommandLineRun, AKilledRunLeavesNoCompilerAndTheNextRunSaysWhatWasCutShort)
     std::wstring cmd = L"\"" + fx::FixtureBinDir() + L"Kestrune.com\" compile --ide d7";
     ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                                  kSuite.c_str(), &si, &pi));
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"DCC32.exe").size() == 2; }, 60000));
     ::TerminateProcess(process.get(), 9);
     ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
@@ -998,13 +998,13 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
     // Every package but the failed one and those that need it was built.
     EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size() - dependents.size());
     const std::wstring dcp = kSuite + L"\\Library\\RS29\\Win32\\DCP\\";
-    EXPECT_TRUE(tk::FileExists(dcp + L"dxCoreRS29.dcp"));
-    EXPECT_FALSE(tk::FileExists(dcp + L"dxThemeRS29.dcp"));
-    for (const auto& d : dependents) EXPECT_FALSE(tk::FileExists(dcp + d + L".dcp")) << Narrow(d);
+    EXPECT_TRUE(base::FileExists(dcp + L"dxCoreRS29.dcp"));
+    EXPECT_FALSE(base::FileExists(dcp + L"dxThemeRS29.dcp"));
+    for (const auto& d : dependents) EXPECT_FALSE(base::FileExists(dcp + d + L".dcp")) << Narrow(d);
     // The log file holds the same lines.
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(logFile, bytes));
-    const std::wstring logged = tk::ToWide(bytes, CP_UTF8);
+    ASSERT_TRUE(base::ReadFileBytes(logFile, bytes));
+    const std::wstring logged = base::ToWide(bytes, CP_UTF8);
     EXPECT_NE(logged.find(failed), std::wstring::npos);
     EXPECT_NE(logged.find(L"未编译：它需要的dxThemeRS29没有编译成功。"), std::wstring::npos);
     EXPECT_FALSE(JobFilesLeft());
@@ -1043,7 +1043,7 @@ TEST(CommandLineRun, EveryVerbsJsonFitsTheSchema) {
     };
     auto logged = [](const fx::Json& doc) {
         const std::wstring log = doc[L"log"].text;
-        EXPECT_TRUE(!log.empty() && tk::FileExists(log)) << Narrow(log);
+        EXPECT_TRUE(!log.empty() && base::FileExists(log)) << Narrow(log);
     };
 
     ConsoleRun list = RunKestrune(L"list --json", kSuite);
@@ -1072,15 +1072,15 @@ TEST(CommandLineRun, EveryVerbsJsonFitsTheSchema) {
     const std::wstring ide64 = L"C:\\users\\Public\\Documents\\Embarcadero\\Studio\\37.0\\Bpl\\Win64\\";
     for (const fx::Json& f : files.items) {
         EXPECT_EQ(f[L"change"].text, L"copy");
-        EXPECT_TRUE(tk::FileExists(f[L"from"].text)) << Narrow(f[L"from"].text);
-        EXPECT_EQ(fx::Lower(tk::ExtractFilePath(f[L"to"].text)), fx::Lower(ide64)) << Narrow(f[L"to"].text);
+        EXPECT_TRUE(base::FileExists(f[L"from"].text)) << Narrow(f[L"from"].text);
+        EXPECT_EQ(fx::Lower(base::FolderOf(f[L"to"].text)), fx::Lower(ide64)) << Narrow(f[L"to"].text);
     }
     const std::wstring announced = L"Dev的d13版本将把" + std::to_wstring(files.items.size()) + L"个64位包文件复制到";
-    EXPECT_NE(tk::ToWide(dry.err, 936).find(announced), std::wstring::npos) << Narrow(announced) << dry.err;
+    EXPECT_NE(base::ToWide(dry.err, 936).find(announced), std::wstring::npos) << Narrow(announced) << dry.err;
 
     // A file not ours where a copy goes: the 64-bit IDE is passed over, named.
-    ASSERT_TRUE(DirectoryEx::MakeFolders(ide64));
-    tk::WriteFileBytes(ide64 + tk::ExtractFileName(files[0][L"to"].text), "another product's package");
+    ASSERT_TRUE(Folders::MakeFolders(ide64));
+    base::WriteFileBytes(ide64 + base::FileNameOf(files[0][L"to"].text), "another product's package");
     ConsoleRun install = RunKestrune(L"install --ide d12,d13 --win64 --yes --json", kSuite, 180000);
     EXPECT_EQ(install.exitCode, 1u) << install.err;
     const fx::Json installed = JsonOf(install);

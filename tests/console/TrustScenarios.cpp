@@ -14,7 +14,7 @@
 #include "fixtures/lib/Bystanders.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/Json.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "tests/console/ConsoleRun.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -28,7 +28,7 @@ using Lines = std::vector<std::wstring>;
 const std::wstring kSuite = L"C:\\kt\\suite";
 
 bool Has(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
-std::wstring All(const ConsoleRun& run) { return tk::ToWide(run.out + run.err, 936); }
+std::wstring All(const ConsoleRun& run) { return base::ToWide(run.out + run.err, 936); }
 
 // The warnings and errors of a run (its progress goes to standard error too).
 Lines Said(const ConsoleRun& run) {
@@ -57,7 +57,7 @@ TEST(CommandLineGuard, KillIdeEndsOnlyTheIdesOfTheRunAndNamesEach) {
     const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
     const fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
     fx::Bystanders bystanders({kSuite});  // C:\Foreign\bds.exe among them
-    tk::UniqueHandle ide12(fx::Start(L"\"" + d12.ideExe + L"\""));
+    base::UniqueHandle ide12(fx::Start(L"\"" + d12.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"bds.exe").size() == 2; }, 30000));
 
     // Another version's IDE and a program of an IDE's name elsewhere are
@@ -67,7 +67,7 @@ TEST(CommandLineGuard, KillIdeEndsOnlyTheIdesOfTheRunAndNamesEach) {
     EXPECT_EQ(Said(others), Lines{});
 
     // d7's own IDE holds the run up; --kill-ide ends it, and only it, by name.
-    tk::UniqueHandle ide7(fx::Start(L"\"" + d7.ideExe + L"\""));
+    base::UniqueHandle ide7(fx::Start(L"\"" + d7.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
     ConsoleRun held = RunKestrune(L"compile --ide d7", kSuite);
     EXPECT_EQ(held.exitCode, 2u);
@@ -110,8 +110,8 @@ TEST(CommandLineRun, APercentInTheSuiteFolderIsRefusedWhereAScriptWouldExpandIt)
     fx::RemoveTree(folder + L"\\Library");
     fx::RunResult compile = RunScript(L"Kestrune compile --ide d7" + suiteArg);
     EXPECT_EQ(compile.exitCode, 0u) << compile.output;
-    for (const auto& file : fx::ExpectedCompileFiles(folder, L"d7")) EXPECT_TRUE(tk::FileExists(file)) << Narrow(file);
-    EXPECT_FALSE(tk::DirectoryExists(L"C:\\kt\\aC:"));
+    for (const auto& file : fx::ExpectedCompileFiles(folder, L"d7")) EXPECT_TRUE(base::FileExists(file)) << Narrow(file);
+    EXPECT_FALSE(base::DirectoryExists(L"C:\\kt\\aC:"));
     EXPECT_EQ(bystanders.Check(), L"");
 }
 
@@ -120,10 +120,10 @@ TEST(CommandLineLog, ARefusedRunAddsItsLinesAndKeepsWhatTheFileHeld) {
     const fx::FakeIde d7 = fx::RegisterFakeIde(L"d7");
     const std::wstring log = fx::NewTempFolder(L"log") + L"build.log";
     const std::string earlier = "the last good build\r\n";
-    tk::WriteFileBytes(log, earlier);
+    base::WriteFileBytes(log, earlier);
     auto read = [&] {
         std::string bytes;
-        EXPECT_TRUE(tk::ReadFileBytes(log, bytes));
+        EXPECT_TRUE(base::ReadFileBytes(log, bytes));
         return bytes;
     };
     const std::wstring logArg = L" --log \"" + log + L"\"";
@@ -133,7 +133,7 @@ TEST(CommandLineLog, ARefusedRunAddsItsLinesAndKeepsWhatTheFileHeld) {
         std::wstring args;
         const wchar_t* says;
     };
-    tk::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
+    base::UniqueHandle ide(fx::Start(L"\"" + d7.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"delphi32.exe").empty(); }, 30000));
     const Case cases[] = {
         {L"compile --ide xe2", L"IDE \"xe2\" is not installed"},
@@ -146,7 +146,7 @@ TEST(CommandLineLog, ARefusedRunAddsItsLinesAndKeepsWhatTheFileHeld) {
         EXPECT_EQ(run.exitCode, 2u);
         const std::string now = read();
         ASSERT_TRUE(now.starts_with(expected)) << now;
-        EXPECT_TRUE(Has(tk::ToWide(now.substr(expected.size()), CP_UTF8), c.says)) << now;
+        EXPECT_TRUE(Has(base::ToWide(now.substr(expected.size()), CP_UTF8), c.says)) << now;
         expected = now;
     }
     ::TerminateProcess(ide.get(), 0);
@@ -156,7 +156,7 @@ TEST(CommandLineLog, ARefusedRunAddsItsLinesAndKeepsWhatTheFileHeld) {
     fx::Bystanders bystanders({kSuite});
     ConsoleRun compile = RunKestrune(L"compile --ide d7" + logArg, kSuite, 180000);
     EXPECT_EQ(compile.exitCode, 0u) << compile.err;
-    EXPECT_EQ(read(), tk::FromWide(tk::ToWide(compile.out, 936), CP_UTF8));
+    EXPECT_EQ(read(), base::FromWide(base::ToWide(compile.out, 936), CP_UTF8));
     EXPECT_EQ(bystanders.Check(), L"");
 }
 
@@ -178,9 +178,9 @@ TEST(CommandLineRun, AnOldOutputTreeThatStaysIsNamedForEveryVersion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.version));
-        ASSERT_TRUE(DirectoryEx::MakeFolders(tk::ExtractFilePath(c.held)));
-        tk::WriteFileBytes(c.held, "old");
-        tk::UniqueFile open(::CreateFileW(c.held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(Folders::MakeFolders(base::FolderOf(c.held)));
+        base::WriteFileBytes(c.held, "old");
+        base::UniqueFile open(::CreateFileW(c.held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(open);
         ConsoleRun run = RunKestrune(L"compile --delete-output --ide " + std::wstring(c.version), kSuite, 300000);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
@@ -195,7 +195,7 @@ TEST(CommandLineRun, AnOldOutputTreeThatStaysIsNamedForEveryVersion) {
         ASSERT_NE(end, std::wstring::npos) << Narrow(said[0]);
         const size_t at = said[0].find(L"删除目录") + 4;
         const std::wstring stayed = said[0].substr(at, end - at);
-        EXPECT_TRUE(tk::FileExists(stayed + L"\\BPL\\held.bpl")) << Narrow(stayed);
+        EXPECT_TRUE(base::FileExists(stayed + L"\\BPL\\held.bpl")) << Narrow(stayed);
     }
     EXPECT_EQ(bystanders.Check(), L"");
 }
@@ -269,7 +269,7 @@ namespace {
 
 // Fills the drive to its last byte; the file stays for the test's life.
 void FillDrive(const std::wstring& root) {
-    tk::UniqueFile f(::CreateFileW((root + L"filler.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    base::UniqueFile f(::CreateFileW((root + L"filler.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(f);
     for (size_t size : {size_t(65536), size_t(512), size_t(1)}) {
         const std::string chunk(size, 'x');
@@ -294,7 +294,7 @@ TEST(CommandLineFullDisk, LogsBackupsAndTheLogFileGiveTheReasonAndClaimNothing) 
     fx::CreateFolders(backups);
     FillDrive(L"Q:\\");
     ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", L"Q:\\local"));
-    const std::wstring full = tk::SystemErrorText(ERROR_DISK_FULL);
+    const std::wstring full = base::SystemErrorText(ERROR_DISK_FULL);
 
     // The run's log in the Logs folder and its --log copy: neither is said
     // to hold what it does not, and each says why.
@@ -314,7 +314,7 @@ TEST(CommandLineFullDisk, LogsBackupsAndTheLogFileGiveTheReasonAndClaimNothing) 
     const std::wstring said = All(install);
     EXPECT_TRUE(Has(said, L"备份Dev的d7版本的注册表设置失败（")) << Narrow(said);
     EXPECT_TRUE(Has(said, full)) << Narrow(said);
-    EXPECT_FALSE(Has(said, tk::SystemErrorText(ERROR_SUCCESS))) << Narrow(said);
+    EXPECT_FALSE(Has(said, base::SystemErrorText(ERROR_SUCCESS))) << Narrow(said);
     EXPECT_EQ(fx::ListFiles(backups), Lines{});
     EXPECT_TRUE(Unchanged(before, Export(L"d7")));
     EXPECT_EQ(bystanders.Check(), L"");

@@ -87,13 +87,13 @@ TEST(Verify, ACleanInstallHasNoFindingAndVerifyChangesNothingAndFindsWhatIsSeede
     // a value the install wrote is taken away by someone else.
     ASSERT_TRUE(::DeleteFileW((L"C:\\kt\\mine\\MyComponents.bpl")));
     fx::FixturePackage broken{"MyComponents", {"Vcl.Forms"}, {{"rtl", "rtl290.bpl"}, {"vcl", "vcl290.bpl"}}, false, true};
-    tk::WriteFileBytes(L"C:\\kt\\mine\\MyComponents.bpl", fx::PeBytes(fx::PackageSpec(broken)));
+    base::WriteFileBytes(L"C:\\kt\\mine\\MyComponents.bpl", fx::PeBytes(fx::PackageSpec(broken)));
     const std::wstring known = std::wstring(fx::Version(L"d12").baseKey) + L"\\Known Packages";
     std::wstring removed;
     for (const auto& [name, data] : fx::ReadRegStrings(fx::Hive::CurrentUser, known))
         if (name.find(L"dcldxCore") != std::wstring::npos) removed = name;
     ASSERT_FALSE(removed.empty());
-    tk::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, known.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, key.put()), ERROR_SUCCESS);
     ASSERT_EQ(::RegDeleteValueW(key.get(), removed.c_str()), ERROR_SUCCESS);
 

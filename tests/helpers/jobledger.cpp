@@ -12,9 +12,9 @@
 int main(int argc, char** argv) {
     bool hold = argc > 1 && std::string(argv[1]) == "--hold";
     for (int i = hold ? 2 : 1; i < argc; ++i) {
-        const std::wstring path = tk::ToWide(argv[i], CP_ACP);
+        const std::wstring path = base::ToWide(argv[i], CP_ACP);
         if (!JobFileLedger::Add(path)) return 2;
-        tk::WriteFileBytes(path, "@echo off\r\n");
+        base::WriteFileBytes(path, "@echo off\r\n");
     }
     if (hold) {
         std::puts("holding");

@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/Processes.h"
+#include "processes/Processes.h"
 #include "base/Text.h"
 
 int main() {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (argc < 2) return 2;
-    tk::WriteFileBytes(argv[1], tk::FromWide(Processes::GetSelfFileName(), CP_UTF8));
+    base::WriteFileBytes(argv[1], base::FromWide(Processes::GetSelfFileName(), CP_UTF8));
     return 0;
 }

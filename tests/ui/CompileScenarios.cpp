@@ -86,7 +86,7 @@ Lines JobScripts() {
     ::GetTempPathW(MAX_PATH + 1, temp);
     Lines found;
     WIN32_FIND_DATAW fd;
-    tk::UniqueFind find(::FindFirstFileW((std::wstring(temp) + L"*.bat").c_str(), &fd));
+    base::UniqueFind find(::FindFirstFileW((std::wstring(temp) + L"*.bat").c_str(), &fd));
     if (!find) return found;
     do {
         found.push_back(fd.cFileName);
@@ -113,7 +113,7 @@ std::set<std::wstring> LibraryEntries(const std::wstring& suite) {
     std::set<std::wstring> out;
     std::function<void(const std::wstring&)> walk = [&](const std::wstring& rel) {
         WIN32_FIND_DATAW fd;
-        tk::UniqueFind find(::FindFirstFileW((suite + L"Library\\" + rel + L"*").c_str(), &fd));
+        base::UniqueFind find(::FindFirstFileW((suite + L"Library\\" + rel + L"*").c_str(), &fd));
         if (!find) return;
         do {
             std::wstring name = fd.cFileName;
@@ -453,7 +453,7 @@ TEST(Compile, Xe5DeletesItsOldTreeAndBuildsItsOwnPackages) {
     // A file of the old tree held open without sharing: the deletion fails,
     // the message names the folder, and nothing is compiled.
     {
-        tk::UniqueFile hold(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        base::UniqueFile hold(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(hold);
         s.ClickCompile();
         auto box = app.WaitMessageBox(30000);

@@ -43,7 +43,7 @@ bool Runs(const std::wstring& exeName) { return !fx::FindProcesses(exeName).empt
 
 // A value of the wrong type where "App" belongs.
 void WriteDwordApp(const std::wstring& version) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, fx::Version(version).baseKey, 0, nullptr, 0,
                                 KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
@@ -60,7 +60,7 @@ void AnswerRunningPrompt(App& app, int answer) {
     EXPECT_EQ(box->Icon(), BoxIcon::Warning) << IconName(box->Icon());
     EXPECT_EQ(box->ButtonIds(), (std::vector<int>{IDYES, IDNO, IDCANCEL}));
     EXPECT_EQ(box->DefaultButton(), IDCANCEL);
-    EXPECT_TRUE(app.TopWindows(L"TForm1").empty()) << "the window shows before the answer";
+    EXPECT_TRUE(app.TopWindows(L"KestruneWindow").empty()) << "the window shows before the answer";
     if (answer) {
         ASSERT_TRUE(box->Answer(answer));
     } else {
@@ -127,7 +127,7 @@ TEST(Discovery, TheEmptyTableEntryIsLookedUpToo) {
     RegisterIde(L"xe2");
     std::wstring dir = MakeFolder(L"C:\\kt\\zero\\bin");
     ASSERT_TRUE(::CopyFileW((BinDir() + L"sleeper.exe").c_str(), (dir + L"bds.exe").c_str(), FALSE));
-    tk::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Embarcadero\\BDS\\0.0", 0, nullptr, 0,
                                 KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
@@ -152,7 +152,7 @@ TEST(Discovery, NoIdeFoundEndsTheProgram) {
     EXPECT_EQ(box->Text(), kNoIde);
     EXPECT_EQ(box->Icon(), BoxIcon::Information) << IconName(box->Icon());
     EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
-    EXPECT_TRUE(app.TopWindows(L"TForm1").empty());
+    EXPECT_TRUE(app.TopWindows(L"KestruneWindow").empty());
     ASSERT_TRUE(box->Answer(IDOK));
     auto code = app.WaitExit();
     ASSERT_TRUE(code) << "the program goes on after the message";
@@ -204,10 +204,10 @@ TEST(RunningIde, YesEndsTheIdesAndGoesOn) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
     fx::FakeIde d7 = RegisterIde(L"d7");
     fx::Bystanders bystanders;  // a bds.exe that is no IDE of this machine's list
-    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
-    tk::UniqueHandle delphi(fx::Start(L"\"" + d7.ideExe + L"\""));
-    tk::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
-    tk::UniqueHandle bystander(StartNamed(L"dcc64.exe"));
+    base::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    base::UniqueHandle delphi(fx::Start(L"\"" + d7.ideExe + L"\""));
+    base::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
+    base::UniqueHandle bystander(StartNamed(L"dcc64.exe"));
     ASSERT_TRUE(fx::WaitUntil([] { return fx::FindProcesses(L"bds.exe").size() == 2 && Runs(L"delphi32.exe") && Runs(L"DCC32.exe"); }));
 
     App app(InWorkFolder());
@@ -247,7 +247,7 @@ TEST(RunningIde, EveryOperationAsksFirstNamingTheIde) {
     MakeFolder(fx::OutputTreeFor(suite, L"xe2").root);
     fx::MarkSuiteInstalled(L"xe2");
     auto app = StartKestrune(suite);
-    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    base::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
     const std::wstring named = L"Delphi xe2（" + xe2.ideExe + L"）";
     const struct {
@@ -293,8 +293,8 @@ TEST(RunningIde, EveryOperationAsksFirstNamingTheIde) {
 TEST(RunningIde, NoLeavesEverythingRunning) {
     fx::FakeIde d2010 = RegisterIde(L"d2010");
     // delphi32.exe alone is an IDE too.
-    tk::UniqueHandle delphi(fx::Start(L"\"" + d2010.ideExe + L"\""));
-    tk::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
+    base::UniqueHandle delphi(fx::Start(L"\"" + d2010.ideExe + L"\""));
+    base::UniqueHandle dcc(StartNamed(L"DCC32.exe"));
     ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"delphi32.exe") && Runs(L"DCC32.exe"); }));
 
     App app(InWorkFolder());
@@ -309,7 +309,7 @@ TEST(RunningIde, NoLeavesEverythingRunning) {
 
 TEST(RunningIde, CancelOrClosingTheWarningEndsTheProgramBeforeItsWindow) {
     fx::FakeIde xe2 = RegisterIde(L"xe2");
-    tk::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
+    base::UniqueHandle bds(fx::Start(L"\"" + xe2.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return Runs(L"bds.exe"); }));
 
     // Cancel, and the warning closed without an answer (0).

@@ -213,12 +213,13 @@ void ExpectRunning(const App& app, const Operation& op) {
 void Begin(const App& app, const Operation& op) {
     Window button = app.Control(op.button);
     ASSERT_EQ(button.Text(), op.idle);
+    const int runsBefore = app.Status(IDC_STATUS_BAR).OperationsStarted();
     ASSERT_TRUE(button.Click());
     if (&op == &kUnInstall) {
         ASSERT_NO_FATAL_FAILURE(AnswerBox(app, UnInstallConfirmation(), IDOK));
     }
     if (&op == &kInstall) {
-        ASSERT_TRUE(AnswerInstallQuestion(app));
+        ASSERT_TRUE(AnswerInstallQuestion(app, IDOK, runsBefore));
     }
     ASSERT_TRUE(WaitUntil([&] { return button.Text() == op.running; })) << button.Describe();
 }
@@ -471,8 +472,9 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
 
     // Timed from the click to the completion message.
     const ULONGLONG start = ::GetTickCount64();
+    const int runsBefore = app->Status(IDC_STATUS_BAR).OperationsStarted();
     ASSERT_TRUE(app->Control(IDC_INSTALL).Click());
-    ASSERT_TRUE(AnswerInstallQuestion(*app));
+    ASSERT_TRUE(AnswerInstallQuestion(*app, IDOK, runsBefore));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(*app) == kInstall.done || !app->Dialogs().empty(); }, 120000, 20));
     const ULONGLONG elapsed = ::GetTickCount64() - start;
     ASSERT_TRUE(WaitIdle(*app, 10000));
@@ -486,10 +488,10 @@ TEST(Install, AfterARealCompileEverythingRegisteredExists) {
         EXPECT_TRUE(FileExists(name)) << "registered but not compiled: " << Narrow(name);
     Lines folders = Items(Value(LibraryKey(L"xe2"), L"Search Path"));
     for (const auto& item : Items(Value(LibraryKey(L"xe2"), L"Browsing Path")))
-        folders.push_back(tk::ReplaceAll(item, L"$(OrnDev)", Value(EnvKey(L"xe2"), L"OrnDEV")));
+        folders.push_back(base::ReplaceAll(item, L"$(OrnDev)", Value(EnvKey(L"xe2"), L"OrnDEV")));
     folders.push_back(Value(EnvKey(L"xe2"), L"Path"));
     for (const auto& folder : folders)
-        EXPECT_TRUE(tk::DirectoryExists(folder)) << "listed but missing: " << Narrow(folder);
+        EXPECT_TRUE(base::DirectoryExists(folder)) << "listed but missing: " << Narrow(folder);
 }
 
 // A package the IDE would not load, there before the install: the window's
@@ -623,7 +625,7 @@ TEST(UnInstall, CancelChangesNothingAndVersionsNotInstalledAreSkipped) {
     fx::PutKnownPackage(L"xe2", fx::OutputTreeFor(suite, L"xe2").bplDir + L"\\dclcxLibraryRS16.bpl");
     // A package build started elsewhere, busy until it is ended.
     fx::SetCompilerControls(xe2.binDir, {.hang = true});
-    tk::UniqueHandle compiler(
+    base::UniqueHandle compiler(
         fx::Start(L"\"" + xe2.dccExe + L"\" \"" + suite + L"ExpressCore Library\\Packages\\dxCoreRS16.dpk\""));
     ASSERT_TRUE(WaitUntil([&] { return fx::ReadCompilerTrace(xe2).size() == 1; }));
     ASSERT_EQ(::WaitForSingleObject(compiler.get(), 500), (DWORD)WAIT_TIMEOUT) << "the compiler did not hang";

@@ -37,7 +37,7 @@ Lines FileLines(const std::wstring& path) {
     std::string bytes = ReadBytes(path);
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     Lines lines;
-    for (const auto& line : tk::SplitLines(tk::ToWide(bytes.substr(3), CP_UTF8))) lines.push_back(line);
+    for (const auto& line : base::SplitLines(base::ToWide(bytes.substr(3), CP_UTF8))) lines.push_back(line);
     return lines;
 }
 

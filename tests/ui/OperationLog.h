@@ -49,14 +49,17 @@ inline std::vector<std::wstring> LogSince(const App& app, size_t start) {
 // version that runs changes something. After an install click: waits for
 // the question, or for the run to get going or end without one; a question
 // that comes is answered. False only when another box came (left open for
-// the test) or nothing happened.
-inline testing::AssertionResult AnswerInstallQuestion(const App& app, int answer = IDOK) {
+// the test) or nothing happened. `runsBefore`: the operations the status bar
+// had recorded before the click, so that an idle button seen before the
+// posted click was taken does not pass for a run that ended without asking.
+inline testing::AssertionResult AnswerInstallQuestion(const App& app, int answer = IDOK, int runsBefore = -1) {
     Window bar;
     Window install = app.Control(IDC_INSTALL);
     const bool settled = WaitUntil(
         [&] {
             return !app.Dialogs().empty() || app.Status(IDC_STATUS_BAR).bar.Find(IDC_JOB_PROGRESS) ||
-                   (install.Text() == L"安装" && install.Enabled());
+                   (install.Text() == L"安装" && install.Enabled() &&
+                    (runsBefore < 0 || app.Status(IDC_STATUS_BAR).OperationsStarted() > runsBefore));
         },
         60000, 10);
     if (!settled) return testing::AssertionFailure() << "the install neither asked nor ran";

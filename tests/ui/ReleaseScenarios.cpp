@@ -193,12 +193,12 @@ fx::SuiteOptions SmallRelease(std::vector<std::wstring> currentSuffixes, std::ve
 
 std::set<std::wstring> Lower(const std::vector<std::wstring>& paths) {
     std::set<std::wstring> out;
-    for (const auto& p : paths) out.insert(tk::LowerAscii(p));
+    for (const auto& p : paths) out.insert(base::LowerAscii(p));
     return out;
 }
 void FilesBelowInto(const std::wstring& folder, std::set<std::wstring>& out) {
     WIN32_FIND_DATAW d;
-    tk::UniqueFind find(::FindFirstFileW((folder + L"*").c_str(), &d));
+    base::UniqueFind find(::FindFirstFileW((folder + L"*").c_str(), &d));
     if (!find) return;
     do {
         const std::wstring name = d.cFileName;
@@ -206,7 +206,7 @@ void FilesBelowInto(const std::wstring& folder, std::set<std::wstring>& out) {
         if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             FilesBelowInto(folder + name + L"\\", out);
         else
-            out.insert(tk::LowerAscii(folder + name));
+            out.insert(base::LowerAscii(folder + name));
     } while (::FindNextFileW(find.get(), &d));
 }
 std::set<std::wstring> FilesBelow(const std::wstring& folder) {
@@ -363,8 +363,8 @@ TEST(Release, TheWindowCountsTheWholeRunAndSumsItUp) {
 
     // The file: the window's lines and, among them, the compilers' own.
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(fileLine.substr(prefix.size()), bytes));
-    const std::wstring file = tk::ToWide(bytes, CP_UTF8);
+    ASSERT_TRUE(base::ReadFileBytes(fileLine.substr(prefix.size()), bytes));
+    const std::wstring file = base::ToWide(bytes, CP_UTF8);
     EXPECT_NE(file.find(L"\r\nEmbarcadero Delphi for Win32 compiler version 36.0\r\n"), std::wstring::npos);
     EXPECT_NE(file.find(L"\r\nEmbarcadero Delphi for Win64 compiler version 36.0\r\n"), std::wstring::npos)
         << "the 64-bit compiler's lines too";
@@ -388,11 +388,11 @@ TEST(Release, Xe2FromItsTemplateAndD12GeneratedInOneRun) {
     // No error line: every package of both found what it requires.
     EXPECT_TRUE(RanSideBySide(LogSince(*app, logStart), L"编译", {L"xe2", L"d12"}));
     EXPECT_EQ(FilesBelow(suite + L"Library\\RS29\\"), Lower(fx::ExpectedGeneratedFiles(suite, L"RS29", options, true, false)));
-    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS29\\Win64"));
+    EXPECT_FALSE(base::DirectoryExists(suite + L"Library\\RS29\\Win64"));
     EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size());
     // The template's compile: its own packages and its drive mapping.
     EXPECT_FALSE(fx::ReadCompilerTrace(xe2).empty());
-    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
+    EXPECT_TRUE(base::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
     EXPECT_TRUE(fx::ReadCompiler64Trace(xe2).empty());
 }
 
@@ -418,9 +418,9 @@ TEST(Release, D13WithA64BitIdeAndCppBuilderFromTheWindow) {
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
     EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"d13"}));
     const std::wstring lib = suite + L"Library\\RS37\\";
-    EXPECT_TRUE(tk::FileExists(lib + L"Win64\\BPL\\dcldxCoreRS37.bpl"));
-    EXPECT_TRUE(tk::FileExists(lib + L"Win64\\HPP\\dxCore.hpp"));
-    EXPECT_TRUE(tk::FileExists(lib + L"Win32\\DebugDCU\\dxCore.dcu"));
+    EXPECT_TRUE(base::FileExists(lib + L"Win64\\BPL\\dcldxCoreRS37.bpl"));
+    EXPECT_TRUE(base::FileExists(lib + L"Win64\\HPP\\dxCore.hpp"));
+    EXPECT_TRUE(base::FileExists(lib + L"Win32\\DebugDCU\\dxCore.dcu"));
 
     logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
@@ -453,7 +453,7 @@ TEST(Release, AReleaseWithoutD13PackagesRefusesD13Alone) {
     EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));
     EXPECT_EQ(StatusText(*app), L"编译工作已结束，但以下版本未编译：d13，请查看日志！");
     EXPECT_TRUE(fx::ReadCompilerTrace(d13).empty());
-    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS37"));
+    EXPECT_FALSE(base::DirectoryExists(suite + L"Library\\RS37"));
 
     // The install too, and the IDE's settings stay as they were.
     logStart = Log(*app).size();
@@ -480,7 +480,7 @@ TEST(Release, AMissingRequiredPackageIsNamedBeforeAnyCompilerRuns) {
     EXPECT_EQ(log[1], L"Dev源代码目录中d12版本的包有以上错误，此版本未做任何处理，已跳过！");
     EXPECT_TRUE(fx::ReadCompilerTrace(d12).empty());
     EXPECT_TRUE(fx::ReadCompiler64Trace(d12).empty());
-    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library"));
+    EXPECT_FALSE(base::DirectoryExists(suite + L"Library"));
 }
 
 TEST(Release, ThePathValueLimitStopsThatVersionsInstall) {
@@ -531,7 +531,7 @@ TEST(Release, NewVersionsListedInTableOrderAndOneWithoutACompilerPassedOver) {
     size_t logStart = Log(*app).size();
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE));
     EXPECT_EQ(LogSince(*app, logStart), (Lines{refusal, Header(L"编译", L"d12"), Success(L"编译", L"d12")}));
-    EXPECT_FALSE(tk::DirectoryExists(suite + L"Library\\RS28"));
+    EXPECT_FALSE(base::DirectoryExists(suite + L"Library\\RS28"));
 
     MakeFolder(suite + L"Library\\RS28\\Win32\\BPL");
     logStart = Log(*app).size();
@@ -560,11 +560,11 @@ TEST(Release, Xe2Win64BesideItsTemplateInstalledAndGivenBack) {
     ASSERT_TRUE(RunOperation(*app, IDC_COMPILE, 230000));
     EXPECT_EQ(LogSince(*app, logStart), RunLines(L"编译", {L"xe2"}));
     // The template's Win32 build, then the runtime packages with dcc64.
-    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
+    EXPECT_TRUE(base::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
     const auto built64 = fx::ReadCompiler64Trace(xe2);
     EXPECT_FALSE(built64.empty());
     for (const auto& entry : built64) EXPECT_EQ(entry.commandLine.find(L"\\dcl"), std::wstring::npos) << Narrow(entry.commandLine);
-    EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\RS16\\Win64\\BPL"));
+    EXPECT_TRUE(base::DirectoryExists(suite + L"Library\\RS16\\Win64\\BPL"));
 
     ASSERT_TRUE(RunOperation(*app, IDC_INSTALL));
     const std::wstring own = suite + L"Library\\RS16\\Win64";

@@ -153,7 +153,7 @@ public:
 
 private:
     std::wstring exe_;
-    tk::UniqueHandle process_;
+    base::UniqueHandle process_;
 };
 
 // Wine's folder dialog (Wine 8) fails to select a folder when one of the
@@ -185,10 +185,10 @@ TEST_F(SourceTree, CompleteTree) {
 
     EXPECT_EQ(RunCheck(), (Lines{kStartLine, kCopiedLine, kCompleteLine}));
     std::string rootBytes;
-    ASSERT_TRUE(tk::ReadFileBytes(root + L"cxVer.inc", rootBytes));
+    ASSERT_TRUE(base::ReadFileBytes(root + L"cxVer.inc", rootBytes));
     for (const wchar_t* folder : fx::ComponentFolders()) {
         std::string bytes;
-        EXPECT_TRUE(tk::ReadFileBytes(root + folder + L"\\Sources\\cxVer.inc", bytes)) << ui::Narrow(folder);
+        EXPECT_TRUE(base::ReadFileBytes(root + folder + L"\\Sources\\cxVer.inc", bytes)) << ui::Narrow(folder);
         EXPECT_EQ(bytes, rootBytes) << ui::Narrow(folder);
     }
     EXPECT_EQ(FolderBox(), root);
@@ -207,8 +207,8 @@ TEST_F(SourceTree, TreeMissingThreeFolders) {
     EXPECT_EQ(RunCheck(), (Lines{kStartLine, kCopiedLine, kMissing + L"ExpressBars", kMissing + L"ExpressGDI+ Library",
                                  kMissing + L"XP Theme Manager", L"您当前的Dev源代码缺少3个组件，请检查！！。"}));
     // The copy made no folder for the missing components.
-    EXPECT_FALSE(tk::DirectoryExists(root + L"ExpressBars"));
-    EXPECT_FALSE(tk::DirectoryExists(root + L"XP Theme Manager"));
+    EXPECT_FALSE(base::DirectoryExists(root + L"ExpressBars"));
+    EXPECT_FALSE(base::DirectoryExists(root + L"XP Theme Manager"));
     ExpectIdle();
 }
 
@@ -218,23 +218,23 @@ TEST_F(SourceTree, IncludeFileFromOneSourcesFolderReachesTheOthers) {
         {.omit = {L"ExpressSpellChecker\\Sources"}, .inc = fx::IncPlace::Sources, .incFolder = L"ExpressCore Library"});
     const std::wstring original = root + L"ExpressCore Library\\Sources\\cxVer.inc";
     std::string originalBytes;
-    ASSERT_TRUE(tk::ReadFileBytes(original, originalBytes));
+    ASSERT_TRUE(base::ReadFileBytes(original, originalBytes));
     ASSERT_FALSE(originalBytes.empty());
     Start(root);
 
     EXPECT_EQ(RunCheck(), (Lines{kStartLine, kCopiedLine, kCompleteLine}));
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(original, bytes));
+    ASSERT_TRUE(base::ReadFileBytes(original, bytes));
     EXPECT_EQ(bytes, originalBytes) << "the found file was damaged by the copy onto itself";
     for (const wchar_t* folder : fx::ComponentFolders()) {
         const std::wstring name = folder;
         if (name == L"ExpressSpellChecker") {
-            EXPECT_FALSE(tk::DirectoryExists(root + name + L"\\Sources"));
+            EXPECT_FALSE(base::DirectoryExists(root + name + L"\\Sources"));
             EXPECT_TRUE(IncFilesIn(root + name).empty());
             continue;
         }
         bytes.clear();
-        EXPECT_TRUE(tk::ReadFileBytes(root + name + L"\\Sources\\cxVer.inc", bytes)) << ui::Narrow(name);
+        EXPECT_TRUE(base::ReadFileBytes(root + name + L"\\Sources\\cxVer.inc", bytes)) << ui::Narrow(name);
         EXPECT_EQ(bytes, originalBytes) << ui::Narrow(name);
     }
     EXPECT_TRUE(IncFilesIn(root).empty()) << "nothing is copied to the root";
@@ -267,7 +267,7 @@ TEST_F(SourceTree, IncludeFileInTheRootWins) {
     EXPECT_EQ(RunCheck(), (Lines{kStartLine, kCopiedLine, kCompleteLine}));
     for (const wchar_t* folder : fx::ComponentFolders()) {
         std::string bytes;
-        EXPECT_TRUE(tk::ReadFileBytes(root + folder + L"\\Sources\\cxVer.inc", bytes)) << ui::Narrow(folder);
+        EXPECT_TRUE(base::ReadFileBytes(root + folder + L"\\Sources\\cxVer.inc", bytes)) << ui::Narrow(folder);
         EXPECT_EQ(bytes, "{$DEFINE FROM_ROOT}") << ui::Narrow(folder);
     }
 }
@@ -382,7 +382,7 @@ TEST_F(SourceTree, ChosenFolderBecomesTheSuiteFolder) {
     ASSERT_TRUE(app_->Settle());
     EXPECT_EQ(FolderBox(), root);
     EXPECT_EQ(RunCheck(), (Lines{kStartLine, kCopiedLine, kCompleteLine}));
-    EXPECT_TRUE(tk::FileExists(root + L"ExpressBars\\Sources\\cxVer.inc"));
+    EXPECT_TRUE(base::FileExists(root + L"ExpressBars\\Sources\\cxVer.inc"));
 
     // A drive root keeps its one backslash.
     dialog = OpenFolderDialog();

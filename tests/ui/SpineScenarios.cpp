@@ -65,7 +65,7 @@ std::wstring SaveLog(const App& app, const std::wstring& fileName) {
 TEST(Window, FrameCaptionAndPlace) {
     auto app = Start();
     Window form = app->Main();
-    EXPECT_EQ(form.ClassName(), L"TForm1");
+    EXPECT_EQ(form.ClassName(), L"KestruneWindow");
     // The version of the build, as "V1.6".
     EXPECT_EQ(form.Text(), L"Kestrune V" + std::to_wstring(KESTRUNE_VERSION_MAJOR) + L"." +
                                std::to_wstring(KESTRUNE_VERSION_MINOR) + L"(专业版)");
@@ -133,7 +133,7 @@ TEST(Window, ControlTable) {
             EXPECT_EQ(c.Text(), row.caption);
         }
         LONG style = c.Style(), type = style & BS_TYPEMASK;
-        std::wstring cls = tk::LowerAscii(c.ClassName());
+        std::wstring cls = base::LowerAscii(c.ClassName());
         switch (row.kind) {
         case Label: EXPECT_EQ(cls, L"static"); break;
         case Memo:
@@ -347,7 +347,7 @@ TEST(State, ASecondStartBringsTheRunningWindowToTheFront) {
 // A command-line run holds the session's lock while it works: the window
 // cannot start then, and says so.
 TEST(State, AStartWhileAnotherKestruneWorksWithoutAWindowSaysSoAndEnds) {
-    tk::UniqueHandle lock(::CreateMutexW(nullptr, TRUE, L"Local\\Kestrune.Session"));
+    base::UniqueHandle lock(::CreateMutexW(nullptr, TRUE, L"Local\\Kestrune.Session"));
     ASSERT_TRUE(lock);
     App app;
     auto box = app.WaitMessageBox(ui::kStartTimeout);
@@ -355,7 +355,7 @@ TEST(State, AStartWhileAnotherKestruneWorksWithoutAWindowSaysSoAndEnds) {
     EXPECT_EQ(box->Text(), L"Kestrune 已在运行（可能正在命令行中执行操作），请等它结束后再试！");
     EXPECT_EQ(box->Icon(), BoxIcon::Information) << IconName(box->Icon());
     EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
-    EXPECT_TRUE(app.TopWindows(L"TForm1").empty());
+    EXPECT_TRUE(app.TopWindows(L"KestruneWindow").empty());
     ASSERT_TRUE(box->Answer(IDOK));
     auto code = app.WaitExit(20000);
     ASSERT_TRUE(code);
@@ -371,7 +371,7 @@ TEST(State, ClosingEndsNoCompilerOfTheUsersAndDeletesNoFile) {
     // A compiler of somebody's, running before the program starts.
     std::wstring dcc = fx::NewTempFolder(L"dcc") + L"DCC32.exe";
     ASSERT_TRUE(::CopyFileW((fx::FixtureBinDir() + L"bds.exe").c_str(), dcc.c_str(), FALSE));
-    tk::UniqueHandle compiler(fx::Start(L"\"" + dcc + L"\""));
+    base::UniqueHandle compiler(fx::Start(L"\"" + dcc + L"\""));
     auto app = Start();
     const auto tempBefore = fx::ListFiles(fx::NewTempFolder(L"probe") + L"..", false);
     ASSERT_EQ(::WaitForSingleObject(compiler.get(), 0), (DWORD)WAIT_TIMEOUT);
@@ -381,7 +381,7 @@ TEST(State, ClosingEndsNoCompilerOfTheUsersAndDeletesNoFile) {
     // start runs on. No operation ran, so there was no file to delete.
     EXPECT_EQ(::WaitForSingleObject(compiler.get(), 1000), (DWORD)WAIT_TIMEOUT) << "the user's DCC32.exe was ended";
     ::TerminateProcess(compiler.get(), 0);
-    EXPECT_TRUE(tk::FileExists(dcc));
+    EXPECT_TRUE(base::FileExists(dcc));
     EXPECT_EQ(fx::ListFiles(fx::NewTempFolder(L"probe") + L"..", false), tempBefore);
 }
 
@@ -453,8 +453,8 @@ TEST(Log, SaveDialogCancelAndSaveInAnsi) {
     std::wstring text;
     for (const auto& line : MemoLines(app->Control(IDC_LOG))) text += line + L"\r\n";
     std::string bytes = ReadBytes(out + L"log.txt");
-    EXPECT_EQ(bytes, tk::FromWide(text, 936)) << "every line in code page 936, each ending in CR LF, no BOM";
-    EXPECT_EQ(tk::ToWide(bytes, 936), text);
+    EXPECT_EQ(bytes, base::FromWide(text, 936)) << "every line in code page 936, each ending in CR LF, no BOM";
+    EXPECT_EQ(base::ToWide(bytes, 936), text);
 }
 
 TEST(Log, SaveWithTextOutside936WritesUtf8) {
@@ -466,7 +466,7 @@ TEST(Log, SaveWithTextOutside936WritesUtf8) {
     std::wstring text = L"编译 한국어 C:\\Dev\\日本\r\n第二行";
     memo.SetText(text);
     SaveLog(*app, out + L"log.txt");
-    EXPECT_EQ(ReadBytes(out + L"log.txt"), "\xEF\xBB\xBF" + tk::FromWide(text + L"\r\n", CP_UTF8));
+    EXPECT_EQ(ReadBytes(out + L"log.txt"), "\xEF\xBB\xBF" + base::FromWide(text + L"\r\n", CP_UTF8));
 }
 
 TEST(Log, SaveErrorIsReportedAndTheLogStays) {
@@ -474,7 +474,7 @@ TEST(Log, SaveErrorIsReportedAndTheLogStays) {
     std::wstring file = MakeFolder(L"C:\\kt\\out") + L"locked.txt";
     WriteBytes(file, "kept");
     // Held open without sharing, the file cannot be replaced.
-    tk::UniqueFile lock(::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    base::UniqueFile lock(::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
     auto before = MemoLines(app->Control(IDC_LOG));
     SaveLog(*app, file);

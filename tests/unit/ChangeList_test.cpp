@@ -74,10 +74,10 @@ TEST(ChangeList, PictureIsWhatTheToolDoes) {
 
         reg::RegistryPicture picture;
         std::wstring error;
-        EXPECT_EQ(reg::ApplyCall(picture, c.call, error), !c.refused) << tk::FromWide(error, CP_UTF8);
+        EXPECT_EQ(reg::ApplyCall(picture, c.call, error), !c.refused) << base::FromWide(error, CP_UTF8);
         EXPECT_EQ(regeditex::Run(ToolArgs(c.call)).exitCode != 0, c.refused);
         const std::vector<std::wstring> faults = reg::ReadBack(picture, kRoot);
-        EXPECT_TRUE(faults.empty()) << tk::FromWide(faults.empty() ? L"" : faults[0], CP_UTF8);
+        EXPECT_TRUE(faults.empty()) << base::FromWide(faults.empty() ? L"" : faults[0], CP_UTF8);
     }
     Clear();
 }
@@ -129,12 +129,12 @@ TEST(ChangeList, NamesKeysValuesAndItemsInTheirPlaces) {
     const std::vector<std::wstring> faults = reg::ReadBack(picture, kRoot);
     std::wstring all;
     for (const auto& f : faults) all += f + L"\n";
-    EXPECT_EQ(faults.size(), 3u) << tk::FromWide(all, CP_UTF8);
+    EXPECT_EQ(faults.size(), 3u) << base::FromWide(all, CP_UTF8);
     const std::wstring pieces[] = {L"的值\"OrnDEV\"应已删除，实际为REG_SZ \"C:\\mine\"",
                                    L"的值\"Search Path\"应为REG_SZ \"C:\\a;C:\\c;C:\\d\"",
                                    L"键" + kKey + L"\\Made应存在，实际不存在"};
     for (const std::wstring& piece : pieces)
-        EXPECT_NE(all.find(piece), std::wstring::npos) << tk::FromWide(piece, CP_UTF8);
+        EXPECT_NE(all.find(piece), std::wstring::npos) << base::FromWide(piece, CP_UTF8);
     Clear();
 }
 
@@ -153,7 +153,7 @@ TEST(ChangeList, ScriptReaderFollowsTheCommandProcessor) {
         L"RegeditEx \"HKEY_CURRENT_USER\\K\\Library\" \"Path\" \"%Undefined%x\"\r\n";
     std::vector<RegistryCall> calls;
     std::wstring error;
-    ASSERT_TRUE(ReadRegistryCalls(script, L"C:\\temp", calls, error)) << tk::FromWide(error, CP_UTF8);
+    ASSERT_TRUE(ReadRegistryCalls(script, L"C:\\temp", calls, error)) << base::FromWide(error, CP_UTF8);
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].keyPath, L"HKEY_CURRENT_USER\\K\\Known Packages");
     EXPECT_EQ(calls[0].name, L"C:\\s\\BPL\\dclA.bpl");
@@ -169,6 +169,6 @@ TEST(ChangeList, ScriptReaderFollowsTheCommandProcessor) {
                                 L"call other.bat"}) {
         std::vector<RegistryCall> none;
         EXPECT_FALSE(ReadRegistryCalls(std::wstring(L"@echo off\r\n") + line + L"\r\n", L"C:\\temp", none, error));
-        EXPECT_NE(error.find(L"第2行"), std::wstring::npos) << tk::FromWide(error, CP_UTF8);
+        EXPECT_NE(error.find(L"第2行"), std::wstring::npos) << base::FromWide(error, CP_UTF8);
     }
 }

@@ -215,19 +215,19 @@ TEST(ConsoleArguments, IdeNamesAgainstTheTable) {
 TEST(ConsoleArguments, VerbHelpLinesUpOnTheScreen) {
     for (Verb verb : {Verb::List, Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update, Verb::Restore}) {
         const std::wstring text = kc::VerbHelpText(verb);
-        SCOPED_TRACE(testing::PrintToString(tk::FromWide(text.substr(0, text.find(L'\n')), CP_UTF8)));
+        SCOPED_TRACE(testing::PrintToString(base::FromWide(text.substr(0, text.find(L'\n')), CP_UTF8)));
         const size_t english = text.find(L"\nUsage: ");
         ASSERT_NE(english, std::wstring::npos);
         const std::wstring tail = text.substr(english, text.find(L"\n全部命令") - english);
         EXPECT_EQ(std::count_if(tail.begin(), tail.end(), [](wchar_t c) { return c >= 0x2E80; }), 0);
         std::set<int> columns;
-        for (const auto& line : tk::SplitLines(text)) {
+        for (const auto& line : base::SplitLines(text)) {
             if (line.rfind(L"  -", 0) != 0) continue;
             size_t gap = line.find(L"  ", 2);
             while (gap != std::wstring::npos && line[gap] == L' ') ++gap;
             columns.insert(kc::DisplayWidth(std::wstring_view(line).substr(0, gap)));
         }
-        EXPECT_EQ(columns.size(), 1u) << tk::FromWide(text, CP_UTF8);
+        EXPECT_EQ(columns.size(), 1u) << base::FromWide(text, CP_UTF8);
     }
 }
 
@@ -236,15 +236,15 @@ TEST(ConsoleArguments, EveryOptionAVerbTakesIsInItsHelp) {
         const std::wstring help = kc::VerbHelpText(verb);
         const std::wstring json = kc::HelpJson(verb);
         for (const kc::OptionInfo& o : kc::OptionsOf(verb)) {
-            EXPECT_NE(help.find(L"--" + o.name), std::wstring::npos) << tk::FromWide(kc::VerbName(verb) + L" --" + o.name, CP_UTF8);
-            EXPECT_NE(json.find(L"\"--" + o.name + L"\""), std::wstring::npos) << tk::FromWide(o.name, CP_UTF8);
+            EXPECT_NE(help.find(L"--" + o.name), std::wstring::npos) << base::FromWide(kc::VerbName(verb) + L" --" + o.name, CP_UTF8);
+            EXPECT_NE(json.find(L"\"--" + o.name + L"\""), std::wstring::npos) << base::FromWide(o.name, CP_UTF8);
         }
     }
     // help and --version take --json, wherever it stands.
     for (const std::vector<std::wstring>& args :
          {std::vector<std::wstring>{L"help", L"--json"}, {L"help", L"--json", L"compile"}, {L"--version", L"--json"}}) {
         const kc::ParseResult r = ParseArguments(args);
-        ASSERT_TRUE(r.ok) << tk::FromWide(r.error, CP_UTF8);
+        ASSERT_TRUE(r.ok) << base::FromWide(r.error, CP_UTF8);
         EXPECT_TRUE(r.args.json);
     }
     EXPECT_EQ(ParseArguments({L"help", L"--json", L"compile"}).args.helpVerb, Verb::Compile);

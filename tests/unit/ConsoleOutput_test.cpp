@@ -49,11 +49,11 @@ TEST(ConsoleOutput, RedirectedLinesAllInOneCodePage) {
         std::string bytes;
     };
     const Case cases[] = {
-        {chinese, 936, tk::FromWide(chinese, 936)},
+        {chinese, 936, base::FromWide(chinese, 936)},
         {chinese, 437, "<U+7F16><U+8BD1> xe2 <U+5B8C><U+6210>"},
         {L"100 \u20ac", 1252, "100 \x80"},
-        {L"\u2713 编译", 936, "<U+2713> " + tk::FromWide(L"编译", 936)},
-        {chinese, CP_UTF8, tk::FromWide(chinese, CP_UTF8)},
+        {L"\u2713 编译", 936, "<U+2713> " + base::FromWide(L"编译", 936)},
+        {chinese, CP_UTF8, base::FromWide(chinese, CP_UTF8)},
         // A best-fit stand-in is no fit: "ő" must not become "o" in 936.
         {L"Erd\u0151s", 936, "Erd<U+0151>s"},
         // A character beyond the first plane is one code point.
@@ -66,15 +66,15 @@ TEST(ConsoleOutput, RedirectedLinesAllInOneCodePage) {
     output.Line(chinese);
     output.Line(L"\u2713");
     output.Error(L"\u2713 编译");
-    EXPECT_EQ(out.bytes, tk::FromWide(chinese + L"\r\n", 936) + "<U+2713>\r\n");
-    EXPECT_EQ(err.bytes, "<U+2713> " + tk::FromWide(L"编译\r\n", 936));
+    EXPECT_EQ(out.bytes, base::FromWide(chinese + L"\r\n", 936) + "<U+2713>\r\n");
+    EXPECT_EQ(err.bytes, "<U+2713> " + base::FromWide(L"编译\r\n", 936));
     // As --utf8 asks: every line UTF-8.
     FakeRedirect utfOut, utfErr;
     kc::ConsoleOutput utf(utfOut, utfErr, 936);
     utf.UseCodePage(CP_UTF8);
     utf.Line(chinese);
     utf.Line(L"\u2713");
-    EXPECT_EQ(utfOut.bytes, tk::FromWide(chinese + L"\r\n\u2713\r\n", CP_UTF8));
+    EXPECT_EQ(utfOut.bytes, base::FromWide(chinese + L"\r\n\u2713\r\n", CP_UTF8));
 }
 
 TEST(ConsoleOutput, ProgressRewritesOneConsoleLine) {
@@ -122,7 +122,7 @@ TEST(ConsoleOutput, RedirectedProgressIsOneLineEveryThirtySecondsAtMost) {
     now += 30000;
     output.Progress(L"[200/250] d12 32位 200/250");  // no change: nothing
     output.EndProgress();
-    EXPECT_EQ(out.bytes, tk::FromWide(L"[81/250] d12 32位 81/250\r\nline\r\n[82/250] d12 32位 82/250\r\n"
+    EXPECT_EQ(out.bytes, base::FromWide(L"[81/250] d12 32位 81/250\r\nline\r\n[82/250] d12 32位 82/250\r\n"
                                       L"[200/250] d12 32位 200/250\r\n", 936));
     EXPECT_EQ(err.bytes, "");
 }
@@ -132,7 +132,7 @@ TEST(ConsoleOutput, ARefusalHasItsCodeOnStandardErrorOnly) {
     kc::ConsoleOutput output(out, err, 936);
     output.Refuse(L"K205", L"错误：日志文件不能写。error: the log cannot be written.");
     EXPECT_EQ(out.bytes, "");
-    EXPECT_EQ(err.bytes, tk::FromWide(L"Kestrune: error K205: 日志文件不能写。error: the log cannot be written.\r\n", 936));
+    EXPECT_EQ(err.bytes, base::FromWide(L"Kestrune: error K205: 日志文件不能写。error: the log cannot be written.\r\n", 936));
     ASSERT_EQ(output.Refusals().size(), 1u);
     EXPECT_EQ(output.Refusals()[0].code, L"K205");
     EXPECT_EQ(output.Refusals()[0].text, L"日志文件不能写。error: the log cannot be written.");
@@ -141,7 +141,7 @@ TEST(ConsoleOutput, ARefusalHasItsCodeOnStandardErrorOnly) {
 TEST(ConsoleOutput, LogFileHoldsStandardOutputInUtf8) {
     std::wstring dir = fx::NewTempFolder(L"log");
     std::wstring path = dir + L"构建.log";
-    tk::WriteFileBytes(path, "old content that must go");
+    base::WriteFileBytes(path, "old content that must go");
     FakeRedirect out, err;
     {
         kc::ConsoleOutput output(out, err, 936);
@@ -156,8 +156,8 @@ TEST(ConsoleOutput, LogFileHoldsStandardOutputInUtf8) {
     // The lines of standard error too, so that the log says why a run ended;
     // not the progress, not the help.
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(path, bytes));
-    EXPECT_EQ(bytes, tk::FromWide(L"正在编译 xe2\r\n错误：refused\r\n\u2713 done\r\n", CP_UTF8));
+    ASSERT_TRUE(base::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, base::FromWide(L"正在编译 xe2\r\n错误：refused\r\n\u2713 done\r\n", CP_UTF8));
 
     kc::ConsoleOutput output(out, err, 936);
     std::wstring reason;
@@ -169,7 +169,7 @@ TEST(ConsoleOutput, LogFileHoldsStandardOutputInUtf8) {
 TEST(ConsoleOutput, HandleStreamsTellPipesFromConsoles) {
     HANDLE r = nullptr, w = nullptr;
     ASSERT_TRUE(::CreatePipe(&r, &w, nullptr, 0));
-    tk::UniqueHandle readEnd(r), writeEnd(w);
+    base::UniqueHandle readEnd(r), writeEnd(w);
     {
         auto stream = kc::StreamForHandle(writeEnd.get());
         EXPECT_FALSE(stream->IsConsole());
@@ -180,7 +180,7 @@ TEST(ConsoleOutput, HandleStreamsTellPipesFromConsoles) {
     char buf[64];
     DWORD n = 0;
     ASSERT_TRUE(::ReadFile(readEnd.get(), buf, sizeof buf, &n, nullptr));
-    EXPECT_EQ(std::string(buf, n), tk::FromWide(L"编译\r\n", 936));
+    EXPECT_EQ(std::string(buf, n), base::FromWide(L"编译\r\n", 936));
 
     // No handle at all: everything is taken and nothing breaks.
     auto none = kc::StreamForHandle(nullptr);
@@ -286,11 +286,11 @@ TEST(ConsoleOutput, QuietAndVerbosePrintWhatTheyPromiseAndTheLogsKeepTheRun) {
         EXPECT_EQ(out.bytes, std::string(c.progress ? "[2/5] xe2\r\n" : "") + c.printed + "after\r\n");
         EXPECT_EQ(err.bytes, "");
         std::string bytes;
-        ASSERT_TRUE(tk::ReadFileBytes(kept.Path(), bytes));
+        ASSERT_TRUE(base::ReadFileBytes(kept.Path(), bytes));
         const std::string progress = c.progress ? "[2/5] xe2\r\n" : "";  // a line printed is a line logged
         EXPECT_EQ(bytes, "\xEF\xBB\xBF" + progress + c.logged) << "the kept log stops where it is let go";
         output.OpenLog(folder + L"other.log", reason);  // the copy is closed
-        ASSERT_TRUE(tk::ReadFileBytes(copy, bytes));
+        ASSERT_TRUE(base::ReadFileBytes(copy, bytes));
         EXPECT_EQ(bytes, progress + c.logged + "after\r\n");
     }
 }

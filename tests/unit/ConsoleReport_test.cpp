@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+std::string Narrow(const std::wstring& s) { return base::FromWide(s, CP_UTF8); }
 
 const wchar_t kPrefix[] = L"【编译错误】：";
 

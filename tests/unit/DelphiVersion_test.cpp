@@ -5,14 +5,14 @@
 #include <chrono>
 
 #include "environment/DelphiVersion.h"
-#include "platform/Processes.h"
+#include "processes/Processes.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
 namespace {
 
 struct Row {
-    Enum_VersionName value;
+    VersionId value;
     const wchar_t* name;
     const wchar_t* radStudio;
     const wchar_t* bdsExe;
@@ -23,7 +23,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {null_, L"", L"0.0", L"0", L"RS0", L"Software\\Embarcadero\\BDS\\0.0", false,
+    {NoVersion, L"", L"0.0", L"0", L"RS0", L"Software\\Embarcadero\\BDS\\0.0", false,
      L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\"},
     {Ver_D7, L"d7", L"7.0", L"7", L"D7", L"SOFTWARE\\Borland\\Delphi\\7.0", false,
      L"HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\"},
@@ -69,11 +69,11 @@ TEST(DelphiVersion, TableAndRules) {
     ASSERT_EQ(std::size(kRows), 20u);
     for (int i = 0; i < 20; ++i) {
         const Row& r = kRows[i];
-        SCOPED_TRACE(tk::FromWide(r.name, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(r.name, CP_UTF8));
         EXPECT_EQ((int)r.value, i);
         EXPECT_EQ(DelphiVersion::GetVerName(r.value), r.name);
-        EXPECT_EQ(DelphiVersion::GetRADStudioNum(r.value), r.radStudio);
-        EXPECT_EQ(DelphiVersion::GetBDSExeNum(r.value), r.bdsExe);
+        EXPECT_EQ(DelphiVersion::RegistryKeyNumber(r.value), r.radStudio);
+        EXPECT_EQ(DelphiVersion::PackageSuffixNumber(r.value), r.bdsExe);
         EXPECT_EQ(DelphiVersion::GetVersionNameEnum(r.name), r.value);
         EXPECT_EQ(DelphiVersion::PackageSuffix(r.name), r.suffix);
         EXPECT_EQ(DelphiVersion::RegistryBaseKey(r.name), r.baseKey);
@@ -100,15 +100,15 @@ TEST(DelphiVersion, WelcomeNamesEachSeriesByItsEnds) {
 TEST(DelphiVersion, LookupComparesWholeLowerCaseNames) {
     struct Case {
         const wchar_t* name;
-        Enum_VersionName expected;
+        VersionId expected;
     };
     const Case cases[] = {
-        {L"xe", Ver_XE},   {L"xe2", Ver_XE2}, {L"d2010", Ver_D2010}, {L"D7", null_},  {L"XE2", null_},
-        {L"Xe3", null_},   {L"xe6", Ver_XE6},   {L" xe2", null_},      {L"xe2 ", null_}, {L"x", null_},
-        {L"d20", null_},   {L"d10.3", Ver_D10_3}, {L"D13", null_}, {L"d10.", null_},   {L"", null_},      {L"ｘｅ", null_},
+        {L"xe", Ver_XE},   {L"xe2", Ver_XE2}, {L"d2010", Ver_D2010}, {L"D7", NoVersion},  {L"XE2", NoVersion},
+        {L"Xe3", NoVersion},   {L"xe6", Ver_XE6},   {L" xe2", NoVersion},      {L"xe2 ", NoVersion}, {L"x", NoVersion},
+        {L"d20", NoVersion},   {L"d10.3", Ver_D10_3}, {L"D13", NoVersion}, {L"d10.", NoVersion},   {L"", NoVersion},      {L"ｘｅ", NoVersion},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DelphiVersion::GetVersionNameEnum(c.name), c.expected) << tk::FromWide(c.name, CP_UTF8);
+        EXPECT_EQ(DelphiVersion::GetVersionNameEnum(c.name), c.expected) << base::FromWide(c.name, CP_UTF8);
     // Rules taken from a name outside the table fall back to the empty entry's values.
     EXPECT_EQ(DelphiVersion::RegistryBaseKey(L"XE3"), L"Software\\Embarcadero\\BDS\\0.0");
     EXPECT_EQ(DelphiVersion::RegistryBaseKey(L"D7"), L"Software\\Embarcadero\\BDS\\0.0");
@@ -140,7 +140,7 @@ TEST(DelphiVersion, ScriptRewrites) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DelphiVersion::ApplyVersionRewrites(c.version, script), c.expected)
-            << tk::FromWide(c.version, CP_UTF8);
+            << base::FromWide(c.version, CP_UTF8);
 }
 
 TEST(DelphiVersion, RunBdsOpensAnExistingExecutableOnly) {

@@ -33,7 +33,7 @@ public:
         if (commandLine.size() > 2 && commandLine.front() == L'"' && commandLine.ends_with(L".bat\"")) {
             const std::wstring file = commandLine.substr(1, commandLine.size() - 2);
             std::string bytes;
-            if (tk::ReadFileBytes(file, bytes)) s.script = tk::ToWide(bytes, CP_ACP);
+            if (base::ReadFileBytes(file, bytes)) s.script = base::ToWide(bytes, CP_ACP);
         }
         started.push_back(s);
         if (commandLine == L"subst w: /d") {

@@ -107,17 +107,17 @@ TEST(SuiteTree, CompleteTree) {
     for (const wchar_t* folder : fx::ComponentFolders()) {
         SCOPED_TRACE(folder);
         const std::wstring f = root + folder;
-        EXPECT_TRUE(tk::DirectoryExists(f + L"\\Packages"));
+        EXPECT_TRUE(base::DirectoryExists(f + L"\\Packages"));
         const std::wstring unit = fx::UnitOfFolder(folder);
         for (const wchar_t* ext : {L".pas", L".dfm", L".res"})
-            EXPECT_TRUE(tk::FileExists(f + L"\\Sources\\" + unit + ext)) << unit << ext;
+            EXPECT_TRUE(base::FileExists(f + L"\\Sources\\" + unit + ext)) << unit << ext;
         for (const auto& suffix : fx::PackageSuffixes())
             for (const auto& p : fx::PackagesOfFolder(folder, suffix))
-                EXPECT_TRUE(tk::FileExists(f + L"\\Packages\\" + p + suffix + L".dpk")) << p << suffix;
+                EXPECT_TRUE(base::FileExists(f + L"\\Packages\\" + p + suffix + L".dpk")) << p << suffix;
     }
-    EXPECT_TRUE(tk::FileExists(root + L"cxVer.inc"));
-    EXPECT_TRUE(tk::FileExists(root + L"ExpressDataController\\Packages\\dxFireDACServerModeRS19.dpk"));
-    EXPECT_FALSE(tk::FileExists(root + L"ExpressDataController\\Packages\\dxFireDACServerModeRS18.dpk"));
+    EXPECT_TRUE(base::FileExists(root + L"cxVer.inc"));
+    EXPECT_TRUE(base::FileExists(root + L"ExpressDataController\\Packages\\dxFireDACServerModeRS19.dpk"));
+    EXPECT_FALSE(base::FileExists(root + L"ExpressDataController\\Packages\\dxFireDACServerModeRS18.dpk"));
     // The generator's own plan and the disk agree.
     std::vector<std::wstring> planned;
     for (const auto& e : fx::SuiteEntries({}))
@@ -135,15 +135,15 @@ TEST(SuiteTree, PartialTreeAndIncludePlace) {
     o.extraFiles = {{L"ExpressQuantumGrid\\Sources\\cxGridExtra.pas", "unit cxGridExtra;\r\nend.\r\n"}};
     const std::wstring root = fx::MakeSuiteTree(fx::NewTempFolder(L"suite"), o);
 
-    EXPECT_FALSE(tk::DirectoryExists(root + L"ExpressLibrary"));
-    EXPECT_TRUE(tk::DirectoryExists(root + L"ExpressBars\\Packages"));
-    EXPECT_FALSE(tk::DirectoryExists(root + L"ExpressBars\\Sources"));
-    EXPECT_TRUE(tk::FileExists(root + L"ExpressCore Library\\Packages\\dxCoreRS16.dpk"));
-    EXPECT_FALSE(tk::FileExists(root + L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk"));
-    EXPECT_FALSE(tk::FileExists(root + L"ExpressCore Library\\Packages\\dxCoreD7.dpk"));
-    EXPECT_FALSE(tk::FileExists(root + L"cxVer.inc"));
-    EXPECT_TRUE(tk::FileExists(root + L"ExpressSkins Library\\Sources\\cxVer.inc"));
-    EXPECT_TRUE(tk::FileExists(root + L"ExpressQuantumGrid\\Sources\\cxGridExtra.pas"));
+    EXPECT_FALSE(base::DirectoryExists(root + L"ExpressLibrary"));
+    EXPECT_TRUE(base::DirectoryExists(root + L"ExpressBars\\Packages"));
+    EXPECT_FALSE(base::DirectoryExists(root + L"ExpressBars\\Sources"));
+    EXPECT_TRUE(base::FileExists(root + L"ExpressCore Library\\Packages\\dxCoreRS16.dpk"));
+    EXPECT_FALSE(base::FileExists(root + L"ExpressCore Library\\Packages\\dcldxCoreRS16.dpk"));
+    EXPECT_FALSE(base::FileExists(root + L"ExpressCore Library\\Packages\\dxCoreD7.dpk"));
+    EXPECT_FALSE(base::FileExists(root + L"cxVer.inc"));
+    EXPECT_TRUE(base::FileExists(root + L"ExpressSkins Library\\Sources\\cxVer.inc"));
+    EXPECT_TRUE(base::FileExists(root + L"ExpressQuantumGrid\\Sources\\cxGridExtra.pas"));
 
     // Expectations follow the omissions: no ExpressLibrary packages, no
     // ExpressBars forms or units, no cxVer.inc copy; the extra unit compiles.
@@ -195,18 +195,18 @@ TEST(FakeCompiler, BuildsAPackageAsTheScriptStartsItAndFailsOnAMissingOne) {
     const auto unitLines = std::count(unit.begin(), unit.end(), L'\n');
     EXPECT_TRUE(Contains(r.lines, src + L"\\dxCore.pas(" + std::to_wstring(unitLines) + L")")) << r.text;
     EXPECT_TRUE(Contains(r.lines, L"good=0"));
-    EXPECT_TRUE(tk::FileExists(t.bplDir + L"\\dxCoreRS16.bpl"));
-    EXPECT_TRUE(tk::FileExists(t.libDir + L"\\dxCoreRS16.dcp"));
-    EXPECT_TRUE(tk::FileExists(t.libDir + L"\\dxCoreRS16.bpi"));
-    EXPECT_TRUE(tk::FileExists(t.libDir + L"\\dxCore.dcu"));
-    EXPECT_FALSE(tk::FileExists(src + L"\\dxCore.dcu"));
+    EXPECT_TRUE(base::FileExists(t.bplDir + L"\\dxCoreRS16.bpl"));
+    EXPECT_TRUE(base::FileExists(t.libDir + L"\\dxCoreRS16.dcp"));
+    EXPECT_TRUE(base::FileExists(t.libDir + L"\\dxCoreRS16.bpi"));
+    EXPECT_TRUE(base::FileExists(t.libDir + L"\\dxCore.dcu"));
+    EXPECT_FALSE(base::FileExists(src + L"\\dxCore.dcu"));
 
     // The missing one: the fatal line and exit code 1, no files.
     EXPECT_TRUE(Contains(r.lines, L"Fatal: F1026 File not found: '" + root +
                                       L"ExpressCore Library\\Packages\\dxMissingRS16.dpk'"))
         << r.text;
     EXPECT_TRUE(Contains(r.lines, L"missing=1"));
-    EXPECT_FALSE(tk::FileExists(t.bplDir + L"\\dxMissingRS16.bpl"));
+    EXPECT_FALSE(base::FileExists(t.bplDir + L"\\dxMissingRS16.bpl"));
 
     // Both starts are traced with their command lines and working folder.
     const auto trace = fx::ReadCompilerTrace(ide);
@@ -220,7 +220,7 @@ TEST(FakeCompiler, BuildsAPackageAsTheScriptStartsItAndFailsOnAMissingOne) {
 TEST(FakeCompiler, StrictWhereTheRealOneIs) {
     const std::wstring work = fx::NewTempFolder(L"strict");
     const fx::FakeIde ide = fx::RegisterFakeIde(L"d12");
-    ASSERT_TRUE(tk::FileExists(ide.dcc64Exe));
+    ASSERT_TRUE(base::FileExists(ide.dcc64Exe));
     fx::ClearTraces(ide);
     const std::wstring pkg = work + L"pkg\\", dcp = work + L"dcp", bpl = work + L"bpl", other = work + L"other";
     fx::CreateFolders(pkg);
@@ -256,15 +256,15 @@ TEST(FakeCompiler, StrictWhereTheRealOneIs) {
         ASSERT_FALSE(r.lines.empty());
         if (st.lastLine) {
             EXPECT_EQ(r.lines.back(), pkg + st.lastLine);
-            EXPECT_FALSE(tk::FileExists(bpl + L"\\" + st.package + L".bpl"));
+            EXPECT_FALSE(base::FileExists(bpl + L"\\" + st.package + L".bpl"));
         } else {
             EXPECT_FALSE(AnyErrorWord(r.text)) << r.text;
         }
     }
-    tk::WriteFileBytes(other + L"\\dxOtherRS29.dcp", "dcp");
+    base::WriteFileBytes(other + L"\\dxOtherRS29.dcp", "dcp");
     EXPECT_EQ(build(ide.dccExe, L"dxTopRS29").exitCode, 0u);
-    EXPECT_TRUE(tk::FileExists(bpl + L"\\dxTopRS29290.bpl"));  // {$LIBSUFFIX AUTO}: the package version
-    EXPECT_TRUE(tk::FileExists(dcp + L"\\dxTopRS29.dcp"));
+    EXPECT_TRUE(base::FileExists(bpl + L"\\dxTopRS29290.bpl"));  // {$LIBSUFFIX AUTO}: the package version
+    EXPECT_TRUE(base::FileExists(dcp + L"\\dxTopRS29.dcp"));
     EXPECT_EQ(build(ide.dccExe, L"dclTopRS29").exitCode, 0u);
 
     // As dcc64: the Win64 banner, its own trace, and no designide.
@@ -284,9 +284,9 @@ TEST(FakeCompiler, StrictWhereTheRealOneIs) {
     const fx::FakeIde bare = fx::RegisterFakeIde(L"d13", none);
     std::wstring app;
     EXPECT_TRUE(fx::ReadRegString(fx::Hive::LocalMachine, L"Software\\Embarcadero\\BDS\\37.0", L"App", app));
-    EXPECT_TRUE(tk::FileExists(bare.ideExe));
-    EXPECT_FALSE(tk::FileExists(bare.dccExe));
-    EXPECT_FALSE(tk::FileExists(bare.dcc64Exe));
+    EXPECT_TRUE(base::FileExists(bare.ideExe));
+    EXPECT_FALSE(base::FileExists(bare.dccExe));
+    EXPECT_FALSE(base::FileExists(bare.dcc64Exe));
     fx::UnregisterFakeIde(bare, true);
     fx::RemoveTree(work);
 }
@@ -294,7 +294,7 @@ TEST(FakeCompiler, StrictWhereTheRealOneIs) {
 TEST(FakeCompiler, CppFilesAndThe64BitIdesDesignide) {
     const std::wstring work = fx::NewTempFolder(L"cpp");
     const fx::FakeIde ide = fx::RegisterFakeIde(L"d13", {.installDir = work + L"ide", .ide64 = true});
-    ASSERT_TRUE(tk::FileExists(ide.ide64Exe));
+    ASSERT_TRUE(base::FileExists(ide.ide64Exe));
     const std::wstring pkg = work + L"pkg\\", out = work + L"out\\";
     fx::CreateFolders(pkg);
     fx::WriteFile936(pkg + L"dclTopRS37.dpk", L"package dclTopRS37;\r\n{$DESIGNONLY}\r\nrequires\r\n  designide;\r\n"
@@ -315,13 +315,13 @@ TEST(FakeCompiler, CppFilesAndThe64BitIdesDesignide) {
     for (const wchar_t* f : {L"bpl\\dclTopRS37.bpl", L"dcp\\dclTopRS37.dcp", L"bpi\\dclTopRS37.bpi",
                                   L"lib\\dclTopRS37.lib", L"hpp\\dxTopReg.hpp", L"hpp\\dxTopEditors.hpp",
                                   L"hpp\\dxTopInfo.hpp"})
-        EXPECT_TRUE(tk::FileExists(w64 + f)) << tk::FromWide(f, CP_UTF8);
-    EXPECT_FALSE(tk::FileExists(w64 + L"hpp\\Sources.hpp"));
+        EXPECT_TRUE(base::FileExists(w64 + f)) << base::FromWide(f, CP_UTF8);
+    EXPECT_FALSE(base::FileExists(w64 + L"hpp\\Sources.hpp"));
     // Without -JL: no header and no .lib.
     r = build(ide.dccExe, L"Win32", L"-NH\"" + out + L"Win32\\hpp\" -NO\"" + out + L"Win32\\lib\"");
     EXPECT_EQ(r.exitCode, 0u) << r.text;
-    EXPECT_FALSE(tk::DirectoryExists(out + L"Win32\\hpp"));
-    EXPECT_FALSE(tk::DirectoryExists(out + L"Win32\\lib"));
+    EXPECT_FALSE(base::DirectoryExists(out + L"Win32\\hpp"));
+    EXPECT_FALSE(base::DirectoryExists(out + L"Win32\\lib"));
     // Where the 64-bit IDE is gone, so is dcc64's designide.
     ASSERT_TRUE(::DeleteFileW(ide.ide64Exe.c_str()));
     r = build(ide.dcc64Exe, L"Win64", L"");
@@ -342,27 +342,27 @@ TEST(FakeCompiler, DelayAndHangControls) {
 
     // A delay holds the package's output back, then the build finishes.
     fx::SetCompilerControls(ide.binDir, {3000, false});
-    tk::UniqueHandle delayed(fx::Start(command));
+    base::UniqueHandle delayed(fx::Start(command));
     ASSERT_TRUE(delayed);
     EXPECT_EQ(::WaitForSingleObject(delayed.get(), 500), (DWORD)WAIT_TIMEOUT);
-    EXPECT_FALSE(tk::FileExists(work + L"out\\dxBarRS17.bpl"));
+    EXPECT_FALSE(base::FileExists(work + L"out\\dxBarRS17.bpl"));
     EXPECT_EQ(::WaitForSingleObject(delayed.get(), 15000), (DWORD)WAIT_OBJECT_0);
-    EXPECT_TRUE(tk::FileExists(work + L"out\\dxBarRS17.bpl"));
+    EXPECT_TRUE(base::FileExists(work + L"out\\dxBarRS17.bpl"));
 
     // Hang: runs until ended, and writes nothing.
     ::DeleteFileW((work + L"out\\dxBarRS17.bpl").c_str());
     fx::SetCompilerControls(ide.binDir, {0, true});
-    tk::UniqueHandle hung(fx::Start(command));
+    base::UniqueHandle hung(fx::Start(command));
     ASSERT_TRUE(hung);
     EXPECT_EQ(::WaitForSingleObject(hung.get(), 1500), (DWORD)WAIT_TIMEOUT);
     EXPECT_EQ(fx::FindProcesses(L"dcc32.exe").size(), 1u);
     EXPECT_EQ(fx::EndProcesses(L"DCC32.exe"), 1);
     EXPECT_EQ(::WaitForSingleObject(hung.get(), 5000), (DWORD)WAIT_OBJECT_0);
-    EXPECT_FALSE(tk::FileExists(work + L"out\\dxBarRS17.bpl"));
+    EXPECT_FALSE(base::FileExists(work + L"out\\dxBarRS17.bpl"));
     EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), 2u);
 
     fx::SetCompilerControls(ide.binDir, {});
-    EXPECT_FALSE(tk::FileExists(ide.binDir + L"DCC32.ini"));
+    EXPECT_FALSE(base::FileExists(ide.binDir + L"DCC32.ini"));
     fx::UnregisterFakeIde(ide, true);
     fx::RemoveTree(work);
 }
@@ -374,7 +374,7 @@ TEST(SubstStandIn, MapsListsRefusesAndUnmaps) {
     const std::wstring a = work + L"Suite A", b = work + L"Suite B";
     fx::CreateFolders(a);
     fx::CreateFolders(b);
-    tk::WriteFileBytes(a + L"\\marker.txt", "A");
+    base::WriteFileBytes(a + L"\\marker.txt", "A");
     auto subst = [](const std::wstring& args) { return fx::Run(L"cmd /c subst " + args, 30000); };
 
     fx::RunResult r = subst(L"w: \"" + a + L"\"");
@@ -384,7 +384,7 @@ TEST(SubstStandIn, MapsListsRefusesAndUnmaps) {
     const DWORD attrs = ::GetFileAttributesW(L"W:\\");
     ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attrs & FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_TRUE(tk::FileExists(L"w:\\marker.txt"));
+    EXPECT_TRUE(base::FileExists(L"w:\\marker.txt"));
     EXPECT_TRUE(fx::SameFolder(L"w:\\", a));
     EXPECT_FALSE(fx::SameFolder(L"w:\\", b));
 
@@ -428,8 +428,8 @@ TEST(XcopyStandIn, CopiesASingleFileAndWildcardSets) {
     const std::wstring work = fx::NewTempFolder(L"xcopy");
     const std::wstring src = work + L"src dir\\";
     for (const wchar_t* f : {L"cxVer.inc", L"a.dfm", L"b.dfm", L"c.res", L"sub\\d.dfm", L"sub\\deeper\\e.dfm"}) {
-        fx::CreateFolders(tk::ExtractFilePath(src + f));
-        tk::WriteFileBytes(src + f, tk::FromWide(f, CP_UTF8));
+        fx::CreateFolders(base::FolderOf(src + f));
+        base::WriteFileBytes(src + f, base::FromWide(f, CP_UTF8));
     }
     fx::CreateFolders(src + L"empty");
     fx::CreateFolders(work + L"existing");
@@ -461,14 +461,14 @@ TEST(XcopyStandIn, CopiesASingleFileAndWildcardSets) {
         EXPECT_EQ(LowerSet(fx::ListFiles(work + c.dest)), LowerSet(c.files));
     }
     // /e also makes the empty subfolder of a wildcard copy.
-    EXPECT_TRUE(tk::DirectoryExists(work + L"new\\deep\\empty"));
-    EXPECT_FALSE(tk::DirectoryExists(work + L"flat\\sub"));
+    EXPECT_TRUE(base::DirectoryExists(work + L"new\\deep\\empty"));
+    EXPECT_FALSE(base::DirectoryExists(work + L"flat\\sub"));
 
     // /y overwrites without asking.
-    tk::WriteFileBytes(src + L"a.dfm", "changed");
+    base::WriteFileBytes(src + L"a.dfm", "changed");
     EXPECT_EQ(fx::Run(L"cmd /c xcopy /y \"" + src + L"a.dfm\" \"" + work + L"flat\"", 30000).exitCode, 0u);
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(work + L"flat\\a.dfm", bytes));
+    ASSERT_TRUE(base::ReadFileBytes(work + L"flat\\a.dfm", bytes));
     EXPECT_EQ(bytes, "changed");
     fx::RemoveTree(work);
 }
@@ -533,14 +533,14 @@ TEST(FakeIdeRegistration, EveryVersionAndBothHives) {
         ASSERT_TRUE(fx::ReadRegString(fx::Hive::CurrentUser, v.baseKey, L"App", app));
         EXPECT_EQ(app, ide.ideExe);
         EXPECT_EQ(ide.ideExe, ide.installDir + L"bin\\" + v.ideExe);
-        EXPECT_TRUE(tk::FileExists(ide.ideExe));
-        EXPECT_TRUE(tk::FileExists(ide.binDir + L"DCC32.exe"));
+        EXPECT_TRUE(base::FileExists(ide.ideExe));
+        EXPECT_TRUE(base::FileExists(ide.binDir + L"DCC32.exe"));
         const bool older = std::wstring(v.name) == L"d7" || std::wstring(v.name) == L"d2007" ||
                            std::wstring(v.name) == L"d2010";
         EXPECT_EQ(fx::Lower(v.ideExe), older ? L"delphi32.exe" : L"bds.exe");
         fx::UnregisterFakeIde(ide, true);
         EXPECT_FALSE(fx::RegKeyExists(fx::Hive::CurrentUser, v.baseKey));
-        EXPECT_FALSE(tk::FileExists(ide.ideExe));
+        EXPECT_FALSE(base::FileExists(ide.ideExe));
     }
     // The local machine, in the 32-bit view.
     const fx::FakeIde m = fx::RegisterFakeIde(L"xe4", {fx::Hive::LocalMachine, L"C:\\RAD XE4", true});

@@ -11,6 +11,7 @@
 #include "toolkit/Dpi.h"
 
 using namespace tk;
+using namespace base;
 
 namespace {
 

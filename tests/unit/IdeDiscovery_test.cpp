@@ -7,14 +7,14 @@
 #include "environment/IdeDiscovery.h"
 #include "environment/IdePlatforms.h"
 #include "fixtures/lib/Fixtures.h"
-#include "platform/Processes.h"
+#include "processes/Processes.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
 namespace {
 
 void PutValueName(const std::wstring& key, const std::wstring& name) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(),
                                 nullptr),
               ERROR_SUCCESS);
@@ -53,7 +53,7 @@ TEST(IsSuiteInstalled, LooksForSuitePackagesInTheFileNamePart) {
         PutValueName(std::wstring(c.key) + L"\\Known Packages", L"C:\\Other\\dclusr.bpl");
         PutValueName(std::wstring(c.key) + L"\\Known Packages", c.package);
         EXPECT_EQ(IsSuiteInstalled(c.version), c.expected)
-            << tk::FromWide(c.version, CP_UTF8) << " " << tk::FromWide(c.package, CP_UTF8);
+            << base::FromWide(c.version, CP_UTF8) << " " << base::FromWide(c.package, CP_UTF8);
     }
     ClearIdeKeys();
     EXPECT_FALSE(IsSuiteInstalled(L"xe2"));  // no key at all
@@ -87,18 +87,18 @@ TEST(FindInstalledIdes, TellsA64BitIdeAndCppBuilderByTheirFiles) {
         fx::FakeIde ide = fx::RegisterFakeIde(c.version, {.installDir = root});
         if (*c.extraFile) {
             const std::wstring file = root + c.extraFile;
-            fx::CreateFolders(tk::ExtractFilePath(file));
-            tk::WriteFileBytes(file, "exe");
+            fx::CreateFolders(base::FolderOf(file));
+            base::WriteFileBytes(file, "exe");
         }
         std::wstring damaged;
         const std::vector<InstalledIde> found = FindInstalledIdes(damaged);
         ASSERT_EQ(found.size(), 1u);
-        const std::string what = tk::FromWide(std::wstring(c.version) + L" " + c.extraFile, CP_UTF8);
+        const std::string what = base::FromWide(std::wstring(c.version) + L" " + c.extraFile, CP_UTF8);
         EXPECT_EQ(found[0].has64BitIde, c.has64BitIde) << what;
         EXPECT_EQ(found[0].hasCppBuilder, c.hasCppBuilder) << what;
         EXPECT_EQ(IdeListText(found[0]), std::wstring(c.version) + (c.has64BitIde ? L" (64位IDE)" : L"")) << what;
         // A double-click starts the 32-bit IDE, whatever else is there.
-        EXPECT_EQ(tk::LowerAscii(IdeExecutable(found[0])), tk::LowerAscii(ide.binDir + L"bds.exe")) << what;
+        EXPECT_EQ(base::LowerAscii(IdeExecutable(found[0])), base::LowerAscii(ide.binDir + L"bds.exe")) << what;
     }
     ClearIdeKeys();
 }

@@ -19,12 +19,12 @@ std::wstring TempFolder() {
 std::wstring Helper() {
     wchar_t self[MAX_PATH];
     DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return tk::ExtractFilePath(std::wstring(self, n)) + L"jobledger.exe";
+    return base::FolderOf(std::wstring(self, n)) + L"jobledger.exe";
 }
 
 std::vector<std::wstring> Notes() {
     std::vector<std::wstring> names;
-    tk::UniqueKey key;
+    base::UniqueKey key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, JobFileLedger::Key(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return names;
     for (DWORD i = 0;; ++i) {
@@ -48,7 +48,7 @@ void KilledRun(const std::vector<std::wstring>& files) {
     for (const auto& f : files) line += L" \"" + f + L"\"";
     fx::RunResult r = fx::Run(line);
     ASSERT_EQ(r.exitCode, 0u);
-    for (const auto& f : files) ASSERT_TRUE(tk::FileExists(f)) << tk::FromWide(f, CP_UTF8);
+    for (const auto& f : files) ASSERT_TRUE(base::FileExists(f)) << base::FromWide(f, CP_UTF8);
 }
 
 class Ledger : public ::testing::Test {
@@ -74,10 +74,10 @@ protected:
 
 TEST(JobFileLedgerNames, OnlyJobFileShapes) {
     for (const wchar_t* name : {L"AbCd1234.x9Z.bat", L"00000000.000.BAT", L"RegeditEx.exe", L"regeditex.EXE"})
-        EXPECT_TRUE(JobFileLedger::IsJobFileName(name)) << tk::FromWide(name, CP_UTF8);
+        EXPECT_TRUE(JobFileLedger::IsJobFileName(name)) << base::FromWide(name, CP_UTF8);
     for (const wchar_t* name : {L"AbCd1234.x9Z.cmd", L"AbCd123.x9Z.bat", L"AbCd1234.x9Zz.bat", L"AbCd1234_x9Z.bat",
                                 L"AbCd12-4.x9Z.bat", L"ÄbCd1234.x9Z.bat", L"RegeditEx.exe.bak", L"my.bat", L""})
-        EXPECT_FALSE(JobFileLedger::IsJobFileName(name)) << tk::FromWide(name, CP_UTF8);
+        EXPECT_FALSE(JobFileLedger::IsJobFileName(name)) << base::FromWide(name, CP_UTF8);
 }
 
 TEST_F(Ledger, FilesOfAKilledRunGoAtTheNextStart) {
@@ -90,18 +90,18 @@ TEST_F(Ledger, FilesOfAKilledRunGoAtTheNextStart) {
     // A file of this run, which still lives.
     const std::wstring mine = File(temp + L"Mine0000.abc.bat");
     ASSERT_TRUE(JobFileLedger::Add(mine));
-    tk::WriteFileBytes(mine, "x");
+    base::WriteFileBytes(mine, "x");
     // A file still open, as a script a process still runs.
-    tk::UniqueFile open(::CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    base::UniqueFile open(::CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(open);
 
     EXPECT_EQ(Sorted(JobFileLedger::Sweep(temp)), Sorted({script, tool}));
-    EXPECT_FALSE(tk::FileExists(script));
-    EXPECT_FALSE(tk::FileExists(tool));
-    EXPECT_TRUE(tk::FileExists(notAJob));
-    EXPECT_TRUE(tk::FileExists(elsewhere));
-    EXPECT_TRUE(tk::FileExists(mine));
-    EXPECT_TRUE(tk::FileExists(locked));
+    EXPECT_FALSE(base::FileExists(script));
+    EXPECT_FALSE(base::FileExists(tool));
+    EXPECT_TRUE(base::FileExists(notAJob));
+    EXPECT_TRUE(base::FileExists(elsewhere));
+    EXPECT_TRUE(base::FileExists(mine));
+    EXPECT_TRUE(base::FileExists(locked));
     EXPECT_EQ(Notes(), Sorted({mine, locked}));
 
     open.reset();
@@ -113,16 +113,16 @@ TEST_F(Ledger, FilesOfAKilledRunGoAtTheNextStart) {
 
 TEST_F(Ledger, FilesOfARunThatStillRunsStay) {
     const std::wstring script = File(temp + L"Live0000.abc.bat");
-    tk::UniqueHandle run(fx::Start(L"\"" + Helper() + L"\" --hold \"" + script + L"\""));
+    base::UniqueHandle run(fx::Start(L"\"" + Helper() + L"\" --hold \"" + script + L"\""));
     ASSERT_TRUE(run);
-    ASSERT_TRUE(fx::WaitUntil([&] { return tk::FileExists(script) && Notes().size() == 1; }));
+    ASSERT_TRUE(fx::WaitUntil([&] { return base::FileExists(script) && Notes().size() == 1; }));
     EXPECT_EQ(JobFileLedger::Sweep(temp), std::vector<std::wstring>{});
-    EXPECT_TRUE(tk::FileExists(script));
+    EXPECT_TRUE(base::FileExists(script));
 
     ::TerminateProcess(run.get(), 1);
     ASSERT_EQ(::WaitForSingleObject(run.get(), 10000), (DWORD)WAIT_OBJECT_0);
     EXPECT_EQ(JobFileLedger::Sweep(temp), std::vector<std::wstring>{script});
-    EXPECT_FALSE(tk::FileExists(script));
+    EXPECT_FALSE(base::FileExists(script));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "jobs/JobEngine.h"
 #include "tests/unit/FakeStepRunner.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "keptstate/JobFileLedger.h"
-#include "platform/Processes.h"
+#include "processes/Processes.h"
 #include "toolkit/Application.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
@@ -22,7 +22,7 @@ namespace {
 std::wstring SelfDir() {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return tk::ExtractFilePath(self);
+    return base::FolderOf(self);
 }
 
 // What the test's rows read and note, a test's own.
@@ -106,7 +106,7 @@ struct Recorder : JobEvents {
     }
 };
 
-std::wstring TempDir = DirectoryEx::TempFolder();
+std::wstring TempDir = Folders::TempFolder();
 
 std::wstring MakeSuite(const std::wstring& name) {
     std::wstring root = TempDir + name;
@@ -164,7 +164,7 @@ protected:
     std::vector<std::wstring> Log() const { return events.log; }
     void TearDown() override {
         if (HasFailure())
-            for (const auto& line : Log()) std::printf("log: %s\n", tk::FromWide(line, CP_UTF8).c_str());
+            for (const auto& line : Log()) std::printf("log: %s\n", base::FromWide(line, CP_UTF8).c_str());
         g_engine = nullptr;
     }
     std::wstring Status() const { return events.status; }
@@ -205,7 +205,7 @@ TEST_F(JobFrameTest, AStopDuringThePauseNeverWritesNorRunsTheScript) {
     Run();
     // The version's header comes when its pause is over: never.
     EXPECT_EQ(Log(), (std::vector<std::wstring>{L"编译工作已被用户确认终止!!"}));
-    EXPECT_FALSE(tk::FileExists(hooks.ranMarker));
+    EXPECT_FALSE(base::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作已被用户确认终止!!");
     EXPECT_TRUE(events.stopped && events.ended && !events.completed);
@@ -226,15 +226,15 @@ TEST_F(JobFrameTest, AStopWhileTheScriptRunsEndsItAndTheCompilerItStartedOnly) {
     std::wstring usersLine = L"\"" + usersDcc + L"\" 30000";
     ASSERT_TRUE(::CreateProcessW(nullptr, usersLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                                  &si, &pi));
-    tk::UniqueHandle users(pi.hProcess), usersThread(pi.hThread);
-    tk::ScopeExit endUsers([&] { ::TerminateProcess(users.get(), 0); });
+    base::UniqueHandle users(pi.hProcess), usersThread(pi.hThread);
+    base::ScopeExit endUsers([&] { ::TerminateProcess(users.get(), 0); });
     hooks.command = L"\"" + dcc + L"\" 20000";
     ClickLater(3500);
     auto started = std::chrono::steady_clock::now();
     Run();
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 10.0);
-    EXPECT_TRUE(tk::FileExists(hooks.ranMarker));
+    EXPECT_TRUE(base::FileExists(hooks.ranMarker));
     // The script mapped w: and was ended before it unmapped it: the stop did.
     EXPECT_TRUE(g_driveMappedAtClick);
     EXPECT_EQ(::GetFileAttributesW(L"W:\\"), INVALID_FILE_ATTRIBUTES);
@@ -276,14 +276,14 @@ TEST_F(JobFrameTest, ATemporaryFolderWithBlanksStillRuns) {
     ::CreateDirectoryW(blanks.c_str(), nullptr);
     engine = std::make_unique<JobEngine>(events, blanks);
     Run();
-    EXPECT_TRUE(tk::FileExists(hooks.ranMarker));
+    EXPECT_TRUE(base::FileExists(hooks.ranMarker));
     EXPECT_EQ(Log().back(), L"Dev 的xe2版本已成功编译！！");
 }
 
 TEST_F(JobFrameTest, ASuiteFolderWithABatchOrListCharacterIsRefusedBeforeAnyScript) {
     // "&" splits a script's command; ";" splits an item of the IDE's path lists.
     for (const wchar_t* name : {L"kt a&b", L"kt R;D"}) {
-        SCOPED_TRACE(tk::FromWide(name, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(name, CP_UTF8));
         events = {};
         suite = MakeSuite(name);
         Run(Row(OperationWithSteps(hooks)));
@@ -291,7 +291,7 @@ TEST_F(JobFrameTest, ASuiteFolderWithABatchOrListCharacterIsRefusedBeforeAnyScri
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find(std::wstring(name).substr(4, 1)), std::wstring::npos);
         EXPECT_EQ(Status(), log[0]);
-        EXPECT_FALSE(tk::FileExists(hooks.ranMarker));
+        EXPECT_FALSE(base::FileExists(hooks.ranMarker));
         EXPECT_TRUE(BatFilesIn(TempDir).empty());
         EXPECT_FALSE(events.started);
         EXPECT_EQ(hooks.beforeCalls, 0);
@@ -306,7 +306,7 @@ TEST_F(JobFrameTest, ErrorLinesAndAnUnrunnableCommandEndTheVersionWithTheirCount
     Run(Row(OperationWithSteps(hooks)));
     auto log = Log();
     ASSERT_EQ(log.size(), 10u);
-    EXPECT_NE(log[3].find(L"内部或外部命令"), std::wstring::npos) << tk::FromWide(log[3], CP_UTF8);
+    EXPECT_NE(log[3].find(L"内部或外部命令"), std::wstring::npos) << base::FromWide(log[3], CP_UTF8);
     EXPECT_EQ(log[4], L"Dev 的d7版本编译结束，但有3处错误！！");
     EXPECT_EQ(log[9], L"Dev 的xe2版本编译结束，但有3处错误！！");
     for (const auto& line : log) EXPECT_EQ(line.find(L"已成功编译"), std::wstring::npos);
@@ -331,7 +331,7 @@ TEST_F(JobFrameTest, AStepBeforeTheScriptThatRefusesEndsTheRunBeforeAnythingRuns
     Run(Row(OperationWithSteps(hooks)));
     EXPECT_EQ(hooks.beforeCalls, 1) << "no further version";
     EXPECT_EQ(hooks.afterCalls, 0);
-    EXPECT_FALSE(tk::FileExists(hooks.ranMarker));
+    EXPECT_FALSE(base::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(events.ended && !events.completed);
@@ -387,7 +387,7 @@ void CALLBACK Release(HWND hwnd, UINT, UINT_PTR id, DWORD) {
 }
 
 void CALLBACK HoldScriptOnceItRuns(HWND hwnd, UINT, UINT_PTR id, DWORD) {
-    if (g_held || !tk::FileExists(g_ranMarkerToHold)) return;
+    if (g_held || !base::FileExists(g_ranMarkerToHold)) return;
     auto scripts = BatFilesIn(TempDir);
     if (scripts.empty()) return;
     ::KillTimer(hwnd, id);
@@ -444,7 +444,7 @@ TEST_F(JobFrameTest, AScriptStillInUseAfterTheWaitIsDeletedOnceFree) {
     ::CloseHandle(g_held);
     g_held = nullptr;
     engine->ClearJobFiles();
-    EXPECT_FALSE(tk::FileExists(script));
+    EXPECT_FALSE(base::FileExists(script));
     EXPECT_FALSE(Noted(script));
 }
 
@@ -478,7 +478,7 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     // touches it. As a step of the plan, its lines say whose they are.
     EXPECT_EQ(log[3], L"【编译错误】：[d7] Error: generated C:\\kt\\Win32\\DCU 100%");
     EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
-    EXPECT_TRUE(tk::FileExists(hooks.ranMarker));
+    EXPECT_TRUE(base::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(events.versions, (std::vector<int>{0}));
     EXPECT_EQ(events.progressShown, 0);
@@ -606,7 +606,7 @@ TEST_F(JobFramePlanTest, AnErrorThatEndsARunEndsItAsAStopDoes) {
     ides.push_back({2, {L"d12", SelfDir()}});
     Operation row = MixedOperation(hooks);
     row.afterScripts = [](VersionJob& job, reg::RegistryTarget&) -> bool {
-        if (job.ide.version == L"d12") throw tk::Exception(L"after failed");
+        if (job.ide.version == L"d12") throw base::Exception(L"after failed");
         return true;
     };
     JobRequest request{SuiteFolder(suite), {ides[1], ides[2]}, {.jobs = 4}};
@@ -614,7 +614,7 @@ TEST_F(JobFramePlanTest, AnErrorThatEndsARunEndsItAsAStopDoes) {
     ASSERT_TRUE(RunningWith(L"version xe2"));
     runner->Finish(RunningWith(L"kt-compile a"));
     runner->Finish(RunningWith(L"kt-compile b"));
-    EXPECT_THROW(runner->Finish(RunningWith(L"kt-compile c")), tk::Exception);
+    EXPECT_THROW(runner->Finish(RunningWith(L"kt-compile c")), base::Exception);
     // The running template was stopped and w: is being unmapped: the run
     // ends once that has.
     EXPECT_EQ(runner->unmaps, 1);
@@ -674,7 +674,7 @@ TEST_F(JobFrameTest, AVersionPassedOverIsNamedInTheRunsEndLine) {
     };
     ticked[0] = true;
     for (const auto& c : cases) {
-        SCOPED_TRACE(tk::FromWide(c.end, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(c.end, CP_UTF8));
         events = {};
         hooks.d7Check = c.d7;
         Run(Row(OperationWithD7Check(hooks)));

@@ -10,7 +10,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/JobEngine.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "keptstate/RunningNote.h"
 #include "tests/unit/FakeStepRunner.h"
 #include "base/Text.h"
@@ -103,12 +103,12 @@ protected:
         d12 = fx::RegisterFakeIde(L"d12");
         auto owned = std::make_unique<FakeStepRunner>();
         runner = owned.get();
-        engine = std::make_unique<JobEngine>(events, DirectoryEx::TempFolder(), std::move(owned), std::make_unique<FakeTimers>());
+        engine = std::make_unique<JobEngine>(events, Folders::TempFolder(), std::move(owned), std::make_unique<FakeTimers>());
         engine->SetPause(0);
     }
     void TearDown() override {
         if (HasFailure())
-            for (const auto& line : events.log) std::printf("log: %s\n", tk::FromWide(line, CP_UTF8).c_str());
+            for (const auto& line : events.log) std::printf("log: %s\n", base::FromWide(line, CP_UTF8).c_str());
     }
     void Start(std::vector<std::wstring> versions, JobOptions options) {
         JobRequest request{SuiteFolder(suite), {}, options};
@@ -175,8 +175,8 @@ TEST_F(JobPlanTest, TwoVersionsRunSideBySideEachPackageAfterWhatItRequires) {
         const Lines started = StartedPackages();
         for (; checkedStarts < started.size(); ++checkedStarts) {
             const std::wstring& p = started[checkedStarts];
-            EXPECT_TRUE(needs.count(p)) << tk::FromWide(p, CP_UTF8);
-            for (const auto& n : needs[p]) EXPECT_TRUE(built.count(n)) << tk::FromWide(p + L" before " + n, CP_UTF8);
+            EXPECT_TRUE(needs.count(p)) << base::FromWide(p, CP_UTF8);
+            for (const auto& n : needs[p]) EXPECT_TRUE(built.count(n)) << base::FromWide(p + L" before " + n, CP_UTF8);
         }
         return {};
     });
@@ -193,7 +193,7 @@ TEST_F(JobPlanTest, TwoVersionsRunSideBySideEachPackageAfterWhatItRequires) {
     EXPECT_EQ(copies, 2u);
     // A console for each script (its programs share it), none for a compiler.
     for (const auto& s : runner->started)
-        EXPECT_EQ(s.ownConsole, FakeStepRunner::PackageOf(s.commandLine).empty()) << tk::FromWide(s.commandLine, CP_UTF8);
+        EXPECT_EQ(s.ownConsole, FakeStepRunner::PackageOf(s.commandLine).empty()) << base::FromWide(s.commandLine, CP_UTF8);
     // The log: the versions' headers and end lines, nothing else.
     Lines sorted = events.log;
     std::sort(sorted.begin(), sorted.end());
@@ -208,7 +208,7 @@ TEST_F(JobPlanTest, TwoVersionsRunSideBySideEachPackageAfterWhatItRequires) {
     // The output folders were made before any compiler ran.
     for (const wchar_t* s : {L"RS28", L"RS29"})
         for (const wchar_t* f : {L"BPL", L"DCP", L"DCU"})
-            EXPECT_TRUE(tk::DirectoryExists(suite + L"Library\\" + s + L"\\Win32\\" + f));
+            EXPECT_TRUE(base::DirectoryExists(suite + L"Library\\" + s + L"\\Win32\\" + f));
 }
 
 TEST_F(JobPlanTest, AFailedPackageNamesItsDependentsAsNotBuiltAndTheOthersAreBuilt) {
@@ -232,7 +232,7 @@ TEST_F(JobPlanTest, AFailedPackageNamesItsDependentsAsNotBuiltAndTheOthersAreBui
     });
     const Lines started = StartedPackages();
     for (const auto& d : dependents)
-        EXPECT_EQ(std::count(started.begin(), started.end(), d), 0) << tk::FromWide(d, CP_UTF8);
+        EXPECT_EQ(std::count(started.begin(), started.end(), d), 0) << base::FromWide(d, CP_UTF8);
     EXPECT_EQ(started.size(), needs.size() - dependents.size());
 
     const std::wstring label = L"[d12 Win32 " + failing + L"]";
@@ -272,22 +272,22 @@ TEST_F(JobPlanTest, AFailedPackageNamesItsDependentsAsNotBuiltAndTheOthersAreBui
 
 TEST_F(JobPlanTest, TheOldOutputIsSetAsideAtOnceAndDeletedBesideTheBuild) {
     const std::wstring root = suite + L"Library\\RS29\\Win32";
-    ASSERT_TRUE(DirectoryEx::MakeFolders(root + L"\\DCU"));
-    tk::WriteFileBytes(root + L"\\DCU\\stale.dcu", "old");
+    ASSERT_TRUE(Folders::MakeFolders(root + L"\\DCU"));
+    base::WriteFileBytes(root + L"\\DCU\\stale.dcu", "old");
     // What an earlier run set aside and did not get to delete.
     const std::wstring leftover = root + kSetAsideMark + L"k3Jd9aQz.X1b";
-    ASSERT_TRUE(DirectoryEx::MakeFolders(leftover + L"\\DCU"));
-    tk::WriteFileBytes(leftover + L"\\DCU\\older.dcu", "older");
+    ASSERT_TRUE(Folders::MakeFolders(leftover + L"\\DCU"));
+    base::WriteFileBytes(leftover + L"\\DCU\\older.dcu", "older");
 
     Start({L"d12"}, {.deleteBeforeCompile = true, .jobs = 4});
     // Out of the way at once: the packages start while it is deleted.
-    EXPECT_FALSE(tk::FileExists(root + L"\\DCU\\stale.dcu")) << "the old output is still where the build goes";
+    EXPECT_FALSE(base::FileExists(root + L"\\DCU\\stale.dcu")) << "the old output is still where the build goes";
     EXPECT_FALSE(StartedPackages().empty());
     // Looked for without looking into them, which would hold them open.
     auto aside = [&] {
         Lines out;
         WIN32_FIND_DATAW data;
-        tk::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &data));
+        base::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &data));
         if (find)
             do out.push_back(data.cFileName);
             while (::FindNextFileW(find.get(), &data));
@@ -295,10 +295,10 @@ TEST_F(JobPlanTest, TheOldOutputIsSetAsideAtOnceAndDeletedBesideTheBuild) {
     };
     for (int i = 0; i < 200 && !aside().empty(); ++i) ::Sleep(50);
     EXPECT_EQ(aside(), Lines{});
-    EXPECT_FALSE(tk::DirectoryExists(leftover));
+    EXPECT_FALSE(base::DirectoryExists(leftover));
     Drive();
     EXPECT_TRUE(events.completed);
-    EXPECT_TRUE(tk::DirectoryExists(root + L"\\DCU")) << "the build's own folders";
+    EXPECT_TRUE(base::DirectoryExists(root + L"\\DCU")) << "the build's own folders";
 }
 
 TEST_F(JobPlanTest, WithStopOnErrorNothingStartsAfterTheFirstErrorAndTheRunningStepsEnd) {
@@ -336,11 +336,11 @@ TEST_F(JobPlanTest, AStopEndsEveryRunningStepAndNothingOfThemCounts) {
         if (package.empty()) continue;
         for (const wchar_t* ext : {L".dcp", L".bpi"}) {
             begun.push_back(dcp + package + ext);
-            tk::WriteFileBytes(begun.back(), "cut short");
+            base::WriteFileBytes(begun.back(), "cut short");
         }
     }
     engine->StopByUser();
-    for (const auto& file : begun) EXPECT_FALSE(tk::FileExists(file)) << tk::FromWide(file, CP_UTF8);
+    for (const auto& file : begun) EXPECT_FALSE(base::FileExists(file)) << base::FromWide(file, CP_UTF8);
     EXPECT_EQ(engine->Running(), nullptr);
     EXPECT_TRUE(runner->running.empty());
     EXPECT_EQ(runner->started.size(), wereRunning.size());

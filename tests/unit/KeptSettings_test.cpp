@@ -11,8 +11,8 @@ const wchar_t kKey[] = L"Software\\Kestrune";
 
 void Wipe() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
 
-tk::UniqueKey OpenKey() {
-    tk::UniqueKey key;
+base::UniqueKey OpenKey() {
+    base::UniqueKey key;
     ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
     return key;
 }
@@ -50,7 +50,7 @@ TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
     EXPECT_FALSE(s.deleteBeforeCompile);
 
     // As a person would find them in regedit.
-    tk::UniqueKey key = OpenKey();
+    base::UniqueKey key = OpenKey();
     DWORD type = 0, value = 7, size = sizeof(value);
     ASSERT_EQ(::RegQueryValueExW(key.get(), L"StopOnError", nullptr, &type, (BYTE*)&value, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, (DWORD)REG_DWORD);
@@ -71,7 +71,7 @@ TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
     for (const wchar_t* name : {L"Win64", L"CppBuilder", L"DebugDcu"}) {
         size = sizeof(value);
         EXPECT_EQ(::RegQueryValueExW(key.get(), name, nullptr, &type, (BYTE*)&value, &size), ERROR_SUCCESS)
-            << tk::FromWide(name, CP_UTF8);
+            << base::FromWide(name, CP_UTF8);
         EXPECT_EQ(type, (DWORD)REG_DWORD);
     }
 
@@ -83,7 +83,7 @@ TEST(KeptSettings, WrittenAndReadBackUnderTheProgramsKey) {
 
 TEST(KeptSettings, ValuesOfAnotherTypeOrShapeReadAsDefaults) {
     Wipe();
-    tk::UniqueKey key = OpenKey();
+    base::UniqueKey key = OpenKey();
     // A folder without its closing NUL, flags as text and as a QWORD.
     const wchar_t folder[] = {L'C', L':', L'\\', L'd', L'x'};
     ::RegSetValueExW(key.get(), L"SuiteFolder", 0, REG_SZ, (const BYTE*)folder, sizeof(folder));
@@ -112,7 +112,7 @@ TEST(KeptSettings, TheNumberOfCompilersIsSetByHandAndOnlyASensibleOneCounts) {
     };
     for (const auto& c : cases) {
         Wipe();
-        tk::UniqueKey key = OpenKey();
+        base::UniqueKey key = OpenKey();
         if (c.type == REG_DWORD)
             ::RegSetValueExW(key.get(), L"Jobs", 0, REG_DWORD, (const BYTE*)&c.value, sizeof(c.value));
         else
@@ -149,7 +149,7 @@ TEST(KeptSettings, TheWindowsPlaceComesBackAndANonsenseOneIsNone) {
     EXPECT_EQ(store.Read().suiteFolder, L"") << "the other values are left alone";
 
     // A size of none, or a value missing: no place kept.
-    tk::UniqueKey key = OpenKey();
+    base::UniqueKey key = OpenKey();
     DWORD zero = 0;
     ::RegSetValueExW(key.get(), L"WindowWidth", 0, REG_DWORD, (const BYTE*)&zero, sizeof(zero));
     EXPECT_FALSE(store.ReadWindow().known);

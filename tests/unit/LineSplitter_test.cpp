@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "runs/ConsoleRuns.h"
+#include "processes/ProcessRuns.h"
 #include "base/Text.h"
 
 using Piece = LineSplitter::Piece;
 using Pieces = std::vector<Piece>;
 
 void PrintTo(const Piece& p, std::ostream* os) {
-    *os << (p.type == LinePart::Whole ? "E\"" : "B\"") << tk::FromWide(p.text, CP_UTF8) << "\"";
+    *os << (p.type == LinePart::Whole ? "E\"" : "B\"") << base::FromWide(p.text, CP_UTF8) << "\"";
 }
 
 namespace {
 
-std::string Gbk(const std::wstring& s) { return tk::FromWide(s, 936); }
+std::string Gbk(const std::wstring& s) { return base::FromWide(s, 936); }
 Piece E(const std::wstring& s) { return {s, LinePart::Whole}; }
 Piece B(const std::wstring& s) { return {s, LinePart::Beginning}; }
 
@@ -99,14 +99,14 @@ TEST(LineSplitter, LoneLeadByteAtTheEndIsDecodedAsItStands) {
     s.Finish(out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].type, LinePart::Beginning);
-    EXPECT_EQ(out[1].text, tk::ToWide("ab" + kCuo.substr(0, 1), 936));
+    EXPECT_EQ(out[1].text, base::ToWide("ab" + kCuo.substr(0, 1), 936));
     EXPECT_GT(out[1].text.size(), 2u);
 }
 
 TEST(LineSplitter, Utf8CharacterSplitBetweenReads) {
     LineSplitter s(CP_UTF8);
     Pieces out;
-    std::string zh = tk::FromWide(L"错误", CP_UTF8);  // three bytes each
+    std::string zh = base::FromWide(L"错误", CP_UTF8);  // three bytes each
     s.FeedBytes(zh.substr(0, 4), out);
     s.FeedBytes(zh.substr(4) + "\n", out);
     EXPECT_EQ(out, (Pieces{B(L"错"), E(L"错误")}));

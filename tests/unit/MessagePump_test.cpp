@@ -88,7 +88,7 @@ TEST_F(DelayTest, TheWindowKeepsWorkingWhileThePumpWaitsForItsDeadline) {
 
 TEST_F(DelayTest, ProcessWindowsMessageQueueDispatchesEverythingPending) {
     for (int i = 0; i < 3; ++i) ::PostMessageW(hwnd_, WM_APP, 0, 0);
-    tk::Application::ProcessMessages();
+    tk::Application::DeliverPendingMessages();
     EXPECT_EQ(probe_.posted, 3);
     MSG m;
     EXPECT_FALSE(::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));

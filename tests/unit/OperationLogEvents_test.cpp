@@ -52,10 +52,10 @@ std::wstring Folder(const std::wstring& name) {
 // ended, how long it took) checked and left out.
 Lines FileLines(const std::wstring& path) {
     std::string bytes;
-    EXPECT_TRUE(tk::ReadFileBytes(path, bytes)) << tk::FromWide(path, CP_UTF8);
+    EXPECT_TRUE(base::ReadFileBytes(path, bytes)) << base::FromWide(path, CP_UTF8);
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     Lines lines;
-    std::wstring text = tk::ToWide(bytes.substr(3), CP_UTF8), line;
+    std::wstring text = base::ToWide(bytes.substr(3), CP_UTF8), line;
     for (size_t from = 0; from < text.size();) {
         size_t end = text.find(L"\r\n", from);
         EXPECT_NE(end, std::wstring::npos) << "every line ends in CR LF";
@@ -66,7 +66,7 @@ Lines FileLines(const std::wstring& path) {
     EXPECT_FALSE(lines.empty());
     if (!lines.empty()) {
         EXPECT_TRUE(lines.back().starts_with(L"==== 结束于 ") && lines.back().find(L"，用时 ") != std::wstring::npos)
-            << tk::FromWide(lines.back(), CP_UTF8);
+            << base::FromWide(lines.back(), CP_UTF8);
         lines.pop_back();
     }
     return lines;
@@ -102,8 +102,8 @@ TEST(OperationLogEvents, TheRunsLinesGoIntoItsFileAndTheLastLineSaysWhere) {
 
     const std::wstring file = events.LastFile();
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(tk::ExtractFilePath(file), folder);
-    EXPECT_NE(file.find(L"-编译.log"), std::wstring::npos) << tk::FromWide(file, CP_UTF8);
+    EXPECT_EQ(base::FolderOf(file), folder);
+    EXPECT_NE(file.find(L"-编译.log"), std::wstring::npos) << base::FromWide(file, CP_UTF8);
     // Line for line what the window was given while the run ran.
     EXPECT_EQ(FileLines(file), (Lines{L"正在编译Dev的xe2版本,请稍候...", L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü",
                                       L"", L"Dev 的xe2版本已成功编译！！"}));
@@ -145,7 +145,7 @@ TEST(OperationLogEvents, EachRunHasItsOwnFileAndTellsAndAsksPassThrough) {
 TEST(OperationLogEvents, AFolderThatCannotBeWrittenIsToldAndTheRunGoesOn) {
     // A file stands where the log folder would be made.
     const std::wstring blocker = Folder(L"ole-blocked") + L"Logs";
-    tk::WriteFileBytes(blocker, "not a folder");
+    base::WriteFileBytes(blocker, "not a folder");
     for (const std::wstring& folder : {blocker + L"\\", std::wstring()}) {
         Shown shown;
         OperationLogEvents events(shown, folder);
@@ -158,7 +158,7 @@ TEST(OperationLogEvents, AFolderThatCannotBeWrittenIsToldAndTheRunGoesOn) {
         // The folder named, and why where the system says it.
         const std::wstring bare = OperationLogEvents::NotWrittenLine(folder);
         EXPECT_TRUE(shown.calls[2].starts_with(bare.substr(0, bare.size() - 2)) && shown.calls[2].ends_with(L"）。"))
-            << tk::FromWide(shown.calls[2], CP_UTF8);
+            << base::FromWide(shown.calls[2], CP_UTF8);
         shown.calls.erase(shown.calls.begin() + 2);
         EXPECT_EQ(shown.calls, (Lines{L"started:编译", L"a line", L"ended:编译"}));
     }

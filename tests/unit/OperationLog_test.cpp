@@ -24,11 +24,11 @@ SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD seco
 
 std::string Bytes(const std::wstring& path) {
     std::string out;
-    EXPECT_TRUE(tk::ReadFileBytes(path, out)) << tk::FromWide(path, CP_UTF8);
+    EXPECT_TRUE(base::ReadFileBytes(path, out)) << base::FromWide(path, CP_UTF8);
     return out;
 }
 
-std::wstring Name(const std::wstring& path) { return tk::ExtractFileName(path); }
+std::wstring Name(const std::wstring& path) { return base::FileNameOf(path); }
 
 // A fresh folder of the test's own.
 std::wstring Folder(const std::wstring& name) {
@@ -81,14 +81,14 @@ TEST(OperationLog, LinesAsGivenInUtf8WithCrLf) {
     EXPECT_EQ(log.Path(), folder + L"20261222-081500-编译.log");
     // Readable while the operation still writes.
     EXPECT_TRUE(log.Add(L"开始编译 Delphi XE2"));
-    EXPECT_EQ(Bytes(log.Path()), "\xEF\xBB\xBF" + tk::FromWide(L"开始编译 Delphi XE2\r\n", CP_UTF8));
+    EXPECT_EQ(Bytes(log.Path()), "\xEF\xBB\xBF" + base::FromWide(L"开始编译 Delphi XE2\r\n", CP_UTF8));
     EXPECT_TRUE(log.Add(L""));
     EXPECT_TRUE(log.Add(L"  C:\\한글\\dxCore.dpk(12) Error: E2202  "));  // outside code page 936 too
     log.Close();
     EXPECT_FALSE(log.Add(L"after the end"));
     EXPECT_EQ(Bytes(log.Path()),
               "\xEF\xBB\xBF" +
-                  tk::FromWide(L"开始编译 Delphi XE2\r\n\r\n  C:\\한글\\dxCore.dpk(12) Error: E2202  \r\n", CP_UTF8));
+                  base::FromWide(L"开始编译 Delphi XE2\r\n\r\n  C:\\한글\\dxCore.dpk(12) Error: E2202  \r\n", CP_UTF8));
 }
 
 TEST(OperationLog, SameSecondTwiceMakesASecondFile) {
@@ -99,7 +99,7 @@ TEST(OperationLog, SameSecondTwiceMakesASecondFile) {
     ASSERT_TRUE(second.Open(folder, L"安装", At(2026, 12, 22, 9, 0, 0)));
     second.Add(L"二");
     EXPECT_EQ(Name(second.Path()), L"20261222-090000-安装 (2).log");
-    EXPECT_EQ(Bytes(first.Path()), "\xEF\xBB\xBF" + tk::FromWide(L"一\r\n", CP_UTF8));
+    EXPECT_EQ(Bytes(first.Path()), "\xEF\xBB\xBF" + base::FromWide(L"一\r\n", CP_UTF8));
     // Oldest first: the one made first.
     auto files = OperationLog::Files(folder);
     ASSERT_EQ(files.size(), 2u);
@@ -109,8 +109,8 @@ TEST(OperationLog, SameSecondTwiceMakesASecondFile) {
 TEST(OperationLog, TheNewestFiftyAreKept) {
     std::wstring folder = Folder(L"keep");
     // Not ours: never removed.
-    tk::WriteFileBytes(folder + L"notes.log", "x");
-    tk::WriteFileBytes(folder + L"20261222-081500.txt", "x");
+    base::WriteFileBytes(folder + L"notes.log", "x");
+    base::WriteFileBytes(folder + L"20261222-081500.txt", "x");
     std::vector<std::wstring> made;
     for (int run = 0; run < 51; ++run) {
         OperationLog log;
@@ -123,14 +123,14 @@ TEST(OperationLog, TheNewestFiftyAreKept) {
     auto files = OperationLog::Files(folder);
     std::sort(made.begin(), made.end());
     EXPECT_EQ(files, std::vector<std::wstring>(made.begin() + 1, made.end()));
-    EXPECT_FALSE(tk::FileExists(made[0])) << "the oldest went";
-    EXPECT_TRUE(tk::FileExists(folder + L"notes.log"));
-    EXPECT_TRUE(tk::FileExists(folder + L"20261222-081500.txt"));
+    EXPECT_FALSE(base::FileExists(made[0])) << "the oldest went";
+    EXPECT_TRUE(base::FileExists(folder + L"notes.log"));
+    EXPECT_TRUE(base::FileExists(folder + L"20261222-081500.txt"));
 }
 
 TEST(OperationLog, NoFolderNoFileAndNoHarm) {
     std::wstring folder = Folder(L"blocked");
-    tk::WriteFileBytes(folder + L"file", "x");
+    base::WriteFileBytes(folder + L"file", "x");
     OperationLog log;
     EXPECT_FALSE(log.Open(folder + L"file\\Logs\\", L"编译", At(2026, 12, 22, 8, 15, 0)));
     EXPECT_FALSE(log.IsOpen());

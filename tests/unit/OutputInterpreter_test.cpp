@@ -63,7 +63,7 @@ TEST(InterpretLine, MarkersMoveTheBarForwardOnlyAndNeverReachTheLog) {
     };
     for (const auto& c : cases) {
         LineAction a = InterpretLine(c.line, L"【编译错误】：", false, c.progress);
-        EXPECT_EQ(a.progress, c.expected) << tk::FromWide(c.line, CP_UTF8);
+        EXPECT_EQ(a.progress, c.expected) << base::FromWide(c.line, CP_UTF8);
         EXPECT_TRUE(a.logLine.empty());
         EXPECT_FALSE(a.stop);
         EXPECT_FALSE(a.error);
@@ -132,11 +132,11 @@ TEST(ReadConsoleLine, ErrorsByTheShapeOfTheMessage) {
         {L"A subdirectory or file \"w:\\Library\\RS19\\Win32\\DCU\" already exists.", false},
         {L"Fatal F1026", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReadConsoleLine(c.line).isError, c.isError) << tk::FromWide(c.line, CP_UTF8);
+    for (const auto& c : cases) EXPECT_EQ(ReadConsoleLine(c.line).isError, c.isError) << base::FromWide(c.line, CP_UTF8);
     // The registry edit tool's own failure line, as it prints it.
     const regeditex::Outcome failed = regeditex::Run({L"-y", L"HKCU\\Software\\KestruneTest", L"v", L"x"});
     ASSERT_NE(failed.exitCode, 0);
-    EXPECT_TRUE(ReadConsoleLine(failed.message).isError) << tk::FromWide(failed.message, CP_UTF8);
+    EXPECT_TRUE(ReadConsoleLine(failed.message).isError) << base::FromWide(failed.message, CP_UTF8);
 }
 
 TEST(InterpretLine, AnErrorOnTheBuildDriveShowsTheSuiteFolder) {
@@ -154,7 +154,7 @@ TEST(InterpretLine, AnErrorOnTheBuildDriveShowsTheSuiteFolder) {
     };
     for (const auto& c : cases) {
         LineAction a = InterpretLine(c.line, L"【编译错误】：", false, 0, L"C:\\我的 Dev\\");
-        EXPECT_EQ(a.logLine, L"【编译错误】：" + std::wstring(c.logged)) << tk::FromWide(c.line, CP_UTF8);
+        EXPECT_EQ(a.logLine, L"【编译错误】：" + std::wstring(c.logged)) << base::FromWide(c.line, CP_UTF8);
     }
     // A script that maps nothing keeps its w: paths as they are.
     EXPECT_EQ(InterpretLine(L"Fatal: F1026 w:\\x", L"P", false, 0).logLine, L"PFatal: F1026 w:\\x");

@@ -16,7 +16,7 @@ namespace {
 
 using Names = std::vector<std::wstring>;
 
-std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+std::string U8(const std::wstring& s) { return base::FromWide(s, CP_UTF8); }
 
 // A release made of packages given directly: "name: required, ..." with a
 // leading "!" for design-only; folder by index.
@@ -41,7 +41,7 @@ SuiteRelease MakeRelease(std::initializer_list<PackageLine> lines, const std::ws
             std::wstring rest = line.substr(colon + 1);
             for (size_t start = 0; start <= rest.size();) {
                 size_t comma = rest.find(L',', start);
-                std::wstring item = tk::Trim(rest.substr(start, comma == std::wstring::npos ? std::wstring::npos
+                std::wstring item = base::Trim(rest.substr(start, comma == std::wstring::npos ? std::wstring::npos
                                                                                              : comma - start));
                 if (!item.empty()) p.source.required.push_back(item);
                 if (comma == std::wstring::npos) break;
@@ -177,14 +177,14 @@ TEST(BuildOrder, ConditionalRequirementsFollowTheSymbols) {
     }
     std::sort(r.knownBaseNames.begin(), r.knownBaseNames.end());
     const BuildPlan plan = PlanBuild(r);
-    EXPECT_TRUE(plan.Ok()) << (plan.problems.empty() ? "" : tk::FromWide(DescribeProblem(plan.problems[0]), CP_UTF8));
+    EXPECT_TRUE(plan.Ok()) << (plan.problems.empty() ? "" : base::FromWide(DescribeProblem(plan.problems[0]), CP_UTF8));
     EXPECT_EQ(OrderOf(r, plan), (Names{L"dxCoreRS29", L"dxUiRS29"}));
     EXPECT_EQ(plan.win64, (std::vector<bool>{true, true}));
 }
 
 TEST(PackageSource, Encodings) {
     const std::wstring text = L"package p;\r\n{$DESCRIPTION '电子表格 by Developer Express Inc.'}\r\nrequires rtl;\r\nend.";
-    const std::string utf8 = tk::FromWide(text, CP_UTF8), gbk = tk::FromWide(text, 936);
+    const std::string utf8 = base::FromWide(text, CP_UTF8), gbk = base::FromWide(text, 936);
     std::string utf16(2, '\0');
     utf16[0] = '\xFF';
     utf16[1] = '\xFE';
@@ -287,7 +287,7 @@ TEST(SuiteRelease, ReadsEveryFolderOfAGeneratedRelease) {
         const auto& a = r.packages[i - 1];
         const auto& b = r.packages[i];
         EXPECT_TRUE(a.folderIndex < b.folderIndex ||
-                    (a.folderIndex == b.folderIndex && tk::LowerAscii(a.name) < tk::LowerAscii(b.name)))
+                    (a.folderIndex == b.folderIndex && base::LowerAscii(a.name) < base::LowerAscii(b.name)))
             << U8(a.name) << " before " << U8(b.name);
     }
     // The other suffixes' files still tell which names are the suite's.

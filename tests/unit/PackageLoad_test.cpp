@@ -13,11 +13,11 @@
 #include "environment/PackageLoad.h"
 #include "fixtures/lib/Fixtures.h"
 #include "fixtures/lib/PeWriter.h"
-#include "platform/PeImage.h"
+#include "files/PeImage.h"
 
 namespace {
 
-std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+std::string U8(const std::wstring& s) { return base::FromWide(s, CP_UTF8); }
 
 // The installed state: kxCore <- kxGrid <- dclkxGrid (design-time, listed
 // through a macro of the IDE's environment), the runtime folder on Path.
@@ -36,8 +36,8 @@ struct Installed {
                       std::vector<std::pair<std::string, std::string>> required, const std::string& name = "") {
         fx::FixturePackage p{name.empty() ? U8(base + sfx) : name, {U8(base + sfx) + "." + U8(base)}, std::move(required),
                              x64, base.rfind(L"dcl", 0) == 0};
-        fx::CreateFolders(tk::ExtractFilePath(path));
-        tk::WriteFileBytes(path, fx::PeBytes(fx::PackageSpec(p)));
+        fx::CreateFolders(base::FolderOf(path));
+        base::WriteFileBytes(path, fx::PeBytes(fx::PackageSpec(p)));
     }
     void WriteCore(const std::string& name = "") { WritePackage(Bpl(L"kxCore"), L"kxCore", ide64, {{"rtl", Own("rtl")}}, name); }
     void WriteDesign(bool x64) {
@@ -92,7 +92,7 @@ const Fault kFaults[] = {
      [](Installed& s) {
          fx::FixturePackage dup{"Dup", {"Vcl.Forms"}, {{"rtl", s.Own("rtl")}, {"vcl", s.Own("vcl")}}, s.ide64, true};
          fx::CreateFolders(L"C:\\kt\\mine");
-         tk::WriteFileBytes(L"C:\\kt\\mine\\Dup.bpl", fx::PeBytes(fx::PackageSpec(dup)));
+         base::WriteFileBytes(L"C:\\kt\\mine\\Dup.bpl", fx::PeBytes(fx::PackageSpec(dup)));
          fx::PutRegText(s.listKey, L"C:\\kt\\mine\\Dup.bpl", L"Mine");
      },
      load::Kind::DuplicateUnit, [](const Installed&) { return std::wstring(L"C:\\kt\\mine\\Dup.bpl"); }},

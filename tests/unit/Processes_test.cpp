@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "fixtures/lib/Fixtures.h"
-#include "platform/Processes.h"
+#include "processes/Processes.h"
 #include "toolkit/Application.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
@@ -44,7 +44,7 @@ TEST(Processes, CheckAnyProcessComparesNamesAsciiCaseInsensitively) {
         {L"kst_no_such_program.exe", false},
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(Processes::CheckAnyProcess({name}), expected) << tk::FromWide(name, CP_UTF8);
+        EXPECT_EQ(Processes::CheckAnyProcess({name}), expected) << base::FromWide(name, CP_UTF8);
 
     // A letter outside a to z keeps its case, where the file system can hold the name.
     fx::FakeProcess accented(ScratchFolder(L"check"), L"kstidé.exe");
@@ -76,11 +76,11 @@ TEST(Processes, KillProcessEndsEveryProcessOfTheName) {
 
 TEST(Processes, KillProcessNeverEndsTheCaller) {
     const std::wstring self = Processes::GetSelfFileName();
-    const std::wstring ownName = tk::ExtractFileName(self);
+    const std::wstring ownName = base::FileNameOf(self);
     {
         fx::FakeProcess twin(ScratchFolder(L"twin"), ownName);
         ASSERT_TRUE(twin.Started());
-        EXPECT_TRUE(Processes::KillProcess(tk::UpperAscii(ownName)));
+        EXPECT_TRUE(Processes::KillProcess(base::UpperAscii(ownName)));
         EXPECT_TRUE(twin.EndsWithin(5000));
     }
     // Still here; and with only the caller left, nothing is ended.
@@ -89,7 +89,7 @@ TEST(Processes, KillProcessNeverEndsTheCaller) {
 }
 
 TEST(Processes, CheckAnyProcessFindsAnyOfTheNamesInOneLook) {
-    const std::wstring ownName = tk::UpperAscii(tk::ExtractFileName(Processes::GetSelfFileName()));
+    const std::wstring ownName = base::UpperAscii(base::FileNameOf(Processes::GetSelfFileName()));
     EXPECT_TRUE(Processes::CheckAnyProcess({L"kst-nobody-1.exe", ownName.c_str()}));
     EXPECT_TRUE(Processes::CheckAnyProcess({ownName.c_str(), L"kst-nobody-1.exe"}));
     EXPECT_FALSE(Processes::CheckAnyProcess({L"kst-nobody-1.exe", L"kst-nobody-2.exe"}));
@@ -105,7 +105,7 @@ TEST(Processes, SelfFileNameAndPath) {
     const std::wstring path = Processes::GetSelfPath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.back(), L'\\');
-    EXPECT_EQ(path + tk::ExtractFileName(buf), buf);
+    EXPECT_EQ(path + base::FileNameOf(buf), buf);
 }
 
 TEST(Processes, SelfFileNameIsWholeBeyond256Characters) {
@@ -131,11 +131,11 @@ TEST(Processes, SelfFileNameIsWholeBeyond256Characters) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                                  &si, &pi));
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
     std::string bytes;
-    ASSERT_TRUE(tk::ReadFileBytes(out, bytes));
-    EXPECT_EQ(tk::ToWide(bytes, CP_UTF8), exe);
+    ASSERT_TRUE(base::ReadFileBytes(out, bytes));
+    EXPECT_EQ(base::ToWide(bytes, CP_UTF8), exe);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-using UniqueModule = tk::UniqueAny<HMODULE, ::FreeLibrary>;
+using UniqueModule = base::UniqueAny<HMODULE, ::FreeLibrary>;
 
 // The shipped programs, beside the test programs.
 const wchar_t* const kPrograms[] = {L"Kestrune.exe", L"Kestrune.com"};
@@ -23,7 +23,7 @@ const wchar_t* const kPrograms[] = {L"Kestrune.exe", L"Kestrune.com"};
 std::wstring ProgramFile(const std::wstring& name) {
     wchar_t self[MAX_PATH];
     DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return tk::ExtractFilePath(std::wstring(self, n)) + name;
+    return base::FolderOf(std::wstring(self, n)) + name;
 }
 
 class VersionInfo {
@@ -91,7 +91,7 @@ BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
 
 TEST(VersionResource, NumbersAreTheBuildsVersion) {
     for (const wchar_t* program : kPrograms) {
-        SCOPED_TRACE(tk::FromWide(program, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(program, CP_UTF8));
         VersionInfo info(ProgramFile(program));
         ASSERT_TRUE(info.Loaded()) << "no version resource";
         const VS_FIXEDFILEINFO* fixed = info.Fixed();
@@ -110,7 +110,7 @@ TEST(VersionResource, NumbersAreTheBuildsVersion) {
 
 TEST(VersionResource, TextsInChinese) {
     for (const wchar_t* program : kPrograms) {
-        SCOPED_TRACE(tk::FromWide(program, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(program, CP_UTF8));
         VersionInfo info(ProgramFile(program));
         ASSERT_TRUE(info.Loaded());
         auto translations = info.Translations();
@@ -124,19 +124,19 @@ TEST(VersionResource, TextsInChinese) {
         EXPECT_EQ(info.Text(L"ProductVersion"), KESTRUNE_VERSION_TEXT);
         EXPECT_EQ(info.Text(L"OriginalFilename"), program);
         std::wstring copyright = info.Text(L"LegalCopyright");
-        EXPECT_NE(copyright.find(L"Kestrune 开发组"), std::wstring::npos) << tk::FromWide(copyright, CP_UTF8);
+        EXPECT_NE(copyright.find(L"Kestrune 开发组"), std::wstring::npos) << base::FromWide(copyright, CP_UTF8);
     }
     // Explorer tells the two apart by their descriptions.
     std::wstring window = VersionInfo(ProgramFile(L"Kestrune.exe")).Text(L"FileDescription");
     std::wstring console = VersionInfo(ProgramFile(L"Kestrune.com")).Text(L"FileDescription");
-    EXPECT_TRUE(HasChinese(window)) << tk::FromWide(window, CP_UTF8);
-    EXPECT_EQ(window.find(L"命令行"), std::wstring::npos) << tk::FromWide(window, CP_UTF8);
-    EXPECT_NE(console.find(L"命令行"), std::wstring::npos) << tk::FromWide(console, CP_UTF8);
+    EXPECT_TRUE(HasChinese(window)) << base::FromWide(window, CP_UTF8);
+    EXPECT_EQ(window.find(L"命令行"), std::wstring::npos) << base::FromWide(window, CP_UTF8);
+    EXPECT_NE(console.find(L"命令行"), std::wstring::npos) << base::FromWide(console, CP_UTF8);
 }
 
 TEST(ProgramIcon, FirstIconGroupHoldsFourSizes) {
     for (const wchar_t* program : kPrograms) {
-        SCOPED_TRACE(tk::FromWide(program, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(program, CP_UTF8));
         UniqueModule module(::LoadLibraryExW(ProgramFile(program).c_str(), nullptr,
                                              LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
         ASSERT_TRUE(module) << "cannot open the program";

@@ -163,7 +163,7 @@ struct Value {
 void DeleteTree(const std::wstring& sub) { ::RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str()); }
 
 void SetValue(const std::wstring& sub, const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
                                 nullptr),
               ERROR_SUCCESS);
@@ -173,7 +173,7 @@ void SetValue(const std::wstring& sub, const std::wstring& name, const std::wstr
 }
 
 void SetDword(const std::wstring& sub, const std::wstring& name, DWORD v) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
                                 nullptr),
               ERROR_SUCCESS);
@@ -181,14 +181,14 @@ void SetDword(const std::wstring& sub, const std::wstring& name, DWORD v) {
 }
 
 bool KeyExists(HKEY root, const std::wstring& sub) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     return ::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 // Type REG_NONE when the value (or its key) is missing; text for string types.
 Value GetValue(const std::wstring& sub, const std::wstring& name) {
     Value v;
-    tk::UniqueKey key;
+    base::UniqueKey key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return v;
     wchar_t buf[4096] = {};
     DWORD size = sizeof buf - sizeof(wchar_t);
@@ -215,7 +215,7 @@ void Snapshot(HKEY key, const std::wstring& path, std::map<std::wstring, Value>&
         wchar_t name[256];
         DWORD len = 256;
         if (::RegEnumKeyExW(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        tk::UniqueKey child;
+        base::UniqueKey child;
         if (::RegOpenKeyExW(key, name, 0, KEY_READ, child.put()) == ERROR_SUCCESS)
             Snapshot(child.get(), path + L"\\" + name, out);
     }
@@ -223,7 +223,7 @@ void Snapshot(HKEY key, const std::wstring& path, std::map<std::wstring, Value>&
 
 std::map<std::wstring, Value> Snapshot() {
     std::map<std::wstring, Value> out;
-    tk::UniqueKey key;
+    base::UniqueKey key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, kTestRoot.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
         Snapshot(key.get(), L"", out);
     return out;
@@ -343,7 +343,7 @@ TEST_F(Registry, WrongUsageIsAnErrorAndChangesNothing) {
 
 // A text with a NUL inside, stored with its own byte count.
 void SetRawText(const std::wstring& sub, const std::wstring& name, const std::wstring& chars) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
                                 nullptr),
               ERROR_SUCCESS);
@@ -353,7 +353,7 @@ void SetRawText(const std::wstring& sub, const std::wstring& name, const std::ws
 }
 
 std::wstring RawText(const std::wstring& sub, const std::wstring& name) {
-    tk::UniqueKey key;
+    base::UniqueKey key;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return L"<none>";
     wchar_t buf[256] = {};
     DWORD size = sizeof buf;
@@ -448,7 +448,7 @@ namespace {
 std::wstring ExeDir() {
     wchar_t buf[MAX_PATH];
     DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return tk::ExtractFilePath(std::wstring(buf, n));
+    return base::FolderOf(std::wstring(buf, n));
 }
 
 struct ScriptRun {
@@ -482,10 +482,10 @@ protected:
     ScriptRun RunScript(const std::wstring& name, const std::vector<std::wstring>& lines) {
         std::wstring text;
         for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
-        tk::WriteFileBytes(dir + name, tk::FromWide(text, 936));
+        base::WriteFileBytes(dir + name, base::FromWide(text, 936));
 
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-        tk::UniqueHandle outRead, outWrite, inRead, inWrite;
+        base::UniqueHandle outRead, outWrite, inRead, inWrite;
         EXPECT_TRUE(::CreatePipe(outRead.put(), outWrite.put(), &sa, 0));
         EXPECT_TRUE(::CreatePipe(inRead.put(), inWrite.put(), &sa, 0));
         ::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
@@ -507,7 +507,7 @@ protected:
             ADD_FAILURE() << "cmd.exe did not start: " << ::GetLastError();
             return run;
         }
-        tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+        base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
         outWrite.reset();
         inRead.reset();
 
@@ -524,7 +524,7 @@ protected:
         reader.join();
         ::GetExitCodeProcess(process.get(), &run.exitCode);
         // The tool writes in the ANSI code page, as the main program reads it.
-        run.lines = tk::SplitLines(tk::ToWide(bytes, CP_ACP));
+        run.lines = base::SplitLines(base::ToWide(bytes, CP_ACP));
         return run;
     }
 
@@ -534,7 +534,7 @@ protected:
 size_t CountErrorLines(const std::vector<std::wstring>& lines) {
     size_t n = 0;
     for (auto& l : lines)
-        if (tk::LowerAscii(l).find(L"error") != std::wstring::npos) ++n;
+        if (base::LowerAscii(l).find(L"error") != std::wstring::npos) ++n;
     return n;
 }
 
@@ -667,14 +667,14 @@ TEST_F(Scripts, ConcurrentScriptsLoseNoItem) {
 TEST_F(Scripts, ACallWaitsWhileTheValueIsHeldElsewhere) {
     const std::wstring lib = kTestRoot + L"\\Held\\Library";
     SetValue(lib, L"Search Path", L"a");
-    tk::UniqueHandle mutex(::CreateMutexW(nullptr, TRUE, LockName(lib, L"Search Path").c_str()));
+    base::UniqueHandle mutex(::CreateMutexW(nullptr, TRUE, LockName(lib, L"Search Path").c_str()));
     ASSERT_TRUE(mutex);
     std::wstring line = L"\"" + dir + L"RegeditEx.exe\" \"HKCU\\" + lib + L"\" \"Search Path\" z";
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, dir.c_str(),
                                  &si, &pi));
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     // It cannot finish while we hold the value; a call takes some milliseconds.
     EXPECT_EQ(::WaitForSingleObject(process.get(), 2000), (DWORD)WAIT_TIMEOUT) << "the call did not wait";
     SetValue(lib, L"Search Path", L"a;b");  // our own change, made under the lock

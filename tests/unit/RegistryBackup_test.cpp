@@ -6,7 +6,7 @@
 
 #include "fixtures/lib/Fixtures.h"
 #include "keptstate/BackupFolder.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "registry/RegistryBackup.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -24,7 +24,7 @@ std::vector<BYTE> Bytes(const std::wstring& chars) {
 std::vector<BYTE> Text(const std::wstring& s) { return Bytes(s + L'\0'); }
 
 void Put(const std::wstring& key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
                                 nullptr),
               ERROR_SUCCESS);
@@ -51,8 +51,8 @@ protected:
     void TearDown() override {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestruneTest");
         std::wstring f = folder;
-        DirectoryEx::NoBackSlash(f);
-        DirectoryEx::DeletePath(f);
+        Folders::NoBackSlash(f);
+        Folders::DeletePath(f);
     }
 
     // What an IDE and its user hold, in every form a value can take.
@@ -97,7 +97,7 @@ protected:
     std::wstring MakeBackup(const std::vector<std::wstring>& keys = kKeys) {
         std::wstring error;
         std::wstring file = BackupFolder::Backup(L"xe2", keys, folder, error);
-        EXPECT_FALSE(file.empty()) << tk::FromWide(error, CP_UTF8);
+        EXPECT_FALSE(file.empty()) << base::FromWide(error, CP_UTF8);
         return file;
     }
 
@@ -106,7 +106,7 @@ protected:
 
 std::wstring ReadText(const std::wstring& file) {
     std::string bytes;
-    EXPECT_TRUE(tk::ReadFileBytes(file, bytes));
+    EXPECT_TRUE(base::ReadFileBytes(file, bytes));
     EXPECT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "no UTF-16 LE byte-order mark";
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
@@ -117,14 +117,14 @@ TEST_F(Backup, RestorePutsTheKeysBackExactly) {
     const Snapshot before = Take();
     const std::wstring file = MakeBackup();
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(tk::ExtractFilePath(file), folder);
-    EXPECT_EQ(tk::ExtractFileName(file).rfind(L"xe2-", 0), 0u);
+    EXPECT_EQ(base::FolderOf(file), folder);
+    EXPECT_EQ(base::FileNameOf(file).rfind(L"xe2-", 0), 0u);
 
     ChangeEverything();
     ASSERT_NE(Take(), before);
     std::wstring version;
     RegistryBackup::Problem error;
-    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error.text, CP_UTF8);
+    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << base::FromWide(error.text, CP_UTF8);
     EXPECT_EQ(version, L"xe2");
     EXPECT_EQ(Take(), before);
 }
@@ -137,7 +137,7 @@ TEST_F(Backup, AKeyThatWasNotThereGoesAgain) {
     PutText(kKeys[3], L"Search Path", L"C:\\Suite\\BPL");
     std::wstring version;
     RegistryBackup::Problem error;
-    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << tk::FromWide(error.text, CP_UTF8);
+    ASSERT_TRUE(RegistryBackup::Restore(file, version, error)) << base::FromWide(error.text, CP_UTF8);
     EXPECT_EQ(Take(), before);
 }
 
@@ -169,7 +169,7 @@ TEST_F(Backup, TheFileIsWhatTheRegistryEditorImports) {
              std::wstring(L"\"Blob\"=hex:00,07,0e,15,1c,23,2a,31,38,3f,46,4d,54,5b,62,69,70,77,7e,85,8c,93,\\"),
              L"[" + base + L"\\Library\\Win64\\Deeper]",
          }) {
-        EXPECT_NE(text.find(L"\r\n" + line + L"\r\n"), std::wstring::npos) << tk::FromWide(line, CP_UTF8);
+        EXPECT_NE(text.find(L"\r\n" + line + L"\r\n"), std::wstring::npos) << base::FromWide(line, CP_UTF8);
     }
     // Library\Win32 is part of Library's backup: it is removed and written once.
     EXPECT_EQ(text.find(L"[-" + base + L"\\Library\\Win32]"), std::wstring::npos);
@@ -178,7 +178,7 @@ TEST_F(Backup, TheFileIsWhatTheRegistryEditorImports) {
     EXPECT_EQ(text.find(L"[" + base + L"\\Library\\Win32]", win32 + 1), std::wstring::npos);
     // Nothing outside the covered keys.
     EXPECT_EQ(text.find(L"\"App\""), std::wstring::npos);
-    for (const auto& line : tk::SplitLines(text)) EXPECT_LE(line.size(), 80u) << tk::FromWide(line, CP_UTF8);
+    for (const auto& line : base::SplitLines(text)) EXPECT_LE(line.size(), 80u) << base::FromWide(line, CP_UTF8);
 }
 
 // The system's registry editor, given the file, makes the keys as they were.
@@ -197,7 +197,7 @@ TEST_F(Backup, TheRegistryEditorImportsIt) {
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_EQ(::WaitForSingleObject(process.get(), 60000), (DWORD)WAIT_OBJECT_0);
     EXPECT_EQ(Take(), before);
 }
@@ -217,7 +217,7 @@ TEST_F(Backup, WhatIsNoBackupOfOursIsRefusedAndChangesNothing) {
         std::string bytes;
     } cases[] = {
         {"a registry editor's own export", utf16(header + L"[-" + known + L"]\r\n")},
-        {"not UTF-16", tk::FromWide(good, CP_UTF8)},
+        {"not UTF-16", base::FromWide(good, CP_UTF8)},
         {"no header", utf16(ours + L"[-" + known + L"]\r\n")},
         {"a key outside what it covers",
          utf16(header + ours + L"[-" + known + L"]\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n")},
@@ -229,7 +229,7 @@ TEST_F(Backup, WhatIsNoBackupOfOursIsRefusedAndChangesNothing) {
     const Snapshot before = Take();
     const std::wstring file = folder + L"foreign.reg";
     for (const auto& c : cases) {
-        tk::WriteFileBytes(file, c.bytes);
+        base::WriteFileBytes(file, c.bytes);
         std::wstring version;
         RegistryBackup::Problem error;
         EXPECT_FALSE(RegistryBackup::Restore(file, version, error)) << c.what;
@@ -259,7 +259,7 @@ TEST_F(Backup, OnlyAWholeBackupOfTheRightShapeIsRestored) {
     auto swapped = [&](const std::wstring& from, const std::wstring& to) {
         std::wstring t = good;
         const size_t at = t.find(from);
-        EXPECT_NE(at, std::wstring::npos) << tk::FromWide(from, CP_UTF8);
+        EXPECT_NE(at, std::wstring::npos) << base::FromWide(from, CP_UTF8);
         return at == std::wstring::npos ? t : t.replace(at, from.size(), to);
     };
     const struct {
@@ -281,11 +281,11 @@ TEST_F(Backup, OnlyAWholeBackupOfTheRightShapeIsRestored) {
     const std::wstring file = folder + L"changed.reg";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tk::WriteFileBytes(file, utf16(c.text));
+        base::WriteFileBytes(file, utf16(c.text));
         std::wstring version;
         RegistryBackup::Problem error;
         EXPECT_FALSE(RegistryBackup::Restore(file, version, error));
-        EXPECT_NE(error.english.find(c.says), std::wstring::npos) << tk::FromWide(error.english, CP_UTF8);
+        EXPECT_NE(error.english.find(c.says), std::wstring::npos) << base::FromWide(error.english, CP_UTF8);
         EXPECT_FALSE(error.text.empty());
         EXPECT_EQ(Take(), before);
     }
@@ -304,12 +304,12 @@ TEST_F(Backup, AWriteTheRegistryRefusesPutsTheStateBefore) {
     text.insert(text.find(second), L"[" + root + kKeys[1] + L"\\" + std::wstring(300, L'k') + L"]\r\n\"v\"=\"w\"\r\n\r\n");
     RegistryBackup::Contents contents;
     RegistryBackup::Problem error;
-    ASSERT_TRUE(RegistryBackup::Parse(text, contents, error)) << tk::FromWide(error.text, CP_UTF8);
+    ASSERT_TRUE(RegistryBackup::Parse(text, contents, error)) << base::FromWide(error.text, CP_UTF8);
     bool putBack = false;
     EXPECT_FALSE(RegistryBackup::Apply(contents, error, putBack));
     EXPECT_TRUE(putBack);
-    EXPECT_NE(error.english.find(L"cannot write"), std::wstring::npos) << tk::FromWide(error.english, CP_UTF8);
-    EXPECT_EQ(Take(), changed) << tk::FromWide(fx::RegistryChanges(changed, Take()), CP_UTF8);
+    EXPECT_NE(error.english.find(L"cannot write"), std::wstring::npos) << base::FromWide(error.english, CP_UTF8);
+    EXPECT_EQ(Take(), changed) << base::FromWide(fx::RegistryChanges(changed, Take()), CP_UTF8);
 }
 
 TEST_F(Backup, OnlyTheAllowedKeys) {
@@ -319,7 +319,7 @@ TEST_F(Backup, OnlyTheAllowedKeys) {
     ASSERT_TRUE(RegistryBackup::Parse(ReadText(MakeBackup({kKeys[0], kKeys[1]})), contents, error));
     EXPECT_TRUE(RegistryBackup::CoversOnly(contents, {kKeys[1], kKeys[0], kKeys[2]}, error));
     // Letter case aside, the very keys; one below an allowed key is none.
-    std::vector<std::wstring> upper = {tk::UpperAscii(kKeys[0]), kKeys[1]};
+    std::vector<std::wstring> upper = {base::UpperAscii(kKeys[0]), kKeys[1]};
     EXPECT_TRUE(RegistryBackup::CoversOnly(contents, upper, error));
     EXPECT_FALSE(RegistryBackup::CoversOnly(contents, {kKeys[0]}, error));
     EXPECT_NE(error.english.find(kKeys[1]), std::wstring::npos);
@@ -331,7 +331,7 @@ TEST_F(Backup, TheNewestFiftyAreKept) {
     const std::wstring first = MakeBackup();
     const std::string marked = [&] {
         std::string b;
-        tk::ReadFileBytes(first, b);
+        base::ReadFileBytes(first, b);
         return b;
     }();
     ::DeleteFileW(first.c_str());
@@ -341,20 +341,20 @@ TEST_F(Backup, TheNewestFiftyAreKept) {
     ::SystemTimeToFileTime(&st, &t);
     auto name = [&](int i) { return folder + L"xe2-old-" + std::to_wstring(i) + L".reg"; };
     for (int i = 0; i < 55; ++i) {
-        tk::WriteFileBytes(name(i), marked);
+        base::WriteFileBytes(name(i), marked);
         ULARGE_INTEGER u{{t.dwLowDateTime, t.dwHighDateTime}};
         u.QuadPart += (ULONGLONG)i * 24 * 3600 * 10000000ull;
         FILETIME when{u.LowPart, u.HighPart};
-        tk::UniqueFile f(::CreateFileW(name(i).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        base::UniqueFile f(::CreateFileW(name(i).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(f);
         ASSERT_TRUE(::SetFileTime(f.get(), nullptr, nullptr, &when));
     }
-    tk::WriteFileBytes(folder + L"mine.reg", "not ours");
+    base::WriteFileBytes(folder + L"mine.reg", "not ours");
 
     const std::wstring newest = MakeBackup();
-    EXPECT_TRUE(tk::FileExists(newest));
-    EXPECT_TRUE(tk::FileExists(folder + L"mine.reg"));
-    for (int i = 0; i < 55; ++i) EXPECT_EQ(tk::FileExists(name(i)), i >= 6) << i;
+    EXPECT_TRUE(base::FileExists(newest));
+    EXPECT_TRUE(base::FileExists(folder + L"mine.reg"));
+    for (int i = 0; i < 55; ++i) EXPECT_EQ(base::FileExists(name(i)), i >= 6) << i;
 }
 
 TEST_F(Backup, AFailedBackupSaysWhyAndLeavesNoFile) {
@@ -364,7 +364,7 @@ TEST_F(Backup, AFailedBackupSaysWhyAndLeavesNoFile) {
     EXPECT_EQ(BackupFolder::Backup(L"..\\x", kKeys, folder, error), L"");
     EXPECT_FALSE(error.empty());
     // A file where the folder should be.
-    tk::WriteFileBytes(folder.substr(0, folder.size() - 1), "x");
+    base::WriteFileBytes(folder.substr(0, folder.size() - 1), "x");
     EXPECT_EQ(BackupFolder::Backup(L"xe2", kKeys, folder, error), L"");
     EXPECT_FALSE(error.empty());
     ::DeleteFileW(folder.substr(0, folder.size() - 1).c_str());

@@ -9,7 +9,7 @@
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/ReleaseScripts.h"
 #include "jobs/ScriptJob.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "base/Text.h"
 
 namespace {
@@ -34,7 +34,7 @@ public:
 };
 
 std::string Template(const wchar_t* name) { return fx::ProgramTemplate(name); }
-std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+std::string U8(const std::wstring& s) { return base::FromWide(s, CP_UTF8); }
 
 class ReleaseScriptsTest : public testing::Test {
 protected:
@@ -45,18 +45,18 @@ protected:
         ::CreateDirectoryW(dir.c_str(), nullptr);
         wchar_t self[MAX_PATH];
         DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        ASSERT_TRUE(::CopyFileW((tk::ExtractFilePath(std::wstring(self, n)) + L"RegeditEx.exe").c_str(),
+        ASSERT_TRUE(::CopyFileW((base::FolderOf(std::wstring(self, n)) + L"RegeditEx.exe").c_str(),
                                 (dir + L"RegeditEx.exe").c_str(), FALSE));
     }
     void TearDown() override {
         std::wstring d = dir;
-        DirectoryEx::NoBackSlash(d);
-        DirectoryEx::DeletePath(d);
+        Folders::NoBackSlash(d);
+        Folders::DeletePath(d);
     }
 
     static ReplaceList Placeholders(const std::wstring& v) {
         return {{L"%1", DelphiVersion::PackageSuffix(v)},
-                {L"%2", DelphiVersion::GetRADStudioNum(DelphiVersion::GetVersionNameEnum(v))},
+                {L"%2", DelphiVersion::RegistryKeyNumber(DelphiVersion::GetVersionNameEnum(v))},
                 {L"%4", L"Win32"}};
     }
     static ReplaceList Rewrites(const std::wstring& v) {
@@ -65,10 +65,10 @@ protected:
 
     // The install template filled as the engine fills it, run on an empty registry.
     void RunInstallTemplate(const std::wstring& v, const std::wstring& suite) {
-        std::wstring text = tk::ToWide(Template(L"rc_Install"), 936);
+        std::wstring text = base::ToWide(Template(L"rc_Install"), 936);
         ASSERT_FALSE(text.empty());
         text = FillScript(text, v, L"%3", suite, Placeholders(v), Rewrites(v));
-        tk::WriteFileBytes(dir + L"job.bat", tk::FromWide(text, 936));
+        base::WriteFileBytes(dir + L"job.bat", base::FromWide(text, 936));
         fx::RunResult r = fx::Run(L"cmd.exe /c job.bat", 180000, dir);
         ASSERT_FALSE(r.timedOut);
     }
@@ -82,7 +82,7 @@ TEST_F(ReleaseScriptsTest, TemplateCallsPlayedAreWhatTheInstallTemplateDoes) {
     // d7: another registry root, no platform level and its units in the DCP
     // folder; xe2: "Library\Win32". The suite's own "\Win32" stays.
     for (const std::wstring v : {L"d7", L"xe2"}) {
-        SCOPED_TRACE(tk::FromWide(v, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(v, CP_UTF8));
         const SuiteFolder suite(L"C:\\kt\\Win32 Suite");
         const InstalledIde ide{v, L"C:\\kt\\ide\\bin\\"};
         VersionJob job{ide, suite, options, 1, events, {}, {}, {}};
@@ -141,7 +141,7 @@ TEST_F(ReleaseScriptsTest, AVersionWithoutACompilerOrPackagesIsPassedOverByName)
     ASSERT_EQ(events.log.size(), 1u);
     EXPECT_NE(events.log[0].find(L"d13"), std::wstring::npos);
     EXPECT_NE(events.log[0].find(L"DCC32.exe"), std::wstring::npos);
-    tk::WriteFileBytes(bin + L"DCC32.exe", "");
+    base::WriteFileBytes(bin + L"DCC32.exe", "");
     EXPECT_TRUE(HasCompiler(job));
 
     SuiteRelease release;

@@ -20,14 +20,14 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-std::string U8(const std::wstring& s) { return tk::FromWide(s, CP_UTF8); }
+std::string U8(const std::wstring& s) { return base::FromWide(s, CP_UTF8); }
 
 bool StartsWith(const std::wstring& s, std::wstring_view p) { return s.compare(0, p.size(), p) == 0; }
 bool Has(const std::wstring& s, std::wstring_view p) { return s.find(p) != std::wstring::npos; }
 
 // What the console output interpreter counts as an error line.
 bool IsErrorLine(const std::wstring& line) {
-    const std::wstring l = tk::LowerAscii(line);
+    const std::wstring l = base::LowerAscii(line);
     return Has(l, L"error") || Has(l, L"fatal:") || Has(l, L"错误") || Has(l, L"致命");
 }
 
@@ -49,7 +49,7 @@ void ExpectProtocol(const Lines& scriptLines, const std::wstring& closing) {
         // What a command prints when it fails is the one error word allowed.
         EXPECT_FALSE(IsErrorLine(StartsWith(l, L"if errorlevel 1 echo ") ? L"" : l)) << U8(l);
         // Nothing depends on a mapped drive.
-        EXPECT_FALSE(Has(tk::LowerAscii(l), L"subst") || Has(tk::LowerAscii(l), L"w:\\")) << U8(l);
+        EXPECT_FALSE(Has(base::LowerAscii(l), L"subst") || Has(base::LowerAscii(l), L"w:\\")) << U8(l);
     }
 }
 
@@ -96,8 +96,8 @@ TEST(GeneratedScripts, ProtocolQuotingAndWhatEachPlatformGets) {
     const Release r = MakeRelease(L"Dev 100%! Suite", {.suffixes = {}, .currentSuffixes = {L"RS29"}}, L"RS29");
     ASSERT_TRUE(r.plan.Ok());
     const ScriptRequest q = RequestFor(fx::Version(L"d12"), r.root, nullptr, true);
-    const Lines install = tk::SplitLines(GenerateInstallScript(r.release, r.plan, q));
-    const Lines uninstall = tk::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
+    const Lines install = base::SplitLines(GenerateInstallScript(r.release, r.plan, q));
+    const Lines uninstall = base::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
     {
         SCOPED_TRACE("install");
         ExpectProtocol(install, L"echo 安装完毕，享受吧！。");
@@ -154,7 +154,7 @@ TEST(GeneratedSteps, EachPackageAStepAfterWhatItRequires) {
             EXPECT_TRUE(i == 0 || steps[i - 1].platform != s.platform) << U8(s.platform);
             EXPECT_TRUE(s.needs.empty() && s.commandLine.empty());
             const OutputFolders f = OutputFoldersFor(NoSlash(r.root), L"RS29", s.platform);
-            const Lines copies = tk::SplitLines(s.script);
+            const Lines copies = base::SplitLines(s.script);
             EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [&](auto& l) {
                           return StartsWith(l, L"xcopy /y /e ") && l.ends_with(L" \"" + f.dcu + L"\"");
                       }),
@@ -215,18 +215,18 @@ TEST(GeneratedScripts, ADescriptionIsRegisteredExactly) {
     q.ideKey = L"Software\\KestruneTest\\Descriptions";
     q.codePage = 936;
     const std::wstring script = GenerateInstallScript(release, plan, q);
-    EXPECT_TRUE(tk::FitsCodePage(script, 936));
+    EXPECT_TRUE(base::FitsCodePage(script, 936));
 
     const std::wstring key = q.ideKey + L"\\Known Packages";
     ::RegDeleteTreeW(HKEY_CURRENT_USER, q.ideKey.c_str());
     size_t i = 0;
-    for (const auto& line : tk::SplitLines(script)) {
+    for (const auto& line : base::SplitLines(script)) {
         if (!Has(line, L"\\Known Packages")) continue;
         ASSERT_LT(i, std::size(cases));
         SCOPED_TRACE(U8(cases[i].registered));
         EXPECT_EQ(StartsWith(line, L"RegeditEx -x "), cases[i].escaped) << U8(line);
         // The registry edit tool as the script's line calls it, "%%" read as cmd.exe reads it.
-        const std::wstring called = tk::ReplaceAll(line, L"%%", L"%");
+        const std::wstring called = base::ReplaceAll(line, L"%%", L"%");
         const regeditex::Outcome o = regeditex::Run(regeditex::SplitArguments(regeditex::SkipProgramName(called)));
         EXPECT_EQ(o.exitCode, 0) << U8(o.message);
         wchar_t value[256] = {};
@@ -373,8 +373,8 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
 
     // Install: every Win64 .bpl copied into the 64-bit IDE's folder first, the
     // design-time ones registered there; uninstall takes the files last.
-    const Lines install = tk::SplitLines(GenerateInstallScript(r.release, r.plan, q));
-    const Lines uninstall = tk::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
+    const Lines install = base::SplitLines(GenerateInstallScript(r.release, r.plan, q));
+    const Lines uninstall = base::SplitLines(GenerateUnInstallScript(r.release, r.plan, q));
     ExpectProtocol(install, L"echo 安装完毕，享受吧！。");
     ExpectProtocol(uninstall, L"echo 卸载完毕！。");
     const std::vector<FileCopy> copies = Ide64PackageCopies(r.release, r.plan, q);

@@ -47,7 +47,7 @@ TEST(ScriptJob, PlaceholdersComeBeforeTheRewritesButPathsAreLeftAlone) {
         {L"xe", L"w:\\Library\\%Ver%\\DCU", L"C:\\DCU\\src"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(tk::FromWide(c.version, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(c.version, CP_UTF8));
         // The suite folder is put in after the rewrites: it keeps its "\DCU"
         // and "\Win32".
         EXPECT_EQ(FillScript(text, c.version, L"%4", folder, values, {}),
@@ -84,8 +84,8 @@ TEST(ScriptJob, AFolderOutsideTheCodePageUsesItsShortName) {
     std::wstring out;
     bool ok = ToScriptValue(folder, 936, out);
     if (ok) {
-        EXPECT_TRUE(tk::FitsCodePage(out, 936));
-        EXPECT_TRUE(tk::DirectoryExists(tk::ReplaceAll(out, L"%%", L"%")));
+        EXPECT_TRUE(base::FitsCodePage(out, 936));
+        EXPECT_TRUE(base::DirectoryExists(base::ReplaceAll(out, L"%%", L"%")));
     }
     // A path that does not exist has no short name: refused.
     EXPECT_FALSE(ToScriptValue(std::wstring(temp) + L"없는 폴더", 936, out));

@@ -15,12 +15,12 @@
 namespace {
 
 using Lines = std::vector<std::wstring>;
-using UniqueModule = tk::UniqueAny<HMODULE, ::FreeLibrary>;
+using UniqueModule = base::UniqueAny<HMODULE, ::FreeLibrary>;
 
 std::string TemplateBytes(const wchar_t* name) {
     wchar_t self[MAX_PATH];
     DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring exe = tk::ExtractFilePath(std::wstring(self, n)) + L"Kestrune.exe";
+    std::wstring exe = base::FolderOf(std::wstring(self, n)) + L"Kestrune.exe";
     UniqueModule module(
         ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!module) {
@@ -31,7 +31,7 @@ std::string TemplateBytes(const wchar_t* name) {
     HGLOBAL data = res ? ::LoadResource(module.get(), res) : nullptr;
     const char* bytes = data ? static_cast<const char*>(::LockResource(data)) : nullptr;
     if (!bytes) {
-        ADD_FAILURE() << "no RCDATA resource " << tk::FromWide(name, CP_UTF8);
+        ADD_FAILURE() << "no RCDATA resource " << base::FromWide(name, CP_UTF8);
         return {};
     }
     return std::string(bytes, ::SizeofResource(module.get(), res));
@@ -429,9 +429,9 @@ const Version kVersions[] = {
 Lines Fill(const Lines& lines, const Lines& values, const Version& v) {
     std::wstring text;
     for (auto& l : lines) text += l + L"\r\n";
-    for (size_t i = 0; i < values.size(); ++i) text = tk::ReplaceAll(text, L"%" + std::to_wstring(i + 1), values[i]);
-    if (std::wstring(v.name) == L"d7") text = tk::ReplaceAll(text, L"\\DCU", L"\\DCP");
-    if (v.suffixNumber < 16) text = tk::ReplaceAll(text, L"\\Win32", L"");
+    for (size_t i = 0; i < values.size(); ++i) text = base::ReplaceAll(text, L"%" + std::to_wstring(i + 1), values[i]);
+    if (std::wstring(v.name) == L"d7") text = base::ReplaceAll(text, L"\\DCU", L"\\DCP");
+    if (v.suffixNumber < 16) text = base::ReplaceAll(text, L"\\Win32", L"");
     return SplitCrLf(text).lines;
 }
 
@@ -447,13 +447,13 @@ Walk WalkScript(const Lines& lines, std::map<std::wstring, std::wstring> vars) {
     Walk w;
     std::map<std::wstring, size_t> labels;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (StartsWith(lines[i], L":")) labels[tk::LowerAscii(lines[i].substr(1))] = i;
+        if (StartsWith(lines[i], L":")) labels[base::LowerAscii(lines[i].substr(1))] = i;
     auto expand = [&](const std::wstring& s) {
         std::wstring out;
         for (size_t i = 0; i < s.size(); ++i) {
             size_t close = s[i] == L'%' ? s.find(L'%', i + 1) : std::wstring::npos;
             auto it = vars.end();
-            if (close != std::wstring::npos) it = vars.find(tk::LowerAscii(s.substr(i + 1, close - i - 1)));
+            if (close != std::wstring::npos) it = vars.find(base::LowerAscii(s.substr(i + 1, close - i - 1)));
             if (it == vars.end()) {
                 if (s[i] == L'%') w.unexpanded = true;
                 out += s[i];
@@ -465,19 +465,19 @@ Walk WalkScript(const Lines& lines, std::map<std::wstring, std::wstring> vars) {
         return out;
     };
     auto jump = [&](const std::wstring& label) {
-        auto it = labels.find(tk::LowerAscii(label));
-        EXPECT_NE(it, labels.end()) << "no label " << tk::FromWide(label, CP_UTF8);
+        auto it = labels.find(base::LowerAscii(label));
+        EXPECT_NE(it, labels.end()) << "no label " << base::FromWide(label, CP_UTF8);
         return it == labels.end() ? lines.size() : it->second + 1;
     };
     for (size_t pc = 0, steps = 0; pc < lines.size() && steps < 10000; ++steps) {
         std::wstring line = expand(lines[pc++]);
-        std::wstring lower = tk::LowerAscii(line);
+        std::wstring lower = base::LowerAscii(line);
         if (line.empty() || line[0] == L':' || lower == L"@echo off" || lower == L"echo/" || lower == L"echo\\ " ||
             StartsWith(lower, L"rem "))
             continue;
         if (StartsWith(lower, L"set ")) {
             size_t eq = line.find(L'=');
-            vars[tk::LowerAscii(line.substr(4, eq - 4))] = line.substr(eq + 1);
+            vars[base::LowerAscii(line.substr(4, eq - 4))] = line.substr(eq + 1);
         } else if (StartsWith(lower, L"echo ")) {
             w.echoes.push_back(line.substr(5));
         } else if (StartsWith(lower, L"goto ")) {
@@ -541,13 +541,13 @@ TEST(ScriptTemplates, BytesCodePageAndLineEnds) {
         {L"RC_INSTALL", 165, false, L"echo 安装完毕，享受吧！。"},  // names match without regard to case
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(tk::FromWide(c.resource, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(c.resource, CP_UTF8));
         std::string bytes = TemplateBytes(c.resource);
         ASSERT_FALSE(bytes.empty());
         EXPECT_NE(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0) << "byte-order mark";
         std::wstring text;
         ASSERT_TRUE(DecodeGbk(bytes, text)) << "not valid code page 936";
-        EXPECT_EQ(tk::FromWide(text, 936), bytes);
+        EXPECT_EQ(base::FromWide(text, 936), bytes);
         SplitText split = SplitCrLf(text);
         EXPECT_FALSE(split.loneBreak);
         EXPECT_EQ(split.lines.size(), c.lines);
@@ -587,7 +587,7 @@ TEST(ScriptTemplates, CompileRunPerVersion) {
     const Lines tmpl = TemplateLines(L"rc_Compile");
     const std::wstring suite = L"C:\\Dev Suite";
     for (const Version& v : kVersions) {
-        SCOPED_TRACE(tk::FromWide(v.name, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(v.name, CP_UTF8));
         const std::wstring ver = v.ver;
         const bool rs19 = ver == L"RS19";
         Walk w = WalkScript(Fill(tmpl, {ver, v.verNum, v.compiler, suite, L"Win32"}, v), {});
@@ -618,7 +618,7 @@ TEST(ScriptTemplates, CompileRunPerVersion) {
         for (size_t i = 0; i < copyStart; ++i) EXPECT_EQ(w.commands[i], expected[i]) << "command " << i + 1;
         for (size_t i = copyStart; i < copyStart + 54; ++i) {
             EXPECT_TRUE(StartsWith(w.commands[i], L"xcopy /y /e \"w:\\")) << "command " << i + 1;
-            EXPECT_TRUE(EndsWith(tk::Trim(w.commands[i]), L"\" " + dcu)) << "command " << i + 1;
+            EXPECT_TRUE(EndsWith(base::Trim(w.commands[i]), L"\" " + dcu)) << "command " << i + 1;
         }
         EXPECT_EQ(w.commands.back(), L"subst w: /d");
 
@@ -706,7 +706,7 @@ TEST(ScriptTemplates, PlaceholdersOnlyWhereListed) {
     const std::pair<const wchar_t*, const Where*> cases[] = {
         {L"rc_Compile", &compile}, {L"rc_Install", &registry}, {L"rc_UnInstall", &registry}};
     for (auto& [resource, expected] : cases) {
-        SCOPED_TRACE(tk::FromWide(resource, CP_UTF8));
+        SCOPED_TRACE(base::FromWide(resource, CP_UTF8));
         Lines lines = TemplateLines(resource);
         Where found;
         for (size_t n = 1; n <= lines.size(); ++n) {
@@ -738,7 +738,7 @@ TEST(ScriptTemplates, RegistryCallsPerVersion) {
     for (bool uninstall : {false, true}) {
         const Lines tmpl = TemplateLines(uninstall ? L"rc_UnInstall" : L"rc_Install");
         for (const Case& c : cases) {
-            SCOPED_TRACE(tk::FromWide(std::wstring(c.version.name) + (uninstall ? L" uninstall" : L" install"),
+            SCOPED_TRACE(base::FromWide(std::wstring(c.version.name) + (uninstall ? L" uninstall" : L" install"),
                                       CP_UTF8));
             const std::wstring ver = c.version.ver, key = bds + c.version.verNum;
             Walk w = WalkScript(Fill(tmpl, {ver, c.version.verNum, c.suite, L"Win32"}, c.version), {{L"cd", cd}});
@@ -760,7 +760,7 @@ TEST(ScriptTemplates, RegistryCallsPerVersion) {
 
             ASSERT_EQ(w.commands.size(), expected.size());
             for (size_t i = 0; i < expected.size(); ++i)
-                EXPECT_EQ(SplitLikeTheTool(w.commands[i]), expected[i]) << tk::FromWide(w.commands[i], CP_UTF8);
+                EXPECT_EQ(SplitLikeTheTool(w.commands[i]), expected[i]) << base::FromWide(w.commands[i], CP_UTF8);
 
             Lines echoes;
             for (int m = 10; m <= 100; m += 10) echoes.push_back(L"Position:" + std::to_wstring(m));

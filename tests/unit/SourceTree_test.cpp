@@ -43,7 +43,7 @@ protected:
     }
     std::string Content(const std::wstring& rel) const {
         std::string bytes;
-        if (!tk::ReadFileBytes(At(rel), bytes)) return "<missing>";
+        if (!base::ReadFileBytes(At(rel), bytes)) return "<missing>";
         return bytes;
     }
     // Every component folder, each with or without its Sources folder.

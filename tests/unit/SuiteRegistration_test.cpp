@@ -9,7 +9,7 @@
 #include "environment/SuiteRegistration.h"
 #include "fixtures/lib/Fixtures.h"
 #include "regeditex/RegeditExCore.h"
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -30,12 +30,12 @@ std::wstring CopyFolder(const std::wstring& v) {
 std::wstring Hkcu(const std::wstring& key) { return L"HKEY_CURRENT_USER\\" + key; }
 
 void PutText(const std::wstring& key, const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ) {
-    ASSERT_TRUE(fx::PutRegText(key, name, text, type)) << tk::FromWide(key, CP_UTF8);
+    ASSERT_TRUE(fx::PutRegText(key, name, text, type)) << base::FromWide(key, CP_UTF8);
 }
 
 // A value's type and text; "<missing>" when it or its key is not there.
 std::wstring Value(const std::wstring& key, const std::wstring& name) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return L"<missing>";
     wchar_t buf[4096] = {};
     DWORD size = sizeof buf - 2, type = 0;
@@ -45,14 +45,14 @@ std::wstring Value(const std::wstring& key, const std::wstring& name) {
 }
 
 bool KeyExists(const std::wstring& key) {
-    tk::UniqueKey k;
+    base::UniqueKey k;
     return ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
 }
 
 // Every key and value below a key, with types and data, as an export shows them.
 using Export = fx::RegistryExport;
 Export Take(const std::wstring& path) { return fx::ExportKey(path); }
-std::string Describe(const Export& a, const Export& b) { return tk::FromWide(fx::RegistryChanges(a, b), CP_UTF8); }
+std::string Describe(const Export& a, const Export& b) { return base::FromWide(fx::RegistryChanges(a, b), CP_UTF8); }
 
 // ---- The real install and uninstall scripts, filled as the program fills them
 
@@ -67,44 +67,44 @@ protected:
         ::CreateDirectoryW(dir.c_str(), nullptr);
         wchar_t self[MAX_PATH];
         DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        ASSERT_TRUE(::CopyFileW((tk::ExtractFilePath(std::wstring(self, n)) + L"RegeditEx.exe").c_str(),
+        ASSERT_TRUE(::CopyFileW((base::FolderOf(std::wstring(self, n)) + L"RegeditEx.exe").c_str(),
                                 (dir + L"RegeditEx.exe").c_str(), FALSE));
     }
     void TearDown() override {
         std::wstring d = dir;
-        DirectoryEx::NoBackSlash(d);
-        DirectoryEx::DeletePath(d);
+        Folders::NoBackSlash(d);
+        Folders::DeletePath(d);
     }
 
     void RunTemplate(const wchar_t* resource, const std::wstring& v, const std::wstring& suite) {
-        std::wstring text = tk::ToWide(Template(resource), 936);
-        ASSERT_FALSE(text.empty()) << "no template " << tk::FromWide(resource, CP_UTF8);
-        const Enum_VersionName e = DelphiVersion::GetVersionNameEnum(v);
-        text = tk::ReplaceAll(text, L"%1", DelphiVersion::PackageSuffix(v));
-        text = tk::ReplaceAll(text, L"%2", DelphiVersion::GetRADStudioNum(e));
-        text = tk::ReplaceAll(text, L"%3", suite);
-        text = tk::ReplaceAll(text, L"%4", L"Win32");
-        text = tk::ReplaceAll(text, L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\",
+        std::wstring text = base::ToWide(Template(resource), 936);
+        ASSERT_FALSE(text.empty()) << "no template " << base::FromWide(resource, CP_UTF8);
+        const VersionId e = DelphiVersion::GetVersionNameEnum(v);
+        text = base::ReplaceAll(text, L"%1", DelphiVersion::PackageSuffix(v));
+        text = base::ReplaceAll(text, L"%2", DelphiVersion::RegistryKeyNumber(e));
+        text = base::ReplaceAll(text, L"%3", suite);
+        text = base::ReplaceAll(text, L"%4", L"Win32");
+        text = base::ReplaceAll(text, L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\",
                               DelphiVersion::ScriptRegistryRoot(v));
         text = DelphiVersion::ApplyVersionRewrites(v, text);
-        tk::WriteFileBytes(dir + L"job.bat", tk::FromWide(text, 936));
+        base::WriteFileBytes(dir + L"job.bat", base::FromWide(text, 936));
         fx::RunResult r = fx::Run(L"cmd.exe /c job.bat", 180000, dir);
         ASSERT_FALSE(r.timedOut);
         for (const auto& line : r.lines)
-            EXPECT_EQ(tk::LowerAscii(line).find(L"error"), std::wstring::npos) << tk::FromWide(line, CP_UTF8);
+            EXPECT_EQ(base::LowerAscii(line).find(L"error"), std::wstring::npos) << base::FromWide(line, CP_UTF8);
     }
 
     void Install(const std::wstring& v, const std::wstring& suite = kSuite) {
         std::wstring error;
-        ASSERT_TRUE(SuiteRegistration::Record(v, error)) << tk::FromWide(error, CP_UTF8);
+        ASSERT_TRUE(SuiteRegistration::Record(v, error)) << base::FromWide(error, CP_UTF8);
         ASSERT_NO_FATAL_FAILURE(RunTemplate(L"rc_Install", v, suite));
-        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, suite, false, error)) << tk::FromWide(error, CP_UTF8);
+        ASSERT_TRUE(SuiteRegistration::AfterInstall(v, suite, false, error)) << base::FromWide(error, CP_UTF8);
     }
     Given Uninstall(const std::wstring& v, const std::wstring& suite = kSuite) {
         RunTemplate(L"rc_UnInstall", v, suite);
         Given given = Given::NoRecord;
         std::wstring error;
-        EXPECT_TRUE(SuiteRegistration::AfterUninstall(v, suite, given, error)) << tk::FromWide(error, CP_UTF8);
+        EXPECT_TRUE(SuiteRegistration::AfterUninstall(v, suite, given, error)) << base::FromWide(error, CP_UTF8);
         return given;
     }
 
@@ -117,7 +117,7 @@ struct IdeCase {
     const wchar_t* userOrnDev;
 };
 void PrintTo(const IdeCase& c, std::ostream* os) {
-    *os << tk::FromWide(c.version, CP_UTF8) << (c.userSettings ? " with settings" : " bare")
+    *os << base::FromWide(c.version, CP_UTF8) << (c.userSettings ? " with settings" : " bare")
         << (c.userOrnDev ? " and an OrnDEV of its own" : "");
 }
 
@@ -294,14 +294,14 @@ TEST(SuiteRegistration, ANoteOfTheWrongShapeIsReportedAndNotUsed) {
                                     c.data.data(), (DWORD)c.data.size()),
                   ERROR_SUCCESS);
         EXPECT_EQ(SuiteRegistration::CheckNote(v, error), SuiteRegistration::NoteState::Invalid);
-        EXPECT_NE(error.find(c.says), std::wstring::npos) << tk::FromWide(error, CP_UTF8);
+        EXPECT_NE(error.find(c.says), std::wstring::npos) << base::FromWide(error, CP_UTF8);
         EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::nullopt);
 
         ScriptUninstall(v, kSuite);
         const Export before = Take(Base(v));
         Given given = Given::Back;
         EXPECT_FALSE(SuiteRegistration::AfterUninstall(v, kSuite, given, error));
-        EXPECT_NE(error.find(c.says), std::wstring::npos) << tk::FromWide(error, CP_UTF8);
+        EXPECT_NE(error.find(c.says), std::wstring::npos) << base::FromWide(error, CP_UTF8);
         EXPECT_EQ(Take(Base(v)), before) << Describe(before, Take(Base(v)));
         // Gone, so that the next install notes afresh.
         EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
@@ -321,7 +321,7 @@ TEST(SuiteRegistration, TheNoteListsWhatWasInstalledAndAnInstallAgainAddsToIt) {
     first.items = {{L"C++\\Paths\\Win32", L"IncludePath", L"C:\\kt\\Suite\\Library\\RS22\\Win32\\HPP"}};
     first.copies = {{copy, L"0123456789abcdef-10"}};
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, first, error)) << tk::FromWide(error, CP_UTF8);
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, first, error)) << base::FromWide(error, CP_UTF8);
     // Again with Win64 and another copy digest: the parts and lists add up.
     NotedInstall again = first;
     again.cpp = false;
@@ -329,7 +329,7 @@ TEST(SuiteRegistration, TheNoteListsWhatWasInstalledAndAnInstallAgainAddsToIt) {
     again.known = {L"C:\\kt\\Suite\\Library\\RS22\\Win32\\BPL\\dcldxCoreRS22.bpl"};
     again.copies = {{copy, L"fedcba9876543210-20"}};
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
-    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, again, error)) << tk::FromWide(error, CP_UTF8);
+    ASSERT_TRUE(SuiteRegistration::AfterInstall(v, again, error)) << base::FromWide(error, CP_UTF8);
     const std::optional<NotedInstall> note = SuiteRegistration::ReadNote(v);
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->listed && note->win64 && note->cpp && !note->debugDcu);
@@ -343,9 +343,9 @@ TEST(SuiteRegistration, TheNoteListsWhatWasInstalledAndAnInstallAgainAddsToIt) {
 
 TEST(SuiteRegistration, AFileDigestTellsOtherBytes) {
     const std::wstring folder = fx::NewTempFolder(L"dg");
-    tk::WriteFileBytes(folder + L"a", "ours");
-    tk::WriteFileBytes(folder + L"b", "ours");
-    tk::WriteFileBytes(folder + L"c", "ourS");
+    base::WriteFileBytes(folder + L"a", "ours");
+    base::WriteFileBytes(folder + L"b", "ours");
+    base::WriteFileBytes(folder + L"c", "ourS");
     EXPECT_EQ(SuiteRegistration::FileDigest(folder + L"a"), SuiteRegistration::FileDigest(folder + L"b"));
     EXPECT_NE(SuiteRegistration::FileDigest(folder + L"a"), SuiteRegistration::FileDigest(folder + L"c"));
     EXPECT_EQ(SuiteRegistration::FileDigest(folder + L"missing"), L"");

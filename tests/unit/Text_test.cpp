@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 
-using namespace tk;
+using namespace base;
 
 TEST(Text, CodePageRoundTripAndLoss) {
     std::wstring chinese = L"编译工作全部完成谢谢合作！";
@@ -27,10 +27,10 @@ TEST(Text, TrimLowerReplace) {
 }
 
 TEST(Text, PathParts) {
-    EXPECT_EQ(ExtractFileName(L"C:\\a\\b.exe"), L"b.exe");
-    EXPECT_EQ(ExtractFileName(L"C:b.exe"), L"b.exe");
-    EXPECT_EQ(ExtractFilePath(L"C:\\a\\b.exe"), L"C:\\a\\");
-    EXPECT_EQ(ExtractFilePath(L"b.exe"), L"");
+    EXPECT_EQ(FileNameOf(L"C:\\a\\b.exe"), L"b.exe");
+    EXPECT_EQ(FileNameOf(L"C:b.exe"), L"b.exe");
+    EXPECT_EQ(FolderOf(L"C:\\a\\b.exe"), L"C:\\a\\");
+    EXPECT_EQ(FolderOf(L"b.exe"), L"");
 }
 
 TEST(Text, SplitLines) {

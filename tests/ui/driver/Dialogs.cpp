@@ -254,7 +254,7 @@ void ListFoldersOnTheWay(const std::wstring& folder) {
     while (path.size() > 3 && path.back() == L'\\') path.pop_back();
     for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
         WIN32_FIND_DATAW data;
-        tk::UniqueFind find(::FindFirstFileW((path.substr(0, end) + L"\\*").c_str(), &data));
+        base::UniqueFind find(::FindFirstFileW((path.substr(0, end) + L"\\*").c_str(), &data));
         while (find && ::FindNextFileW(find.get(), &data)) {
         }
         if (end == std::wstring::npos) break;

@@ -11,10 +11,10 @@ namespace ui {
 
 namespace {
 
-using UniqueDc = tk::UniqueAny<HDC, ::DeleteDC>;
-using UniqueBitmap = tk::UniqueAny<HBITMAP, tk::DeleteGdi>;
-using UniqueFontHandle = tk::UniqueAny<HFONT, tk::DeleteGdi>;
-using UniqueBrush = tk::UniqueAny<HBRUSH, tk::DeleteGdi>;
+using UniqueDc = base::UniqueAny<HDC, ::DeleteDC>;
+using UniqueBitmap = base::UniqueAny<HBITMAP, base::DeleteGdi>;
+using UniqueFontHandle = base::UniqueAny<HFONT, base::DeleteGdi>;
+using UniqueBrush = base::UniqueAny<HBRUSH, base::DeleteGdi>;
 
 BITMAPINFO TopDownInfo(int width, int height) {
     BITMAPINFO bi{};

@@ -19,8 +19,8 @@ class ScreenshotOnFailure : public ::testing::EmptyTestEventListener {
         taken_ = true;
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         if (!test) return;
-        std::wstring name = L"C:\\kt\\failed-" + tk::ToWide(test->test_suite_name(), CP_UTF8) + L"." +
-                            tk::ToWide(test->name(), CP_UTF8) + L".bmp";
+        std::wstring name = L"C:\\kt\\failed-" + base::ToWide(test->test_suite_name(), CP_UTF8) + L"." +
+                            base::ToWide(test->name(), CP_UTF8) + L".bmp";
         ::CreateDirectoryW(L"C:\\kt", nullptr);
         ::Sleep(500);  // a window shown a moment ago may not be painted yet
         if (SaveScreenshot(name)) printf("screen at the failure: %s\n", Narrow(name).c_str());
@@ -43,14 +43,14 @@ std::wstring MakeFolder(const std::wstring& path) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    base::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD done = 0;
     if (!f || !::WriteFile(f.get(), bytes.data(), (DWORD)bytes.size(), &done, nullptr) || done != bytes.size())
         throw DriverError("cannot write " + Narrow(path));
 }
 
 std::string ReadBytes(const std::wstring& path) {
-    tk::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    base::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
     if (!f) throw DriverError("cannot read " + Narrow(path));
     std::string out;

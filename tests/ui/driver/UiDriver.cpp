@@ -276,7 +276,7 @@ App::App(const LaunchOptions& o) {
                           o.workDir.empty() ? nullptr : o.workDir.c_str(), &si, &pi))
         throw DriverError("cannot start " + Narrow(exe) + " (error " + std::to_string(::GetLastError()) + ")");
     process_.reset(pi.hProcess);
-    tk::UniqueHandle thread(pi.hThread);
+    base::UniqueHandle thread(pi.hThread);
     pid_ = pi.dwProcessId;
 }
 

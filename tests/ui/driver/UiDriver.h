@@ -121,7 +121,7 @@ public:
     std::wstring ReadString(size_t offset, size_t maxChars) const;
 
 private:
-    tk::UniqueHandle process_;
+    base::UniqueHandle process_;
     void* address_ = nullptr;
 };
 
@@ -253,9 +253,9 @@ public:
     DWORD ProcessId() const { return pid_; }
     bool Running() const;
 
-    // Waits for the program's visible main window (class "TForm1" unless
+    // Waits for the program's visible main window (class "KestruneWindow" unless
     // given); empty when the program ended first or the time ran out.
-    Window WaitMainWindow(DWORD timeoutMs = kStartTimeout, const std::wstring& className = L"TForm1");
+    Window WaitMainWindow(DWORD timeoutMs = kStartTimeout, const std::wstring& className = L"KestruneWindow");
     // The main window found by WaitMainWindow; throws when there is none.
     Window Main() const;
     Window Control(int id) const { return Main().Control(id); }
@@ -290,7 +290,7 @@ public:
     void Kill();
 
 private:
-    tk::UniqueHandle process_;
+    base::UniqueHandle process_;
     DWORD pid_ = 0;
     HWND main_ = nullptr;
 };

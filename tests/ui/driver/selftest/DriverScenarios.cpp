@@ -16,7 +16,7 @@ TEST(MessageBoxes, InformationBoxIsReadAndAnswered) {
     EXPECT_EQ(box->Text(), L"经检测发现您电脑中未安装有Delphi系统。系统将自动退出！");
     EXPECT_EQ(box->Icon(), BoxIcon::Information) << IconName(box->Icon());
     EXPECT_EQ(box->ButtonIds(), std::vector<int>{IDOK});
-    EXPECT_TRUE(app.TopWindows(L"TForm1").empty());
+    EXPECT_TRUE(app.TopWindows(L"KestruneWindow").empty());
     EXPECT_FALSE(box->Answer(IDCANCEL)) << "no such button";
     ASSERT_TRUE(box->Answer(IDOK));
     auto code = app.WaitExit();
@@ -26,7 +26,7 @@ TEST(MessageBoxes, InformationBoxIsReadAndAnswered) {
 
 TEST(MessageBoxes, LineBreaksDefaultButtonAndWarningIcon) {
     fx::FakeIde ide = RegisterIde();
-    tk::UniqueHandle running(fx::Start(L"\"" + ide.ideExe + L"\""));
+    base::UniqueHandle running(fx::Start(L"\"" + ide.ideExe + L"\""));
     ASSERT_TRUE(fx::WaitUntil([] { return !fx::FindProcesses(L"bds.exe").empty(); }));
 
     App app(LaunchOptions{.workDir = MakeFolder(L"C:\\kt\\work")});

@@ -1,4 +1,4 @@
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 
 #include <memory>
 #include <thread>
@@ -21,13 +21,13 @@ constexpr DWORD kEverythingFilter = 511;
 
 bool Passes(DWORD attributes, DWORD filter) { return (attributes & kFilterBits & ~filter) == 0; }
 
-bool IsBlank(const std::wstring& s) { return tk::Trim(s).empty(); }
+bool IsBlank(const std::wstring& s) { return base::Trim(s).empty(); }
 
 // Calls f for every entry of the wildcard path that passes the filter.
 template <typename F>
 void ForEachEntry(const std::wstring& pattern, DWORD filter, F&& f) {
     WIN32_FIND_DATAW fd;
-    tk::UniqueFind find(::FindFirstFileW(pattern.c_str(), &fd));
+    base::UniqueFind find(::FindFirstFileW(pattern.c_str(), &fd));
     if (!find) return;
     do {
         if (Passes(fd.dwFileAttributes, filter) && !f(fd)) return;
@@ -37,7 +37,7 @@ void ForEachEntry(const std::wstring& pattern, DWORD filter, F&& f) {
 // Clears the read-only, hidden and system bits of a link itself. The handle
 // is opened on the reparse point, so the target's attributes stay as they are.
 void ClearLinkAttributes(const std::wstring& path) {
-    tk::UniqueFile link(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+    base::UniqueFile link(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!link) return;
@@ -50,7 +50,7 @@ void ClearLinkAttributes(const std::wstring& path) {
 // not (0 is no tag), the entry itself is asked.
 DWORD ReparseTag(const std::wstring& path, const WIN32_FIND_DATAW& fd) {
     if (fd.dwReserved0) return fd.dwReserved0;
-    tk::UniqueFile entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    base::UniqueFile entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     FILE_ATTRIBUTE_TAG_INFO info{};
@@ -61,32 +61,32 @@ DWORD ReparseTag(const std::wstring& path, const WIN32_FIND_DATAW& fd) {
 
 }  // namespace
 
-bool DirectoryEx::IsLinkToLeave(unsigned long attributes, unsigned long reparseTag) {
+bool Folders::IsLinkToLeave(unsigned long attributes, unsigned long reparseTag) {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     // A tag that cannot be read counts as a link: the walk never goes where
     // it cannot tell.
     return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
 }
 
-void DirectoryEx::BackSlash(std::wstring& path) {
+void Folders::BackSlash(std::wstring& path) {
     if (IsBlank(path)) return;
     if (path.back() != L'\\') path += L'\\';
 }
 
-void DirectoryEx::NoBackSlash(std::wstring& path) {
+void Folders::NoBackSlash(std::wstring& path) {
     if (IsBlank(path)) return;
     if (path.back() == L'\\') path.pop_back();
 }
 
-void DirectoryEx::FileSearch(const std::wstring& FilePath, const std::wstring& ExtMask,
-                             std::vector<std::wstring>& stResult, bool isIncludeSubDirctory) {
-    if (!tk::DirectoryExists(FilePath)) return;
+void Folders::FileSearch(const std::wstring& FilePath, const std::wstring& ExtMask,
+                             std::vector<std::wstring>& stResult, bool includeSubfolders) {
+    if (!base::DirectoryExists(FilePath)) return;
 
     ForEachEntry(FilePath + L"\\" + ExtMask, kFilesFilter, [&](const WIN32_FIND_DATAW& fd) {
         stResult.push_back(FilePath + L"\\" + fd.cFileName);
         return true;
     });
-    if (!isIncludeSubDirctory) return;
+    if (!includeSubfolders) return;
 
     // Hidden and system folders never pass the folder filter.
     ForEachEntry(FilePath + L"\\*.*", kFoldersFilter, [&](const WIN32_FIND_DATAW& fd) {
@@ -97,7 +97,7 @@ void DirectoryEx::FileSearch(const std::wstring& FilePath, const std::wstring& E
     });
 }
 
-bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
+bool Folders::DeletePath(const std::wstring& mDirName) {
     bool ok = true;
     ForEachEntry(mDirName + L"\\*.*", kEverythingFilter, [&](const WIN32_FIND_DATAW& fd) {
         // Only "." and ".." are parts of the text "..".
@@ -122,7 +122,7 @@ bool DirectoryEx::DeletePath(const std::wstring& mDirName) {
     return ::RemoveDirectoryW(mDirName.c_str()) != FALSE;
 }
 
-std::shared_future<std::vector<std::wstring>> DirectoryEx::DeleteInBackground(std::vector<std::wstring> folders) {
+std::shared_future<std::vector<std::wstring>> Folders::DeleteInBackground(std::vector<std::wstring> folders) {
     auto stayed = std::make_shared<std::promise<std::vector<std::wstring>>>();
     std::shared_future<std::vector<std::wstring>> result = stayed->get_future().share();
     auto work = [folders, stayed] {
@@ -130,8 +130,8 @@ std::shared_future<std::vector<std::wstring>> DirectoryEx::DeleteInBackground(st
         // a listing) makes a deletion fail: it is tried again a while.
         std::vector<std::wstring> left;
         for (const auto& folder : folders) {
-            for (int attempt = 0; attempt < 20 && !DeletePath(folder) && tk::DirectoryExists(folder); ++attempt) ::Sleep(100);
-            if (tk::DirectoryExists(folder)) left.push_back(folder);
+            for (int attempt = 0; attempt < 20 && !DeletePath(folder) && base::DirectoryExists(folder); ++attempt) ::Sleep(100);
+            if (base::DirectoryExists(folder)) left.push_back(folder);
         }
         stayed->set_value(std::move(left));
     };
@@ -143,7 +143,7 @@ std::shared_future<std::vector<std::wstring>> DirectoryEx::DeleteInBackground(st
     return result;
 }
 
-std::wstring DirectoryEx::TempFolder() {
+std::wstring Folders::TempFolder() {
     wchar_t shortPath[MAX_PATH + 1] = {};
     DWORD n = ::GetTempPathW(MAX_PATH + 1, shortPath);
     std::wstring path(shortPath, n);
@@ -157,12 +157,12 @@ std::wstring DirectoryEx::TempFolder() {
     return path;
 }
 
-bool DirectoryEx::MakeFolders(const std::wstring& path) {
+bool Folders::MakeFolders(const std::wstring& path) {
     std::wstring folder = path;
     NoBackSlash(folder);
-    if (folder.empty() || tk::DirectoryExists(folder)) return !folder.empty();
+    if (folder.empty() || base::DirectoryExists(folder)) return !folder.empty();
     const size_t slash = folder.find_last_of(L"\\/");
     // A drive root or a share's name ends the walk up.
     if (slash != std::wstring::npos && slash > 2) MakeFolders(folder.substr(0, slash));
-    return ::CreateDirectoryW(folder.c_str(), nullptr) || tk::DirectoryExists(folder);
+    return ::CreateDirectoryW(folder.c_str(), nullptr) || base::DirectoryExists(folder);
 }

@@ -17,7 +17,7 @@ public:
     static std::vector<std::wstring> RunningExecutables(std::initializer_list<const wchar_t*> names);
     // Ends every process of that name except this one; true when at least
     // one was opened for termination.
-    static bool KillProcess(const std::wstring& psProcessName);
+    static bool KillProcess(const std::wstring& exeName);
 
     struct Running {
         DWORD id = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runs/ConsoleRuns.h"
+#include "processes/ProcessRuns.h"
 #include "toolkit/Application.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
@@ -22,19 +22,19 @@ using Piece = LineSplitter::Piece;
 using Pieces = std::vector<Piece>;
 
 void PrintTo(const Piece& p, std::ostream* os) {
-    *os << (p.type == LinePart::Whole ? "E\"" : "B\"") << tk::FromWide(p.text, CP_UTF8) << "\"";
+    *os << (p.type == LinePart::Whole ? "E\"" : "B\"") << base::FromWide(p.text, CP_UTF8) << "\"";
 }
 
 namespace {
 
 Piece E(const std::wstring& s) { return {s, LinePart::Whole}; }
 Piece B(const std::wstring& s) { return {s, LinePart::Beginning}; }
-std::string Gbk(const std::wstring& s) { return tk::FromWide(s, 936); }
+std::string Gbk(const std::wstring& s) { return base::FromWide(s, 936); }
 
 std::wstring BinDir() {
     wchar_t buf[MAX_PATH];
     ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return tk::ExtractFilePath(buf);
+    return base::FolderOf(buf);
 }
 
 std::string Hex(std::string_view bytes) {
@@ -47,7 +47,7 @@ std::string X(std::string_view bytes) { return "x:" + Hex(bytes); }
 
 std::wstring Producer(std::initializer_list<std::string> steps) {
     std::wstring cmd = L"\"" + BinDir() + L"DosCmdProducer.exe\"";
-    for (const auto& s : steps) cmd += L" " + tk::ToWide(s);
+    for (const auto& s : steps) cmd += L" " + base::ToWide(s);
     return cmd;
 }
 
@@ -59,7 +59,7 @@ struct NamedEvent {
     void Set() const { ::SetEvent(handle.get()); }
     std::string Wait() const { return "w:" + name; }
     std::string name;
-    tk::UniqueHandle handle;
+    base::UniqueHandle handle;
 };
 
 void PumpFor(DWORD ms) {
@@ -71,8 +71,8 @@ void PumpFor(DWORD ms) {
     }
 }
 
-tk::UniqueHandle OpenForWait(DWORD pid) {
-    return tk::UniqueHandle(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+base::UniqueHandle OpenForWait(DWORD pid) {
+    return base::UniqueHandle(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
 }
 
 // The whole lines only. The command interpreter writes a line's text and
@@ -99,7 +99,7 @@ DWORD PidLine(const std::wstring& line, LinePart type) {
 class ConsoleRunsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        runs.OnLine = [this](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+        runs.OnLine = [this](ProcessRuns::RunId run, const std::wstring& line, LinePart type) {
             EXPECT_EQ(run, current);
             if (TookPid(run, line, type)) return;
             got.push_back({line, type});
@@ -109,30 +109,30 @@ protected:
     void TearDown() override { runs.StopAll(); }
 
     // Notes a "pid N" line of a run; true when it was one.
-    bool TookPid(ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+    bool TookPid(ProcessRuns::RunId run, const std::wstring& line, LinePart type) {
         const DWORD pid = PidLine(line, type);
         if (pid) pids[run] = pid;
         return pid != 0;
     }
     // The process of a run whose producer began with "pid", once its line came.
-    tk::UniqueHandle ProcessOf(ConsoleRuns::RunId run) {
+    base::UniqueHandle ProcessOf(ProcessRuns::RunId run) {
         tk::Application::PumpUntil([&] { return pids.count(run) > 0; }, 20000);
-        return pids.count(run) ? OpenForWait(pids[run]) : tk::UniqueHandle();
+        return pids.count(run) ? OpenForWait(pids[run]) : base::UniqueHandle();
     }
 
     // Starts a run as the current one and waits for its end.
     DWORD RunToEnd(const std::wstring& commandLine) {
         current = runs.StartInBackground(commandLine);
         DWORD code = 0;
-        runs.OnEnded = [&](ConsoleRuns::RunId, DWORD exitCode) { code = exitCode; };
+        runs.OnEnded = [&](ProcessRuns::RunId, DWORD exitCode) { code = exitCode; };
         tk::Application::PumpUntil([&] { return !runs.IsRunning(current); });
         runs.OnEnded = nullptr;
         return code;
     }
 
-    ConsoleRuns runs;
-    ConsoleRuns::RunId current = 0;
-    std::map<ConsoleRuns::RunId, DWORD> pids;
+    ProcessRuns runs;
+    ProcessRuns::RunId current = 0;
+    std::map<ProcessRuns::RunId, DWORD> pids;
     Pieces got;
     std::function<void(const std::wstring&, LinePart)> onLine;
 };
@@ -143,7 +143,7 @@ void RecordReport(const std::wstring& message) noexcept { g_reported.push_back(m
 TEST_F(ConsoleRunsTest, LineEndsNulBytesStandardErrorAndUnfinishedLastLine) {
     g_reported.clear();
     tk::Application::SetErrorReport(RecordReport);
-    tk::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
+    base::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
     NamedEvent sawD("d"), sawBeginning("par");
     onLine = [&](const std::wstring& line, LinePart type) {
         if (line == L"d") sawD.Set();  // the read ended inside a CR LF pair
@@ -151,8 +151,8 @@ TEST_F(ConsoleRunsTest, LineEndsNulBytesStandardErrorAndUnfinishedLastLine) {
         // Errors of the handler reach the application's report (the silent
         // abort excepted); the lines after them still come.
         if (line == L"b") throw std::runtime_error("handler failed");
-        if (line == L"c") throw tk::Exception(L"handler failed");
-        if (line == L"ef") throw tk::EAbort();
+        if (line == L"c") throw base::Exception(L"handler failed");
+        if (line == L"ef") throw base::SilentAbort();
     };
     EXPECT_EQ(RunToEnd(Producer({X("a\r\nb\rc\nd\r"), sawD.Wait(), X(std::string("\ne\0f\r\n\r\n", 8)),
                                  "e:" + Hex("err\n"), X("par"), sawBeginning.Wait(), X("tial\r\n"), X("last"), "rc:5"})),
@@ -176,7 +176,7 @@ TEST_F(ConsoleRunsTest, ChineseTextSplitInsideACharacter) {
 }
 
 TEST_F(ConsoleRunsTest, StopFromInsideTheHandler) {
-    tk::UniqueHandle process;
+    base::UniqueHandle process;
     onLine = [&](const std::wstring& line, LinePart) {
         if (!process) process = OpenForWait(pids[current]);
         if (line == L"STOP") {
@@ -193,10 +193,10 @@ TEST_F(ConsoleRunsTest, StopFromInsideTheHandler) {
     EXPECT_EQ(got, (Pieces{E(L"one"), E(L"two"), E(L"STOP")}));
 }
 
-ConsoleRuns* g_stopTarget = nullptr;
-const ConsoleRuns::RunId* g_stopRun = nullptr;
-const std::map<ConsoleRuns::RunId, DWORD>* g_stopPids = nullptr;
-tk::UniqueHandle g_stopped;
+ProcessRuns* g_stopTarget = nullptr;
+const ProcessRuns::RunId* g_stopRun = nullptr;
+const std::map<ProcessRuns::RunId, DWORD>* g_stopPids = nullptr;
+base::UniqueHandle g_stopped;
 DWORD g_stopTick = 0;
 
 // Fires again until the run's process is known.
@@ -227,21 +227,21 @@ TEST_F(ConsoleRunsTest, StopWhileARunIsWaitedForEndsTheProcessPromptly) {
 }
 
 TEST_F(ConsoleRunsTest, RunsSideBySideEachWithItsOwnLinesEndAndStop) {
-    std::vector<std::pair<ConsoleRuns::RunId, std::wstring>> lines;
-    std::vector<std::pair<ConsoleRuns::RunId, DWORD>> ends;
-    runs.OnLine = [&](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+    std::vector<std::pair<ProcessRuns::RunId, std::wstring>> lines;
+    std::vector<std::pair<ProcessRuns::RunId, DWORD>> ends;
+    runs.OnLine = [&](ProcessRuns::RunId run, const std::wstring& line, LinePart type) {
         if (!TookPid(run, line, type) && type == LinePart::Whole) lines.push_back({run, line});
     };
-    runs.OnEnded = [&](ConsoleRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
-    const ConsoleRuns::RunId silent = runs.StartInBackground(Producer({"pid", "silent"}));
-    const ConsoleRuns::RunId a = runs.StartInBackground(Producer({X("a1\r\n"), "s:200", X("a2\r\n"), "rc:3"}));
-    const ConsoleRuns::RunId b = runs.StartInBackground(Producer({X("b1\r\nb2\r\n"), "rc:4"}));
+    runs.OnEnded = [&](ProcessRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
+    const ProcessRuns::RunId silent = runs.StartInBackground(Producer({"pid", "silent"}));
+    const ProcessRuns::RunId a = runs.StartInBackground(Producer({X("a1\r\n"), "s:200", X("a2\r\n"), "rc:3"}));
+    const ProcessRuns::RunId b = runs.StartInBackground(Producer({X("b1\r\nb2\r\n"), "rc:4"}));
     ASSERT_TRUE(silent && a && b);
     EXPECT_TRUE(runs.IsRunning(silent) && runs.IsRunning(a) && runs.IsRunning(b));
-    tk::UniqueHandle silentProcess = ProcessOf(silent);
+    base::UniqueHandle silentProcess = ProcessOf(silent);
     ASSERT_TRUE(silentProcess);
     tk::Application::PumpUntil([&] { return ends.size() == 2; }, 20000);
-    auto of = [&](ConsoleRuns::RunId run) {
+    auto of = [&](ProcessRuns::RunId run) {
         std::vector<std::wstring> out;
         for (const auto& [r, line] : lines)
             if (r == run) out.push_back(line);
@@ -250,7 +250,7 @@ TEST_F(ConsoleRunsTest, RunsSideBySideEachWithItsOwnLinesEndAndStop) {
     EXPECT_EQ(of(a), (std::vector<std::wstring>{L"a1", L"a2"}));
     EXPECT_EQ(of(b), (std::vector<std::wstring>{L"b1", L"b2"}));
     std::sort(ends.begin(), ends.end());
-    EXPECT_EQ(ends, (std::vector<std::pair<ConsoleRuns::RunId, DWORD>>{{a, 3u}, {b, 4u}}));
+    EXPECT_EQ(ends, (std::vector<std::pair<ProcessRuns::RunId, DWORD>>{{a, 3u}, {b, 4u}}));
     // The one still running goes on until it is stopped, and then ends.
     EXPECT_TRUE(runs.IsRunning(silent));
     EXPECT_EQ(::WaitForSingleObject(silentProcess.get(), 0), (DWORD)WAIT_TIMEOUT);
@@ -266,11 +266,11 @@ TEST_F(ConsoleRunsTest, WhatARunStartedEndsWithIt) {
     // The run starts a program that would run for ever, then waits a while
     // itself: once the run is over, nothing it started runs on.
     const std::wstring producer = L"\"" + BinDir() + L"DosCmdProducer.exe\"";
-    const ConsoleRuns::RunId run =
+    const ProcessRuns::RunId run =
         runs.StartInBackground(L"cmd.exe /c start \"\" /b " + producer + L" silent & " + producer + L" s:2500");
     ASSERT_TRUE(run);
     PumpFor(1000);
-    std::vector<tk::UniqueHandle> started;
+    std::vector<base::UniqueHandle> started;
     HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W pe{sizeof(pe)};
     for (BOOL ok = ::Process32FirstW(snap, &pe); ok; ok = ::Process32NextW(snap, &pe))
@@ -350,8 +350,8 @@ TEST_F(ConsoleRunsTest, WaitingForARunKeepsTheWindowResponsive) {
 }
 
 TEST_F(ConsoleRunsTest, ARunStartedFromTheHandlerRunsToo) {
-    tk::UniqueHandle first;
-    ConsoleRuns::RunId second = 0;
+    base::UniqueHandle first;
+    ProcessRuns::RunId second = 0;
     onLine = [&](const std::wstring& line, LinePart) {
         if (line == L"first") {
             first = OpenForWait(pids[current]);
@@ -370,7 +370,7 @@ TEST_F(ConsoleRunsTest, ARunStartedFromTheHandlerRunsToo) {
 
 TEST_F(ConsoleRunsTest, AnEmptyCommandLineStartsNothingAndStopsNothing) {
     current = runs.StartInBackground(Producer({"pid", "silent"}));
-    tk::UniqueHandle process = ProcessOf(current);
+    base::UniqueHandle process = ProcessOf(current);
     ASSERT_TRUE(process);
     EXPECT_EQ(runs.StartInBackground(L""), 0u);
     EXPECT_TRUE(runs.IsRunning(current));
@@ -380,25 +380,25 @@ TEST_F(ConsoleRunsTest, AnEmptyCommandLineStartsNothingAndStopsNothing) {
 }
 
 TEST_F(ConsoleRunsTest, RunsStartedInTheBackgroundComeAsTheOthersDoAndAStopCatchesThemAtOnce) {
-    std::vector<std::pair<ConsoleRuns::RunId, std::wstring>> lines;
-    std::vector<std::pair<ConsoleRuns::RunId, DWORD>> ends;
-    runs.OnLine = [&](ConsoleRuns::RunId run, const std::wstring& line, LinePart type) {
+    std::vector<std::pair<ProcessRuns::RunId, std::wstring>> lines;
+    std::vector<std::pair<ProcessRuns::RunId, DWORD>> ends;
+    runs.OnLine = [&](ProcessRuns::RunId run, const std::wstring& line, LinePart type) {
         if (type == LinePart::Whole) lines.push_back({run, line});
     };
-    runs.OnEnded = [&](ConsoleRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
+    runs.OnEnded = [&](ProcessRuns::RunId run, DWORD code) { ends.push_back({run, code}); };
     // Whether it has a console is the caller's choice; the lines and the
     // end come either way.
-    const ConsoleRuns::RunId own = runs.StartInBackground(Producer({"console", X("own\r\n"), "rc:3"}));
-    const ConsoleRuns::RunId none = runs.StartInBackground(Producer({"console", "stdin", "rc:4"}), {}, false);
+    const ProcessRuns::RunId own = runs.StartInBackground(Producer({"console", X("own\r\n"), "rc:3"}));
+    const ProcessRuns::RunId none = runs.StartInBackground(Producer({"console", "stdin", "rc:4"}), {}, false);
     // Let go of before its process may even exist: it never runs.
-    const ConsoleRuns::RunId stopped = runs.StartInBackground(Producer({"s:3000", X("late\r\n")}));
+    const ProcessRuns::RunId stopped = runs.StartInBackground(Producer({"s:3000", X("late\r\n")}));
     ASSERT_TRUE(own && none && stopped);
     runs.Stop(stopped);
     tk::Application::PumpUntil([&] { return ends.size() == 2; }, 20000);
     std::sort(ends.begin(), ends.end());
-    EXPECT_EQ(ends, (std::vector<std::pair<ConsoleRuns::RunId, DWORD>>{{own, 3u}, {none, 4u}}));
+    EXPECT_EQ(ends, (std::vector<std::pair<ProcessRuns::RunId, DWORD>>{{own, 3u}, {none, 4u}}));
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::pair<ConsoleRuns::RunId, std::wstring>>{{own, L"console hidden"},
+    EXPECT_EQ(lines, (std::vector<std::pair<ProcessRuns::RunId, std::wstring>>{{own, L"console hidden"},
                                                                                  {own, L"own"},
                                                                                  {none, L"no console"},
                                                                                  {none, L"stdin pipe avail=0"}}));
@@ -416,15 +416,15 @@ TEST_F(ConsoleRunsTest, RunsStartedInTheBackgroundComeAsTheOthersDoAndAStopCatch
 TEST_F(ConsoleRunsTest, ARunThatCannotStartSaysSoInPlaceOfItsEndAndShowsNothing) {
     g_reported.clear();
     tk::Application::SetErrorReport(RecordReport);
-    tk::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
-    std::vector<ConsoleRuns::RunId> notStarted;
+    base::ScopeExit restore([] { tk::Application::SetErrorReport(nullptr); });
+    std::vector<ProcessRuns::RunId> notStarted;
     bool ended = false;
-    runs.OnNotStarted = [&](ConsoleRuns::RunId run) { notStarted.push_back(run); };
-    runs.OnEnded = [&](ConsoleRuns::RunId, DWORD) { ended = true; };
-    const ConsoleRuns::RunId run = runs.StartInBackground(L"C:\\no such folder\\nothing.exe", {}, false);
+    runs.OnNotStarted = [&](ProcessRuns::RunId run) { notStarted.push_back(run); };
+    runs.OnEnded = [&](ProcessRuns::RunId, DWORD) { ended = true; };
+    const ProcessRuns::RunId run = runs.StartInBackground(L"C:\\no such folder\\nothing.exe", {}, false);
     ASSERT_NE(run, 0u);
     tk::Application::PumpUntil([&] { return !runs.IsRunning(run); }, 20000);
-    EXPECT_EQ(notStarted, std::vector<ConsoleRuns::RunId>{run});
+    EXPECT_EQ(notStarted, std::vector<ProcessRuns::RunId>{run});
     // The caller says it in its own words: nothing shown from here.
     EXPECT_EQ(g_reported, std::vector<std::wstring>{});
     PumpFor(100);
@@ -458,7 +458,7 @@ TEST_F(ConsoleRunsTest, ABarePathWithBlanksRunsThatFileOnly) {
     ::CreateDirectoryW(root.c_str(), nullptr);
     ::CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring script = folder + L"k3Jd9aQz.X1b.bat";
-    tk::WriteFileBytes(script, "@echo off\r\necho script ran\r\n");
+    base::WriteFileBytes(script, "@echo off\r\necho script ran\r\n");
     // What the start would find first along the bare path.
     ASSERT_TRUE(::CopyFileW((BinDir() + L"DosCmdProducer.exe").c_str(), (root + L"job.exe").c_str(), FALSE));
 

@@ -1,4 +1,4 @@
-#include "platform/Processes.h"
+#include "processes/Processes.h"
 
 #include <tlhelp32.h>
 
@@ -14,7 +14,7 @@ namespace {
 // Walks the whole process snapshot; false when the system gives none.
 template <typename F>
 bool ForEachProcess(F&& f) {
-    tk::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    base::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return false;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
@@ -27,7 +27,7 @@ bool ForEachProcess(F&& f) {
 
 bool Processes::CheckAnyProcess(std::initializer_list<const wchar_t*> names) {
     std::vector<std::wstring> wanted;
-    for (const wchar_t* name : names) wanted.push_back(tk::UpperAscii(name));
+    for (const wchar_t* name : names) wanted.push_back(base::UpperAscii(name));
     auto isWanted = [&](const std::wstring& name) {
         for (const auto& w : wanted)
             if (name == w) return true;
@@ -36,7 +36,7 @@ bool Processes::CheckAnyProcess(std::initializer_list<const wchar_t*> names) {
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32W& e) {
         if (found) return;
-        if (isWanted(tk::UpperAscii(tk::ExtractFileName(e.szExeFile))) || isWanted(tk::UpperAscii(e.szExeFile)))
+        if (isWanted(base::UpperAscii(base::FileNameOf(e.szExeFile))) || isWanted(base::UpperAscii(e.szExeFile)))
             found = true;
     });
     return found;
@@ -45,12 +45,12 @@ bool Processes::CheckAnyProcess(std::initializer_list<const wchar_t*> names) {
 std::vector<std::wstring> Processes::RunningExecutables(std::initializer_list<const wchar_t*> names) {
     std::vector<std::wstring> found;
     ForEachProcess([&](const PROCESSENTRY32W& e) {
-        const std::wstring name = tk::UpperAscii(tk::ExtractFileName(e.szExeFile));
+        const std::wstring name = base::UpperAscii(base::FileNameOf(e.szExeFile));
         bool wanted = false;
-        for (const wchar_t* n : names) wanted = wanted || name == tk::UpperAscii(n);
+        for (const wchar_t* n : names) wanted = wanted || name == base::UpperAscii(n);
         if (!wanted) return;
         std::wstring path = e.szExeFile;
-        tk::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+        base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
         wchar_t buf[32768];
         DWORD size = (DWORD)std::size(buf);
         if (process && ::QueryFullProcessImageNameW(process.get(), 0, buf, &size)) path.assign(buf, size);
@@ -59,13 +59,13 @@ std::vector<std::wstring> Processes::RunningExecutables(std::initializer_list<co
     return found;
 }
 
-bool Processes::KillProcess(const std::wstring& psProcessName) {
-    const std::wstring wanted = tk::UpperAscii(psProcessName);
+bool Processes::KillProcess(const std::wstring& exeName) {
+    const std::wstring wanted = base::UpperAscii(exeName);
     const DWORD self = ::GetCurrentProcessId();
     bool killed = false;
     ForEachProcess([&](const PROCESSENTRY32W& e) {
-        if (e.th32ProcessID == self || tk::UpperAscii(e.szExeFile) != wanted) return;
-        tk::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, e.th32ProcessID));
+        if (e.th32ProcessID == self || base::UpperAscii(e.szExeFile) != wanted) return;
+        base::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, e.th32ProcessID));
         if (!process) return;  // gone already, or not ours to end
         ::TerminateProcess(process.get(), 0);
         killed = true;
@@ -107,11 +107,11 @@ std::vector<Processes::Running> Processes::RunningFrom(const std::vector<std::ws
     ForEachProcess([&](const PROCESSENTRY32W& e) {
         if (e.th32ProcessID == self) return;
         // The name first: only a process of one of the names is opened.
-        const std::wstring name = tk::ExtractFileName(e.szExeFile);
+        const std::wstring name = base::FileNameOf(e.szExeFile);
         if (std::none_of(wanted.begin(), wanted.end(),
-                         [&](const std::wstring& w) { return SamePath(tk::ExtractFileName(w), name); }))
+                         [&](const std::wstring& w) { return SamePath(base::FileNameOf(w), name); }))
             return;
-        tk::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
+        base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID));
         const std::wstring path = process ? LongForm(ImagePath(process.get())) : L"";
         if (std::any_of(wanted.begin(), wanted.end(), [&](const std::wstring& w) { return SamePath(w, path); }))
             found.push_back({e.th32ProcessID, path});
@@ -120,7 +120,7 @@ std::vector<Processes::Running> Processes::RunningFrom(const std::vector<std::ws
 }
 
 bool Processes::EndProcess(const Running& running, DWORD waitMs) {
-    tk::UniqueHandle process(
+    base::UniqueHandle process(
         ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, running.id));
     if (!process) return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process: it has ended
     // Asked through the handle held: the process ended is the one named.
@@ -145,5 +145,5 @@ std::wstring Processes::GetSelfFileName() {
     }
 }
 
-std::wstring Processes::GetSelfPath() { return tk::ExtractFilePath(GetSelfFileName()); }
+std::wstring Processes::GetSelfPath() { return base::FolderOf(GetSelfFileName()); }
 

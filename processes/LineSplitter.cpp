@@ -1,4 +1,4 @@
-#include "runs/ConsoleRuns.h"
+#include "processes/ProcessRuns.h"
 #include "base/Text.h"
 
 namespace {
@@ -78,7 +78,7 @@ void LineSplitter::FeedBytes(std::string_view bytes, std::vector<Piece>& out, bo
     size_t cut = CutTail(data, codePage_);
     heldBytes_.assign(data, data.size() - cut, cut);
     data.resize(data.size() - cut);
-    Split(tk::ToWide(data, codePage_), out);
+    Split(base::ToWide(data, codePage_), out);
     if (deliverPartial) DeliverPartial(out);
 }
 
@@ -91,7 +91,7 @@ void LineSplitter::DeliverPartial(std::vector<Piece>& out) {
 void LineSplitter::Finish(std::vector<Piece>& out) {
     // A lone lead byte at the very end decodes as whatever the code page makes of it.
     if (!heldBytes_.empty()) {
-        Split(tk::ToWide(heldBytes_, codePage_), out);
+        Split(base::ToWide(heldBytes_, codePage_), out);
         heldBytes_.clear();
     }
     DeliverPartial(out);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-class DirectoryEx {
+class Folders {
 public:
-    DirectoryEx() = delete;
+    Folders() = delete;
     // Appends "\" to a non-blank path that does not end with one.
     static void BackSlash(std::wstring& path);
     // Removes one trailing "\" from a non-blank path.
@@ -15,7 +15,7 @@ public:
     // (given without a trailing backslash); the folder's own matches first,
     // then each visible subfolder's, depth first.
     static void FileSearch(const std::wstring& FilePath, const std::wstring& ExtMask,
-                           std::vector<std::wstring>& stResult, bool isIncludeSubDirctory);
+                           std::vector<std::wstring>& stResult, bool includeSubfolders);
     // Deletes the folder (given without a trailing backslash) and everything
     // in it, read-only, hidden and system entries included; true when the
     // folder itself was removed. The walk of a folder stops at its first

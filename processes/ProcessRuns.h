@@ -61,17 +61,17 @@ private:
 // a job object that ends what it started with it, and ends it all when the
 // set (or the whole program) goes away, so that nothing of a run outlives
 // the program.
-class ConsoleRuns {
+class ProcessRuns {
 public:
     using RunId = unsigned;  // 0: no run
     using LineHandler = std::function<void(RunId run, const std::wstring& line, LinePart part)>;
     using EndHandler = std::function<void(RunId run, DWORD exitCode)>;
     using NotStartedHandler = std::function<void(RunId run)>;
 
-    ConsoleRuns();
-    ~ConsoleRuns();
-    ConsoleRuns(const ConsoleRuns&) = delete;
-    ConsoleRuns& operator=(const ConsoleRuns&) = delete;
+    ProcessRuns();
+    ~ProcessRuns();
+    ProcessRuns(const ProcessRuns&) = delete;
+    ProcessRuns& operator=(const ProcessRuns&) = delete;
 
     // Each line of a run, in order; then its end, after its last line. A
     // run that was stopped sends neither any more.

@@ -1,4 +1,4 @@
-#include "platform/PeImage.h"
+#include "files/PeImage.h"
 
 #include <windows.h>
 
@@ -328,7 +328,7 @@ bool Parse(const uint8_t* bytes, size_t size, Depth depth, Image& out, std::stri
 
 bool ReadFile(const std::wstring& path, Depth depth, Image& out, std::string& problem) {
     out = Image{};
-    tk::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         problem = "cannot be opened";
@@ -339,7 +339,7 @@ bool ReadFile(const std::wstring& path, Depth depth, Image& out, std::string& pr
         problem = size.QuadPart == 0 ? "the file is empty" : "the file's size cannot be read";
         return false;
     }
-    tk::UniqueHandle mapping(::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    base::UniqueHandle mapping(::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
     const void* view = mapping ? ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (!view) {
         problem = "cannot be read";

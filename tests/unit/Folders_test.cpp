@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/DirectoryEx.h"
+#include "files/Folders.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(::CreateDirectoryW(root_.c_str(), nullptr));
     }
     void TearDown() override {
-        if (tk::DirectoryExists(root_)) DirectoryEx::DeletePath(root_);
+        if (base::DirectoryExists(root_)) Folders::DeletePath(root_);
     }
 
     std::wstring P(const std::wstring& rel) const { return root_ + L"\\" + rel; }
@@ -34,7 +34,7 @@ protected:
         if (attrs) ::SetFileAttributesW(P(rel).c_str(), attrs | FILE_ATTRIBUTE_DIRECTORY);
     }
     void File(const std::wstring& rel, DWORD attrs = 0) {
-        tk::WriteFileBytes(P(rel), "x");
+        base::WriteFileBytes(P(rel), "x");
         if (attrs) ::SetFileAttributesW(P(rel).c_str(), attrs);
     }
     static bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -43,7 +43,7 @@ protected:
     static inline int counter_ = 0;
 };
 
-TEST(DirectoryEx, BackSlashAndNoBackSlash) {
+TEST(Folders, BackSlashAndNoBackSlash) {
     struct Case {
         std::wstring in, withSlash, withoutSlash;
     };
@@ -60,10 +60,10 @@ TEST(DirectoryEx, BackSlashAndNoBackSlash) {
     };
     for (const auto& c : cases) {
         std::wstring a = c.in, b = c.in;
-        DirectoryEx::BackSlash(a);
-        DirectoryEx::NoBackSlash(b);
-        EXPECT_EQ(a, c.withSlash) << "BackSlash of [" << tk::FromWide(c.in, CP_UTF8) << "]";
-        EXPECT_EQ(b, c.withoutSlash) << "NoBackSlash of [" << tk::FromWide(c.in, CP_UTF8) << "]";
+        Folders::BackSlash(a);
+        Folders::NoBackSlash(b);
+        EXPECT_EQ(a, c.withSlash) << "BackSlash of [" << base::FromWide(c.in, CP_UTF8) << "]";
+        EXPECT_EQ(b, c.withoutSlash) << "NoBackSlash of [" << base::FromWide(c.in, CP_UTF8) << "]";
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(DirectoryExTest, FileSearchFindsHiddenFilesButSkipsHiddenAndSystemFolders
     File(L"ro\\g.inc");
 
     Names found{L"kept"};
-    DirectoryEx::FileSearch(root_, L"*.inc", found, true);
+    Folders::FileSearch(root_, L"*.inc", found, true);
     ASSERT_EQ(found.size(), 8u);
     EXPECT_EQ(found[0], L"kept");  // appended to, never cleared
     // The starting folder's own matches come first, in any order.
@@ -99,19 +99,19 @@ TEST_F(DirectoryExTest, FileSearchFindsHiddenFilesButSkipsHiddenAndSystemFolders
     EXPECT_TRUE(rest == subFirst || rest == roFirst);
 
     Names flat;
-    DirectoryEx::FileSearch(root_, L"*.INC", flat, false);
+    Folders::FileSearch(root_, L"*.INC", flat, false);
     EXPECT_EQ(std::set<std::wstring>(flat.begin(), flat.end()),
               (std::set<std::wstring>{P(L"a.inc"), P(L"h.inc"), P(L"s.inc"), P(L"r.INC")}));
 
     Names one;
-    DirectoryEx::FileSearch(root_, L"?.txt", one, true);
+    Folders::FileSearch(root_, L"?.txt", one, true);
     EXPECT_TRUE(one.empty());
-    DirectoryEx::FileSearch(root_, L"other.txt", one, true);
+    Folders::FileSearch(root_, L"other.txt", one, true);
     EXPECT_EQ(one, Names{P(L"other.txt")});
 
     Names untouched{L"x"};
-    DirectoryEx::FileSearch(P(L"missing"), L"*.inc", untouched, true);
-    DirectoryEx::FileSearch(P(L"a.inc"), L"*.inc", untouched, true);  // a file is no folder
+    Folders::FileSearch(P(L"missing"), L"*.inc", untouched, true);
+    Folders::FileSearch(P(L"a.inc"), L"*.inc", untouched, true);  // a file is no folder
     EXPECT_EQ(untouched, Names{L"x"});
 }
 
@@ -129,15 +129,15 @@ TEST_F(DirectoryExTest, DeletePathRemovesProtectedEntries) {
     File(L"t\\hid\\deeper\\y.bpl");
     Dir(L"t\\empty");
 
-    EXPECT_TRUE(DirectoryEx::DeletePath(P(L"t")));
+    EXPECT_TRUE(Folders::DeletePath(P(L"t")));
     EXPECT_FALSE(Exists(P(L"t")));
-    EXPECT_TRUE(tk::DirectoryExists(root_));
+    EXPECT_TRUE(base::DirectoryExists(root_));
 }
 
 TEST_F(DirectoryExTest, DeletePathOfMissingFolderFails) {
-    EXPECT_FALSE(DirectoryEx::DeletePath(P(L"missing")));
+    EXPECT_FALSE(Folders::DeletePath(P(L"missing")));
     Dir(L"empty");
-    EXPECT_TRUE(DirectoryEx::DeletePath(P(L"empty")));
+    EXPECT_TRUE(Folders::DeletePath(P(L"empty")));
 }
 
 TEST_F(DirectoryExTest, DeletePathStopsAtALockedFile) {
@@ -150,7 +150,7 @@ TEST_F(DirectoryExTest, DeletePathStopsAtALockedFile) {
     Names order;
     WIN32_FIND_DATAW fd;
     {
-        tk::UniqueFind find(::FindFirstFileW(P(L"t\\sub\\*.*").c_str(), &fd));
+        base::UniqueFind find(::FindFirstFileW(P(L"t\\sub\\*.*").c_str(), &fd));
         ASSERT_TRUE(find);
         do {
             std::wstring n = fd.cFileName;
@@ -159,18 +159,18 @@ TEST_F(DirectoryExTest, DeletePathStopsAtALockedFile) {
     }
     ASSERT_EQ(order.size(), 6u);
     const size_t lockedAt = 3;
-    tk::UniqueFile lock(::CreateFileW(P(L"t\\sub\\" + order[lockedAt]).c_str(), GENERIC_READ, 0, nullptr,
+    base::UniqueFile lock(::CreateFileW(P(L"t\\sub\\" + order[lockedAt]).c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
 
-    EXPECT_FALSE(DirectoryEx::DeletePath(P(L"t")));
+    EXPECT_FALSE(Folders::DeletePath(P(L"t")));
     for (size_t i = 0; i < order.size(); ++i)
-        EXPECT_EQ(Exists(P(L"t\\sub\\" + order[i])), i >= lockedAt) << tk::FromWide(order[i], CP_UTF8);
-    EXPECT_TRUE(tk::DirectoryExists(P(L"t\\sub")));
-    EXPECT_TRUE(tk::DirectoryExists(P(L"t")));
+        EXPECT_EQ(Exists(P(L"t\\sub\\" + order[i])), i >= lockedAt) << base::FromWide(order[i], CP_UTF8);
+    EXPECT_TRUE(base::DirectoryExists(P(L"t\\sub")));
+    EXPECT_TRUE(base::DirectoryExists(P(L"t")));
 
     lock.reset();
-    EXPECT_TRUE(DirectoryEx::DeletePath(P(L"t")));
+    EXPECT_TRUE(Folders::DeletePath(P(L"t")));
 }
 
 // ---- Directory links --------------------------------------------------------
@@ -178,7 +178,7 @@ TEST_F(DirectoryExTest, DeletePathStopsAtALockedFile) {
 // A junction, which needs no privilege on Windows.
 bool MakeJunction(const std::wstring& link, const std::wstring& target) {
     if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
-    tk::UniqueFile h(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    base::UniqueFile h(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) return false;
     std::wstring subst = L"\\??\\" + target, print = target;
@@ -221,18 +221,18 @@ bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target) {
     char* from = unixName(target.c_str());
     char* to = unixName(link.c_str());
     if (!from || !to) return false;
-    std::wstring cmd = L"/bin/ln -s \"" + tk::ToWide(from, CP_UTF8) + L"\" \"" + tk::ToWide(to, CP_UTF8) + L"\"";
+    std::wstring cmd = L"/bin/ln -s \"" + base::ToWide(from, CP_UTF8) + L"\" \"" + base::ToWide(to, CP_UTF8) + L"\"";
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(L"Z:\\bin\\ln", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
-    tk::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    base::UniqueHandle process(pi.hProcess), thread(pi.hThread);
     // A host program runs detached: wait until the link shows.
     for (int i = 0; i < 250 && !IsLink(link); ++i) ::Sleep(20);
     return IsLink(link);
 }
 
-TEST(DirectoryEx, OnlyNameSurrogatesAreLinksToLeave) {
+TEST(Folders, OnlyNameSurrogatesAreLinksToLeave) {
     constexpr DWORD kDir = FILE_ATTRIBUTE_DIRECTORY, kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
     constexpr DWORD kCloudFolder = 0x9000701A;  // a cloud files placeholder (IO_REPARSE_TAG_CLOUD_6)
     const struct {
@@ -251,7 +251,7 @@ TEST(DirectoryEx, OnlyNameSurrogatesAreLinksToLeave) {
         {FILE_ATTRIBUTE_NORMAL, 0, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DirectoryEx::IsLinkToLeave(c.attributes, c.tag), c.link) << std::hex << c.attributes << " " << c.tag;
+        EXPECT_EQ(Folders::IsLinkToLeave(c.attributes, c.tag), c.link) << std::hex << c.attributes << " " << c.tag;
 }
 
 TEST_F(DirectoryExTest, DeletePathRemovesDirectoryLinksButNotTheirTargets) {
@@ -267,7 +267,7 @@ TEST_F(DirectoryExTest, DeletePathRemovesDirectoryLinksButNotTheirTargets) {
     ASSERT_TRUE(MakeDirectoryLink(P(L"probe"), P(L"target")));
     const bool canRemoveLinks = ::RemoveDirectoryW(P(L"probe").c_str()) != FALSE;
 
-    bool removed = DirectoryEx::DeletePath(P(L"t"));
+    bool removed = Folders::DeletePath(P(L"t"));
 
     // The target is never walked into.
     EXPECT_TRUE(Exists(P(L"target\\keep.dcu")));

@@ -1,4 +1,4 @@
-#include "runs/ConsoleRuns.h"
+#include "processes/ProcessRuns.h"
 
 #include <atomic>
 #include <exception>
@@ -34,19 +34,19 @@ constexpr size_t kMaxBatch = 1000;
 constexpr wchar_t kSinkClass[] = L"KestruneConsoleRunsSink";
 
 UINT LinesMessage() {
-    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.Lines");
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ProcessRuns.Lines");
     return m;
 }
 UINT EndedMessage() {
-    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.Ended");
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ProcessRuns.Ended");
     return m;
 }
 UINT NotStartedMessage() {
-    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ConsoleRuns.NotStarted");
+    static const UINT m = ::RegisterWindowMessageW(L"Kestrune.ProcessRuns.NotStarted");
     return m;
 }
 
-[[noreturn]] void ThrowLastError() { throw tk::Exception(tk::SystemErrorText(::GetLastError())); }
+[[noreturn]] void ThrowLastError() { throw base::Exception(base::SystemErrorText(::GetLastError())); }
 
 bool StillRunning(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
@@ -72,20 +72,20 @@ struct Run {
     std::wstring folder;
     bool ownConsole = true;
     // The child's ends of its pipes, until its process has them.
-    tk::UniqueFile outputWrite;
-    tk::UniqueHandle inputRead;
+    base::UniqueFile outputWrite;
+    base::UniqueHandle inputRead;
     // The process and its job are made on either thread and ended from
     // either: they change under the lock.
     std::mutex lock;
-    tk::UniqueHandle process;
+    base::UniqueHandle process;
     // The process and everything it starts, so that a stop ends them all: a
     // child left running (the registry edit tool) would go on writing and
     // keep its file in use.
-    tk::UniqueHandle job;
-    tk::UniqueFile output;      // read end, overlapped
-    tk::UniqueHandle input;     // write end of the standard input; nothing is sent
-    tk::UniqueHandle stopEvent;  // set when the run is let go
-    tk::UniqueHandle readEvent;
+    base::UniqueHandle job;
+    base::UniqueFile output;      // read end, overlapped
+    base::UniqueHandle input;     // write end of the standard input; nothing is sent
+    base::UniqueHandle stopEvent;  // set when the run is let go
+    base::UniqueHandle readEvent;
     std::atomic<bool> detached{false};
 
     bool Launch();
@@ -121,7 +121,7 @@ bool Run::Launch() {
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
     DWORD flags = (ownConsole ? CREATE_NEW_CONSOLE : DETACHED_PROCESS) | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED;
     bool haveList = listSize > 0 && ::InitializeProcThreadAttributeList(list, 1, 0, &listSize);
-    tk::ScopeExit freeList([&] {
+    base::ScopeExit freeList([&] {
         if (haveList) ::DeleteProcThreadAttributeList(list);
     });
     if (haveList &&
@@ -134,7 +134,7 @@ bool Run::Launch() {
     // Started suspended, so that it is in the job before it can start
     // anything. The job ends everything in it when its last handle closes:
     // a killed Kestrune leaves no script or compiler running.
-    tk::UniqueHandle newJob(::CreateJobObjectW(nullptr, nullptr));
+    base::UniqueHandle newJob(::CreateJobObjectW(nullptr, nullptr));
     if (newJob) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -146,7 +146,7 @@ bool Run::Launch() {
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                           folder.empty() ? nullptr : folder.c_str(), &si.StartupInfo, &pi))
         return false;
-    tk::UniqueHandle thread(pi.hThread);
+    base::UniqueHandle thread(pi.hThread);
     {
         std::lock_guard<std::mutex> hold(lock);
         process.reset(pi.hProcess);
@@ -186,7 +186,7 @@ void Run::Read() {
         ::CancelIoEx(output.get(), &ov);
         return ::GetOverlappedResult(output.get(), &ov, &got, TRUE) ? got : 0;
     };
-    tk::ScopeExit onExit([&] {
+    base::ScopeExit onExit([&] {
         if (pending) cancelPending();
     });
     // The output reaches its end when every writer has closed the pipe, or
@@ -290,8 +290,8 @@ void ReaderMain(std::shared_ptr<Run> run) noexcept {
 
 using runs::Run;
 
-struct ConsoleRuns::Impl {
-    ConsoleRuns* owner = nullptr;
+struct ProcessRuns::Impl {
+    ProcessRuns* owner = nullptr;
     HWND sink = nullptr;
     std::map<RunId, std::shared_ptr<Run>> current;
     RunId nextSerial = 0;
@@ -308,7 +308,7 @@ struct ConsoleRuns::Impl {
     static LRESULT CALLBACK SinkProc(HWND, UINT, WPARAM, LPARAM);
 };
 
-LRESULT CALLBACK ConsoleRuns::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ProcessRuns::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<Impl*>(::GetWindowLongPtrW(hwnd, 0));
     if (self && msg == LinesMessage()) {
         self->OnLines((RunId)wp, *reinterpret_cast<std::vector<LineSplitter::Piece>*>(lp));
@@ -325,7 +325,7 @@ LRESULT CALLBACK ConsoleRuns::Impl::SinkProc(HWND hwnd, UINT msg, WPARAM wp, LPA
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void ConsoleRuns::Impl::EnsureSink() {
+void ProcessRuns::Impl::EnsureSink() {
     if (sink) return;
     static bool registered = false;
     if (!registered) {
@@ -345,7 +345,7 @@ void ConsoleRuns::Impl::EnsureSink() {
     ::SetWindowLongPtrW(sink, 0, reinterpret_cast<LONG_PTR>(this));
 }
 
-void ConsoleRuns::Impl::OnLines(RunId serial, std::vector<LineSplitter::Piece>& pieces) {
+void ProcessRuns::Impl::OnLines(RunId serial, std::vector<LineSplitter::Piece>& pieces) {
     // The handler may be replaced while it runs; this copy stays alive.
     LineHandler handler = owner->OnLine;
     for (const auto& piece : pieces) {
@@ -362,7 +362,7 @@ void ConsoleRuns::Impl::OnLines(RunId serial, std::vector<LineSplitter::Piece>& 
     }
 }
 
-void ConsoleRuns::Impl::OnEnded(RunId serial, DWORD code) {
+void ProcessRuns::Impl::OnEnded(RunId serial, DWORD code) {
     if (!Find(serial)) return;
     current.erase(serial);
     EndHandler handler = owner->OnEnded;
@@ -374,7 +374,7 @@ void ConsoleRuns::Impl::OnEnded(RunId serial, DWORD code) {
     }
 }
 
-void ConsoleRuns::Impl::OnNotStarted(RunId serial) {
+void ProcessRuns::Impl::OnNotStarted(RunId serial) {
     std::shared_ptr<Run> run = Find(serial);
     if (!run) return;
     current.erase(serial);
@@ -385,9 +385,9 @@ void ConsoleRuns::Impl::OnNotStarted(RunId serial) {
     }
 }
 
-ConsoleRuns::ConsoleRuns() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+ProcessRuns::ProcessRuns() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
-ConsoleRuns::~ConsoleRuns() {
+ProcessRuns::~ProcessRuns() {
     StopAll();
     if (impl_->sink) {
         ::SetWindowLongPtrW(impl_->sink, 0, 0);
@@ -395,12 +395,12 @@ ConsoleRuns::~ConsoleRuns() {
     }
 }
 
-ConsoleRuns::RunId ConsoleRuns::StartInBackground(const std::wstring& commandLine, const std::wstring& folder,
+ProcessRuns::RunId ProcessRuns::StartInBackground(const std::wstring& commandLine, const std::wstring& folder,
                                                   bool ownConsole) {
     return impl_->Start(commandLine, folder, ownConsole);
 }
 
-ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, const std::wstring& folder,
+ProcessRuns::RunId ProcessRuns::Impl::Start(const std::wstring& commandLine, const std::wstring& folder,
                                             bool ownConsole) {
     if (commandLine.empty()) return 0;
     EnsureSink();
@@ -418,7 +418,7 @@ ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, con
     // lets a stop end a read that waits for a silent program. One instance,
     // local clients only; our end is not inherited.
     static std::atomic<unsigned> pipeCounter{0};
-    std::wstring pipeName = L"\\\\.\\pipe\\Kestrune.ConsoleRuns." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+    std::wstring pipeName = L"\\\\.\\pipe\\Kestrune.ProcessRuns." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                             std::to_wstring(++pipeCounter) + L"." + std::to_wstring(::GetTickCount());
     run->output.reset(::CreateNamedPipeW(pipeName.c_str(),
                                          PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
@@ -450,7 +450,7 @@ ConsoleRuns::RunId ConsoleRuns::Impl::Start(const std::wstring& commandLine, con
     return id;
 }
 
-void ConsoleRuns::Stop(RunId id) {
+void ProcessRuns::Stop(RunId id) {
     std::shared_ptr<Run> run = impl_->Find(id);
     if (!run) return;
     impl_->current.erase(id);
@@ -461,8 +461,8 @@ void ConsoleRuns::Stop(RunId id) {
     ::SetEvent(run->stopEvent.get());
 }
 
-void ConsoleRuns::StopAll() {
+void ProcessRuns::StopAll() {
     while (!impl_->current.empty()) Stop(impl_->current.begin()->first);
 }
 
-bool ConsoleRuns::IsRunning(RunId run) const { return impl_->Find(run) != nullptr; }
+bool ProcessRuns::IsRunning(RunId run) const { return impl_->Find(run) != nullptr; }
