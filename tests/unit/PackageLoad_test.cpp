@@ -182,12 +182,12 @@ TEST(PackageLoad, ASharedFaultIsToldOnceAndCountedForEveryPackageItStops) {
 
 // Damaged files give a finding, never a read outside them.
 TEST(PeImage, DamagedFilesAreRefusedInsideTheirBytes) {
-    fx::PeSpec spec;
-    spec.imports = {{"rtl290.bpl", {"@System@initialization$qqrv"}}};
-    spec.exports = {"Initialize", "Finalize"};
-    spec.required = {"rtl290.bpl"};
-    spec.contains = {{0x02, "Pkg"}, {0x00, "Vcl.Imaging.jpeg"}};
-    const std::string good = fx::PeBytes(spec);
+    fx::PeLayout layout;
+    layout.imports = {{"rtl290.bpl", {"@System@initialization$qqrv"}}};
+    layout.exports = {"Initialize", "Finalize"};
+    layout.required = {"rtl290.bpl"};
+    layout.contains = {{0x02, "Pkg"}, {0x00, "Vcl.Imaging.jpeg"}};
+    const std::string good = fx::PeBytes(layout);
     pe::Image image;
     std::string problem;
     ASSERT_TRUE(pe::Parse(reinterpret_cast<const uint8_t*>(good.data()), good.size(), pe::Depth::Everything, image, problem))
