@@ -5,6 +5,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "jobs/ActiveRun.h"
+#include "jobs/QuietEvents.h"
 #include "toolkit/Application.h"
 
 namespace {
@@ -49,28 +50,6 @@ bool Resolve(const Operation& op, const VersionJob& job, const std::wstring& sui
     return ResolveSteps(op, job, job.steps, suite, op.changesRegistry, workingFolder, steps, error);
 }
 
-// What a version's steps say while its changes are worked out for the
-// operation's question: nothing; a question gets the answer that changes
-// nothing. The run itself says it all again.
-class QuietEvents : public JobEvents {
-public:
-    void Log(const std::wstring&) override {}
-    void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {}
-    void ProgressStarted() override {}
-    void ProgressMoved(int) override {}
-    void ProgressEnded() override {}
-    void StepStarted(const StepIdentity&) override {}
-    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
-    void StepsProgressed(const StepProgress&) override {}
-    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
-    int Ask(const std::wstring&, const std::wstring&, UINT flags) override {
-        return tk::Application::CautiousAnswer(flags);
-    }
-    void OperationStarted(const Operation&) override {}
-    void OperationStopped(const Operation&) override {}
-    void OperationEnded(const Operation&, bool) override {}
-};
 
 // The registry changes of a dry run: the list per version and key.
 void ShowChanges(JobEvents& events, const std::wstring& version, const reg::ChangeList& changes,

@@ -4,6 +4,7 @@
 
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
+#include "jobs/QuietEvents.h"
 #include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
@@ -84,25 +85,6 @@ int NotLoaded(const std::vector<IdeLoadReport>& reports) {
 
 namespace {
 
-// Events that say nothing: the install's pre-checks are asked quietly.
-class Silent : public JobEvents {
-public:
-    void Log(const std::wstring&) override {}
-    void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {}
-    void ProgressStarted() override {}
-    void ProgressMoved(int) override {}
-    void ProgressEnded() override {}
-    void StepStarted(const StepIdentity&) override {}
-    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
-    void StepsProgressed(const StepProgress&) override {}
-    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
-    int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDNO; }
-    void OperationStarted(const Operation&) override {}
-    void OperationStopped(const Operation&) override {}
-    void OperationEnded(const Operation&, bool) override {}
-};
-
 // The C++ paths and the debug units' path an install puts back only when
 // asked: what it would change there is no drift.
 bool AskedOnly(const std::wstring& value) {
@@ -122,7 +104,7 @@ std::vector<load::Finding> RegistryDrift(const InstalledIde& ide) {
     JobOptions options;
     options.win64 = SuiteRegistration::NotedWin64(ide.version).value_or(false);
     options.dryRun = true;
-    Silent silent;
+    QuietEvents silent;
     JobEngine engine(silent, Folders::TempFolder());
     const JobRequest request{SuiteFolder(*suite), {{0, ide}}, options};
     for (const VersionChanges& v : engine.PreviewChanges(OperationFor(OperationKind::Install), request))
