@@ -380,7 +380,8 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
                     step.files.needed.push_back(f.dcp + L"\\" + release.packages[need].name + L".dcp");
                 }
             step.files.recordRoot = recordRoot;
-            step.files.files = {p.compiler, pkg.path, versionInclude};
+            // The package's resource ({$R *.res}) lies beside its file.
+            step.files.files = {p.compiler, pkg.path, base::FolderOf(pkg.path) + pkg.name + L".res", versionInclude};
             step.files.folders = {r.suiteFolder + L"\\" + pkg.folder + L"\\Sources"};
             step.files.package = true;
             releaseOf[i] = steps.size();
