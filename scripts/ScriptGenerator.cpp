@@ -347,7 +347,8 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         steps.push_back({p.name, kCopyStepName, {},
                          base::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
-        const std::wstring recordRoot = base::FolderOf(f.bpl).substr(0, base::FolderOf(f.bpl).size() - 1);
+        // The record lives in the platform's output tree, wherever its steps write.
+        const std::wstring recordRoot = r.suiteFolder + L"\\Library\\" + r.suffix + L"\\" + p.name;
         const std::wstring versionInclude = r.suiteFolder + L"\\cxVer.inc";
         StepFiles& copies = steps.back().files;
         copies.recordRoot = recordRoot;
