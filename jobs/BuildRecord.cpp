@@ -184,8 +184,9 @@ std::wstring BuildRecord::Full(const std::wstring& recorded) const {
 namespace {
 
 bool OutputsPresent(const BuildRecord& record, const Entry& e, ContentHashes& hashes) {
+    // An output that was missing when the step ended was never built.
     for (const auto& [path, hash] : e.outputs)
-        if (hashes.OfChangingFile(PresentOutput(record.Full(path))) != hash) return false;
+        if (hash.empty() || hashes.OfChangingFile(PresentOutput(record.Full(path))) != hash) return false;
     return true;
 }
 
