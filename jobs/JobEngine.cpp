@@ -429,6 +429,14 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
         run.progressShown = false;
         events_.ProgressEnded();
     }
+    // Whole: every step built (or needed no build), and no error line.
+    bool whole = v.errors == 0;
+    for (size_t i = 0; i < s.Steps().size(); ++i)
+        if (s.Steps()[i].version == index) {
+            const StepResult r = s.ResultOf(i);
+            whole = whole && r != StepResult::Failed && r != StepResult::NotBuilt && r != StepResult::Stopped;
+        }
+    v.job->wholeBuild = whole;
     if (run.op.afterScripts && !run.op.afterScripts(*v.job, reg::LiveRegistry())) ++v.errors;
     if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
     // Nothing is taken back for a package the IDE will not load: the user

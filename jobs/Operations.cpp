@@ -14,6 +14,7 @@
 #include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
 #include "registry/ListValue.h"
+#include "scripts/OutputStaging.h"
 
 #include <algorithm>
 
@@ -103,11 +104,13 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         for (size_t need : step.needs) s.needs.push_back(first + need);
         s.exitCodeCounts = !s.commandLine.empty();
         s.ownConsole = s.commandLine.empty() || !kCompilersRunWithoutConsole;
-        s.outputs = std::move(step.outputs);
+        // What a stopped compiler may have begun is in the staging folder.
+        for (const std::wstring& output : step.outputs) s.outputs.push_back(StagedPath(output));
         s.weight = step.weight;
         job.steps.push_back(std::move(s));
     }
     for (auto& folder : CompileOutputFolders(request)) job.outputFolders.push_back(std::move(folder));
+    job.stagedTrees = CompileOutputTrees(request);
     return true;
 }
 
@@ -138,8 +141,10 @@ PreCheck PrepareCompile(VersionJob& job) {
     Folders::BackSlash(ideFolder);
 
     if (!HasCompiler(job)) return PreCheck::Skip;
-    // An update's preview: its uninstall comes first, and nothing of it ran.
-    if (!(job.options.update && job.options.dryRun) && IsSuiteInstalled(v)) {
+    // An update builds first, beside what is installed: the files the IDE
+    // loads change only when the whole build succeeds, and only then is the
+    // version uninstalled and installed again.
+    if (!job.options.update && IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + kInstalledAlready + L"\r\n" + kHintUninstallFirst + L"\r\n" +
                             kHintOtherwise,
                         L"警告", MB_ICONINFORMATION);
@@ -196,17 +201,43 @@ PreCheck BeforeCompile(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
+// The staged files of a build that succeeded as a whole move into their
+// final place; otherwise they stay, for the next compile to go on from, and
+// the output tree stays as it was. False when a file could not move.
+bool CommitStagedOutput(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    if (!job.wholeBuild) {
+        bool staged = false;
+        for (const std::wstring& tree : job.stagedTrees) staged = staged || HoldsStagedFiles(tree);
+        if (!staged) return true;
+        job.events.Log(L"Dev的" + v + L"版本没有全部编译成功，编译输出目录未作任何更改；已编译的文件留在" +
+                       StagingRoot(job.stagedTrees.front()) + (job.stagedTrees.size() > 1 ? L"等目录" : L"") +
+                       L"中，下次编译从这里继续。");
+        return true;
+    }
+    bool allMoved = true;
+    for (const std::wstring& tree : job.stagedTrees) {
+        const StagingCommit commit = CommitStaging(tree);
+        for (const auto& [from, to] : commit.failed)
+            job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"无法把" + from + L"移到" + to +
+                           L"，编译输出目录不完整，请关闭使用它的程序后重新编译。");
+        allMoved = allMoved && commit.failed.empty();
+    }
+    return allMoved;
+}
+
 // An old output tree set aside that could not be deleted beside the build
 // is named as one deleted in place is; it stays for the next compile. (The
 // engine gives the deletion a while to end before the version does.)
 bool AfterCompile(VersionJob& job, reg::RegistryTarget&) {
-    if (!job.asideDeleted.valid()) return true;
+    const bool committed = CommitStagedOutput(job);
+    if (!job.asideDeleted.valid()) return committed;
     if (job.asideDeleted.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return true;  // still at it: not known to have failed
+        return committed;  // still at it: not known to have failed
     const std::vector<std::wstring> stayed = job.asideDeleted.get();
     for (const std::wstring& folder : stayed)
         job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"删除目录" + folder + L"失败!！");
-    return stayed.empty();
+    return committed && stayed.empty();
 }
 
 // ---- Install and uninstall --------------------------------------------------
@@ -526,7 +557,7 @@ PreCheck AskForDroppedParts(VersionJob& job, const InstalledParts& wanted, bool 
 PreCheck PrepareInstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!HasCompiler(job)) return PreCheck::Skip;
-    // An update compiles between its uninstall and its install.
+    // An update's preview comes before its compile.
     if (!job.options.update && !base::DirectoryExists(OutputRoot(job.suite, v))) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");

@@ -109,6 +109,12 @@ struct VersionJob {
     // The set-aside folders' deletion: what it could not delete.
     std::shared_future<std::vector<std::wstring>> asideDeleted;
     bool win64 = false;  // a compile that builds Win64 too
+    // A compile's output trees whose compilers write into their staging
+    // folder; the staged files move into place at the version's end when
+    // `wholeBuild`: every step of the version built (or was up to date) and
+    // none gave an error line (the engine says so before `afterScripts`).
+    std::vector<std::wstring> stagedTrees;
+    bool wholeBuild = false;
     // An install of a version that is installed: the uninstall's scripts and
     // its step after them, played on the picture before the install's (what
     // installing again changes), never run.

@@ -1,0 +1,34 @@
+#pragma once
+// A platform's output tree (Library\<suffix>\<platform>, with its BPL, DCP,
+// DCU, ... folders) changes only when a version's build succeeds as a
+// whole: the compilers write into its staging folder, which comes first on
+// their search path, and the staged files move into their final place once
+// every step of the version built. A failed or stopped build leaves the
+// tree as it was; its staged files stay for the next build.
+#include <string>
+#include <vector>
+
+// The staging folder's name inside the platform's output tree: not on any
+// path the IDE reads.
+inline constexpr wchar_t kStagingFolderName[] = L"kestrune-staging";
+
+// The staging folder of an output tree (both without a trailing backslash).
+std::wstring StagingRoot(const std::wstring& outputRoot);
+// A file of one of the tree's folders (<root>\BPL\x.bpl) as it stands
+// while staged (<root>\kestrune-staging\BPL\x.bpl).
+std::wstring StagedPath(const std::wstring& finalPath);
+// The file that a step's output in its final place stands for now: the
+// staged one when there is one, else the final one.
+std::wstring PresentOutput(const std::wstring& finalPath);
+// Whether the tree holds staged files that have not moved into place.
+bool HoldsStagedFiles(const std::wstring& outputRoot);
+
+struct StagingCommit {
+    size_t moved = 0;
+    // The staged files that could not move into place (staged path, final
+    // path); they stay staged, and so does the staging folder.
+    std::vector<std::pair<std::wstring, std::wstring>> failed;
+};
+// Moves every staged file into its final place (replacing the file there)
+// and removes the staging folder. Nothing staged: nothing is done.
+StagingCommit CommitStaging(const std::wstring& outputRoot);
