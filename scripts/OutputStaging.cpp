@@ -16,7 +16,7 @@ std::wstring StagedPath(const std::wstring& finalPath) {
     return finalPath.substr(0, folder) + L"\\" + kStagingFolderName + finalPath.substr(folder);
 }
 
-std::wstring PresentOutput(const std::wstring& finalPath) {
+std::wstring StagedOrFinal(const std::wstring& finalPath) {
     const std::wstring staged = StagedPath(finalPath);
     return base::FileExists(staged) ? staged : finalPath;
 }

@@ -18,8 +18,9 @@ std::wstring StagingRoot(const std::wstring& outputRoot);
 // while staged (<root>\kestrune-staging\BPL\x.bpl).
 std::wstring StagedPath(const std::wstring& finalPath);
 // The file that a step's output in its final place stands for now: the
-// staged one when there is one, else the final one.
-std::wstring PresentOutput(const std::wstring& finalPath);
+// staged one when there is one, else the final one (what the build record's
+// PresentOutput finds).
+std::wstring StagedOrFinal(const std::wstring& finalPath);
 // Whether the tree holds staged files that have not moved into place.
 bool HoldsStagedFiles(const std::wstring& outputRoot);
 
