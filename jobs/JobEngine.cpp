@@ -13,6 +13,7 @@
 #include "jobs/OutputInterpreter.h"
 #include "keptstate/JobFileLedger.h"
 #include "keptstate/RunningNote.h"
+#include "scripts/OutputStaging.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
 
@@ -483,8 +484,9 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         if (!step.run || run.scheduler->Finished(i)) continue;
         if (last.empty()) last = step.resolved.whenStopped;
         run.scheduler->Ended(i, StepResult::Stopped);
-        // A compiler ended halfway may leave a file cut short.
-        for (const std::wstring& file : step.resolved.outputs) ::DeleteFileW(file.c_str());
+        // A compiler ended halfway may leave a file cut short, where it
+        // writes: in the staging folder (the output tree stays as it was).
+        for (const std::wstring& file : step.resolved.outputs) ::DeleteFileW(StagedPath(file).c_str());
         events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
     }
     run.byRun.clear();

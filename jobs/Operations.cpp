@@ -104,8 +104,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         for (size_t need : step.needs) s.needs.push_back(first + need);
         s.exitCodeCounts = !s.commandLine.empty();
         s.ownConsole = s.commandLine.empty() || !kCompilersRunWithoutConsole;
-        // What a stopped compiler may have begun is in the staging folder.
-        for (const std::wstring& output : step.outputs) s.outputs.push_back(StagedPath(output));
+        s.outputs = std::move(step.outputs);
         s.weight = step.weight;
         job.steps.push_back(std::move(s));
     }

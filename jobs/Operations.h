@@ -67,8 +67,8 @@ struct VersionStep {
     bool ownConsole = true;
     // How long it takes, in compiles of one package.
     unsigned weight = 1;
-    // What it writes: deleted when it is stopped, so that nothing of it
-    // passes for built.
+    // What it writes, in its final place: deleted when it is stopped (where
+    // it is written: StagedPath), so that nothing of it passes for built.
     std::vector<std::wstring> outputs;
 };
 

@@ -32,8 +32,10 @@ struct ResolvedStep {
     // stands for, where the step maps w: (empty: none).
     bool namesItself = true;
     std::wstring buildDrive;
-    // When a stop cuts it short: the files it may have begun (deleted), and
-    // the command that undoes what it set up (run as the stop's last step).
+    // When a stop cuts it short: the files it may have begun (named by
+    // their final place; deleted in the staging folder, where they are
+    // written), and the command that undoes what it set up (run as the
+    // stop's last step).
     std::vector<std::wstring> outputs;
     std::wstring whenStopped;
 };
