@@ -285,6 +285,9 @@ void JobEngine::StartStep(size_t index) {
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }
+    // The tree it rewrites in place stays as it was for the version's end.
+    if (!resolved.keptTree.empty() && !KeepTreeAsItWas(resolved.keptTree) && base::DirectoryExists(resolved.keptTree))
+        events_.Log(L"编译输出目录" + resolved.keptTree + L"正被使用，无法先保留原样，将直接覆盖；这次编译不成功时它无法恢复。");
     events_.StepStarted(planned.id);
     // The scripts find the registry edit tool in their working folder.
     step.run = runner_->Start(commandLine, tempFolder_, resolved.ownConsole);
@@ -519,8 +522,10 @@ void JobEngine::FinishStop() {
     }
     const StepScheduler& s = *run.scheduler;
     for (size_t v = 0; v < run.versions.size(); ++v)
-        if (s.Phase(v) == VersionPhase::Begun || s.Phase(v) == VersionPhase::Open)
+        if (s.Phase(v) == VersionPhase::Begun || s.Phase(v) == VersionPhase::Open) {
+            if (run.op.whenStopped) run.op.whenStopped(*run.versions[v].job);
             events_.VersionEnded(run.versions[v].selected.ide.version, VersionState::Stopped, run.versions[v].errors);
+        }
     ClearJobFiles();
     events_.OperationStopped(run.op);
     EndRun();

@@ -38,6 +38,8 @@ struct ResolvedStep {
     // stop's last step).
     std::vector<std::wstring> outputs;
     std::wstring whenStopped;
+    // A tree it rewrites in place, kept as it was before it runs.
+    std::wstring keptTree;
 };
 
 // `steps` of the version resolved, the operation's template in place of

@@ -71,3 +71,29 @@ StagingCommit CommitStaging(const std::wstring& outputRoot) {
     if (commit.failed.empty()) Folders::DeletePath(staging);
     return commit;
 }
+
+std::wstring KeptTree(const std::wstring& root) { return root + kKeptTreeMark; }
+
+bool KeepTreeAsItWas(const std::wstring& root) {
+    return base::DirectoryExists(root) && !base::DirectoryExists(KeptTree(root)) &&
+           ::MoveFileExW(root.c_str(), KeptTree(root).c_str(), 0);
+}
+
+bool DropKeptTree(const std::wstring& root, const std::wstring& asideName, const std::wstring& leftName) {
+    const std::wstring kept = KeptTree(root);
+    std::vector<std::wstring> files;
+    StagedFiles(kept + L"\\", L"", files);
+    bool allMoved = true;
+    for (const std::wstring& relative : files) {
+        const std::wstring to = root + L"\\" + relative;
+        if (base::FileExists(to)) continue;  // rebuilt
+        Folders::MakeFolders(base::FolderOf(to));
+        allMoved = ::MoveFileExW((kept + L"\\" + relative).c_str(), to.c_str(), 0) && allMoved;
+    }
+    return ::MoveFileExW(kept.c_str(), (allMoved ? asideName : leftName).c_str(), 0) && allMoved;
+}
+
+bool PutKeptTreeBack(const std::wstring& root, const std::wstring& asideName) {
+    if (base::DirectoryExists(root) && !::MoveFileExW(root.c_str(), asideName.c_str(), 0)) return false;
+    return ::MoveFileExW(KeptTree(root).c_str(), root.c_str(), 0) != 0;
+}

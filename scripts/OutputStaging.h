@@ -33,3 +33,22 @@ struct StagingCommit {
 // Moves every staged file into its final place (replacing the file there)
 // and removes the staging folder. Nothing staged: nothing is done.
 StagingCommit CommitStaging(const std::wstring& outputRoot);
+
+// A tree that a template's script rewrites in place (its scripts stay as
+// they are) is kept as it was instead: renamed to <root>.kestrune-previous
+// when the script is about to run, so that the script builds a fresh tree;
+// at the version's end the fresh tree takes the old one's files it lacks
+// (a whole build) or the old one comes back (a failed or stopped build).
+inline constexpr wchar_t kKeptTreeMark[] = L".kestrune-previous";
+std::wstring KeptTree(const std::wstring& root);
+// The tree renamed aside; false when there is none or it cannot be renamed
+// (a file in it in use): the script then rewrites it in place.
+bool KeepTreeAsItWas(const std::wstring& root);
+// A whole build: every file of the kept tree that the fresh one lacks moves
+// into it, and the kept tree is renamed to `asideName`, to be deleted.
+// False when a file could not move: the kept tree is renamed to
+// `leftName` instead, with what stayed in it.
+bool DropKeptTree(const std::wstring& root, const std::wstring& asideName, const std::wstring& leftName);
+// A build that did not succeed: the fresh tree is renamed to `asideName`,
+// to be deleted, and the kept one back to `root`. False when it cannot be.
+bool PutKeptTreeBack(const std::wstring& root, const std::wstring& asideName);

@@ -352,6 +352,71 @@ TEST_F(JobPlanTest, OnlyAWholeBuildMovesItsStagedFilesIntoTheOutputTree) {
     EXPECT_FALSE(base::DirectoryExists(root + L"\\kestrune-staging"));
 }
 
+// A template's script rewrites its tree in place: the tree is kept as it
+// was while the script runs, and comes back unless the version built as a
+// whole (also after a stop, or when a killed run left it kept).
+TEST_F(JobPlanTest, ATemplatesTreeComesBackUnlessItsBuildSucceeds) {
+    const fx::FakeIde xe2 = fx::RegisterFakeIde(L"xe2");
+    const std::wstring root = suite + L"Library\\RS16\\Win32", kept = root + L".kestrune-previous";
+    auto read = [](const std::wstring& file) {
+        std::string bytes;
+        return base::ReadFileBytes(file, bytes) ? bytes : std::string("(none)");
+    };
+    auto put = [](const std::wstring& file, const std::string& bytes) {
+        Folders::MakeFolders(base::FolderOf(file));
+        base::WriteFileBytes(file, bytes);
+    };
+    put(root + L"\\BPL\\a.bpl", "last build");
+    put(root + L"\\DCP\\old only.dcp", "stale");
+    // A tree set aside to be deleted; empty when there is none.
+    auto aside = [&] {
+        WIN32_FIND_DATAW data;
+        base::UniqueFind find(::FindFirstFileW((root + L".kestrune-deleting-*").c_str(), &data));
+        return find ? base::FolderOf(root) + data.cFileName : std::wstring();
+    };
+    enum class End { Fails, Stopped, Builds };
+    auto compile = [&](End end) {
+        events = {};
+        engine->Start(OperationFor(OperationKind::Compile), JobRequest{SuiteFolder(suite), {{0, {L"xe2", xe2.binDir}}}, {}});
+        ASSERT_EQ(runner->running.size(), 1u);
+        EXPECT_FALSE(base::DirectoryExists(root)) << "the tree is still where the script builds";
+        EXPECT_TRUE(base::DirectoryExists(kept));
+        put(root + L"\\BPL\\a.bpl", "new build");  // as the script writes it
+        // What the run deletes beside the build is gone before it ends (the
+        // version's end would wait for it on a timer).
+        for (int i = 0; i < 200 && base::DirectoryExists(aside()); ++i) ::Sleep(50);
+        const FakeStepRunner::RunId id = runner->running.begin()->first;
+        if (end == End::Stopped) {
+            engine->StopByUser();
+            runner->Deliver();
+        } else {
+            runner->Finish(id, end == End::Fails ? Lines{L"Fatal: F1026 File not found: 'x.dpk'"} : Lines{}, 0);
+        }
+        EXPECT_EQ(engine->Running(), nullptr);
+        EXPECT_FALSE(base::DirectoryExists(kept));
+    };
+    const std::wstring restored = L"Dev的xe2版本没有全部编译成功，编译输出目录" + root + L"已恢复为这次编译之前的样子。";
+    for (End end : {End::Fails, End::Stopped}) {
+        compile(end);
+        EXPECT_EQ(read(root + L"\\BPL\\a.bpl"), "last build");
+        EXPECT_EQ(read(root + L"\\DCP\\old only.dcp"), "stale");
+        EXPECT_NE(std::find(events.log.begin(), events.log.end(), restored), events.log.end());
+    }
+    compile(End::Builds);
+    EXPECT_EQ(events.log.back(), L"Dev 的xe2版本已成功编译！！");
+    EXPECT_EQ(read(root + L"\\BPL\\a.bpl"), "new build");
+    EXPECT_EQ(read(root + L"\\DCP\\old only.dcp"), "stale") << "a file the build did not write again stays";
+
+    // A run killed while the script ran left the kept tree and a tree cut
+    // short: the next compile puts the kept one back before anything.
+    ASSERT_TRUE(::MoveFileExW(root.c_str(), kept.c_str(), 0));
+    put(root + L"\\BPL\\a.bpl", "cut short");
+    compile(End::Fails);
+    EXPECT_EQ(events.log[0], L"上次编译没有正常结束，已把编译输出目录" + root + L"恢复为那次编译之前的样子。");
+    EXPECT_EQ(read(root + L"\\BPL\\a.bpl"), "new build");
+    EXPECT_EQ(read(root + L"\\DCP\\old only.dcp"), "stale");
+}
+
 TEST_F(JobPlanTest, WithStopOnErrorNothingStartsAfterTheFirstErrorAndTheRunningStepsEnd) {
     Start({L"d11", L"d12"}, {.stopOnError = true, .jobs = 4});
     size_t startedAtError = 0;
