@@ -199,8 +199,9 @@ std::wstring BuildRecord::Full(const std::wstring& recorded) const {
 namespace {
 
 bool OutputsPresent(const BuildRecord& record, const Entry& e, ContentHashes& hashes, bool finalPlace) {
+    // An output that was missing when the step ended was never built.
     for (const auto& [path, hash] : e.outputs)
-        if (hashes.OfChangingFile(OutputAt(record.Full(path), finalPlace)) != hash) return false;
+        if (hash.empty() || hashes.OfChangingFile(OutputAt(record.Full(path), finalPlace)) != hash) return false;
     return true;
 }
 

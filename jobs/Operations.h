@@ -14,6 +14,7 @@
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
+#include "scripts/ScriptGenerator.h"
 #include "sourcetree/SourceTree.h"
 
 enum class OperationKind { Compile, Install, Uninstall };
@@ -74,6 +75,8 @@ struct VersionStep {
     // was when it is about to run (KeepTreeAsItWas); the version's end
     // drops it or puts it back.
     std::wstring keptTree;
+    // What its key covers and where it is recorded (a compile's steps).
+    StepFiles files;
 };
 
 // What a version's plan is made from, copied out of the request.

@@ -40,6 +40,9 @@ struct ResolvedStep {
     std::wstring whenStopped;
     // A tree it rewrites in place, kept as it was before it runs.
     std::wstring keptTree;
+    // Its inputs beyond its command line or script, and its record: a step
+    // whose key and outputs are as recorded does not run.
+    StepFiles files;
 };
 
 // `steps` of the version resolved, the operation's template in place of

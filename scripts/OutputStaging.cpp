@@ -16,6 +16,12 @@ std::wstring StagedPath(const std::wstring& finalPath) {
     return finalPath.substr(0, folder) + L"\\" + kStagingFolderName + finalPath.substr(folder);
 }
 
+std::wstring StagedFolder(const std::wstring& finalFolder) {
+    const size_t folder = finalFolder.find_last_of(L'\\');
+    if (folder == std::wstring::npos) return finalFolder;
+    return finalFolder.substr(0, folder) + L"\\" + kStagingFolderName + finalFolder.substr(folder);
+}
+
 std::wstring StagedOrFinal(const std::wstring& finalPath) {
     const std::wstring staged = StagedPath(finalPath);
     return base::FileExists(staged) ? staged : finalPath;

@@ -17,6 +17,8 @@ std::wstring StagingRoot(const std::wstring& outputRoot);
 // A file of one of the tree's folders (<root>\BPL\x.bpl) as it stands
 // while staged (<root>\kestrune-staging\BPL\x.bpl).
 std::wstring StagedPath(const std::wstring& finalPath);
+// One of the tree's folders (<root>\DCU) as it stands while staged.
+std::wstring StagedFolder(const std::wstring& finalFolder);
 // The file that a step's output in its final place stands for now: the
 // staged one when there is one, else the final one (what the build record's
 // PresentOutput finds).

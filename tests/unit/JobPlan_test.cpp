@@ -375,7 +375,10 @@ TEST_F(JobPlanTest, ATemplatesTreeComesBackUnlessItsBuildSucceeds) {
         return find ? base::FolderOf(root) + data.cFileName : std::wstring();
     };
     enum class End { Fails, Stopped, Builds };
+    int edits = 0;
     auto compile = [&](End end) {
+        // A source changed since: the script runs.
+        put(suite + L"ExpressCore Library\\Sources\\edited.pas", "edit " + std::to_string(++edits));
         events = {};
         engine->Start(OperationFor(OperationKind::Compile), JobRequest{SuiteFolder(suite), {{0, {L"xe2", xe2.binDir}}}, {}});
         ASSERT_EQ(runner->running.size(), 1u);
