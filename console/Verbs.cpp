@@ -452,9 +452,11 @@ std::wstring DroppedPart(const InstalledIde& ide, const NotedInstall& note) {
     return text;
 }
 
-// Uninstall where the suite is installed, compile, install: a build
-// machine's new suite source in one run. Its dry run shows what the whole
-// update changes in the registry.
+// Compile, then, for each version whose build succeeded as a whole,
+// uninstall where the suite is installed and install: a build machine's new
+// suite source in one run. A version whose build failed stays as it was
+// (registration and the files its IDE loads). Its dry run shows what the
+// whole update changes in the registry.
 ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
@@ -481,19 +483,46 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     }
     RunLog log(L"更新", request, a, output, report);
 
-    JobRequest installed = request;
-    std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
-    // The preview shows each part; its install shows what the whole update
-    // changes in the registry.
+    auto installedOnly = [](JobRequest r) {
+        std::erase_if(r.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+        return r;
+    };
+    // The preview shows each part in the order they run; its install shows
+    // what the whole update changes in the registry.
     if (a.dryRun)
-        return runs.RunParts({{OperationKind::Uninstall, installed},
-                                       {OperationKind::Compile, request},
-                                       {OperationKind::Install, request}});
+        return runs.RunParts({{OperationKind::Compile, request},
+                              {OperationKind::Uninstall, installedOnly(request)},
+                              {OperationKind::Install, request}});
 
+    const ExitCode compiled = runs.Run(OperationKind::Compile, request);
+    // Only what built as a whole goes on; a stop or a refusal ends the update.
+    const bool ranThrough = runs.events_.Completed();
+    const std::vector<std::wstring> built = runs.events_.VersionsDone();
+    JobRequest next = request;
+    std::erase_if(next.ides, [&](const SelectedIde& s) {
+        return !ranThrough || std::find(built.begin(), built.end(), s.ide.version) == built.end();
+    });
+    for (const SelectedIde& s : request.ides) {
+        if (std::any_of(next.ides.begin(), next.ides.end(), [&](const SelectedIde& n) { return n.ide.version == s.ide.version; }))
+            continue;
+        const std::wstring& v = s.ide.version;
+        const std::wstring retry =
+            L"Kestrune update --ide " + v + (a.suite.empty() ? L"" : L" --suite \"" + request.suite.WithoutBackSlash() + L"\"");
+        output.Line(IsSuiteInstalled(v)
+                        ? L"更新：Dev的" + v + L"版本没有编译成功，未卸载也未重新安装，仍按原样安装（注册表和IDE加载的文件都未改动）；"
+                          L"请修正错误后重新运行 " + retry + L"。update: " + v +
+                              L" did not build; it stays installed as it was. Fix the errors and run " + retry + L" again."
+                        : L"更新：Dev的" + v + L"版本没有编译成功，未安装；请修正错误后重新运行 " + retry + L"。update: " + v +
+                              L" did not build and was not installed. Fix the errors and run " + retry + L" again.",
+                    Weight::Key);
+    }
+    if (next.ides.empty()) return compiled == kExitDone ? kExitFailed : compiled;
+
+    const JobRequest installed = installedOnly(next);
     if (!installed.ides.empty())
         if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
-    if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;
-    return runs.Run(OperationKind::Install, request);
+    const ExitCode code = runs.Run(OperationKind::Install, next);
+    return code == kExitDone && next.ides.size() < request.ides.size() ? kExitFailed : code;
 }
 
 std::wstring JsonFinding(const load::Finding& f) {

@@ -357,6 +357,69 @@ TEST(InstalledRun, ACopyAnotherUserMayLoadOrTheUserReplacedStays) {
     EXPECT_EQ(others.Check(), L"");
 }
 
+// Every file below the folder with its bytes, by its path; the staging
+// folder's aside: the IDE loads none of it.
+std::map<std::wstring, std::string> TreeBytes(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    Folders::FileSearch(folder, L"*", files, true);
+    std::map<std::wstring, std::string> out;
+    for (const auto& f : files) {
+        if (f.find(L"\\kestrune-staging\\") != std::wstring::npos) continue;
+        std::string bytes;
+        EXPECT_TRUE(base::ReadFileBytes(f, bytes)) << Narrow(f);
+        out[f] = std::move(bytes);
+    }
+    return out;
+}
+
+// The build comes first: one that fails leaves the registration and every
+// file the IDE loads as they were, says so and exits 1; mended, the next
+// update goes through.
+TEST(InstalledRun, AnUpdateWhoseBuildFailsLeavesTheInstalledSuiteAsItWas) {
+    const fx::SuiteOptions options = SmallRelease(L"RS29");
+    fx::MakeSuiteTree(kSuiteFolder, options);
+    const fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    PutUserLists(L"d12");
+    fx::Bystanders others({kBystanderFolder});
+    ConsoleRun compile = RunKestrune(L"compile --ide d12", kSuiteFolder, 180000);
+    ASSERT_EQ(compile.exitCode, 0u) << compile.out << compile.err;
+    ASSERT_EQ(RunKestrune(L"install --ide d12 --yes", kSuiteFolder, 180000).exitCode, 0u);
+    const auto registry = Export(L"d12");
+    const std::wstring tree = std::wstring(kSuiteFolder) + L"\\Library\\RS29\\Win32";
+    const auto files = TreeBytes(tree + L"\\BPL");
+    ASSERT_FALSE(files.empty());
+    const auto units = TreeBytes(tree + L"\\DCP");
+
+    // New sources, and a package among them that no longer builds.
+    for (const wchar_t* folder : {L"ExpressCore Library", L"XP Theme Manager"}) {
+        std::vector<std::wstring> pas;
+        Folders::FileSearch(std::wstring(kSuiteFolder) + L"\\" + folder + L"\\Sources", L"*.pas", pas, false);
+        ASSERT_FALSE(pas.empty()) << Narrow(folder);
+        std::string text;
+        ASSERT_TRUE(base::ReadFileBytes(pas[0], text));
+        base::WriteFileBytes(pas[0], text + "\r\n// the new release\r\n");
+    }
+    fx::SetCompilerControls(d12.binDir, {.fail = L"dxThemeRS29"});
+    ConsoleRun update = RunKestrune(L"update --ide d12 --yes", kSuiteFolder, 230000);
+    EXPECT_EQ(update.exitCode, 1u) << update.out << update.err;
+    EXPECT_TRUE(Contains(update.outLines, L"更新：Dev的d12版本没有编译成功，未卸载也未重新安装，仍按原样安装（注册表和IDE加载的文件都未改动）；"
+                                          L"请修正错误后重新运行 Kestrune update --ide d12。"))
+        << update.out;
+    EXPECT_FALSE(Contains(update.outLines, L"操作：卸载")) << update.out;
+    EXPECT_TRUE(Unchanged(registry, Export(L"d12")));
+    EXPECT_TRUE(TreeBytes(tree + L"\\BPL") == files) << "a file the IDE loads changed";
+    EXPECT_TRUE(TreeBytes(tree + L"\\DCP") == units);
+    EXPECT_TRUE(Installed(L"d12"));
+
+    fx::SetCompilerControls(d12.binDir, {});
+    ConsoleRun mended = RunKestrune(L"update --ide d12 --yes", kSuiteFolder, 230000);
+    EXPECT_EQ(mended.exitCode, 0u) << mended.out << mended.err;
+    EXPECT_TRUE(Installed(L"d12"));
+    EXPECT_FALSE(base::DirectoryExists(tree + L"\\kestrune-staging"));
+    EXPECT_TRUE(base::FileExists(tree + L"\\DCP\\dxThemeRS29.dcp"));
+    EXPECT_EQ(others.Check(), L"");
+}
+
 TEST(InstalledRun, AnUpdateThatWouldDropAPartNamesItAndNeedsYes) {
     // Installed with Win64; the IDE's 64-bit compiler is gone since.
     const fx::SuiteOptions options = SmallRelease(L"RS29");

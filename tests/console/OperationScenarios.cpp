@@ -997,8 +997,11 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
               run.outLines.end());
     // Every package but the failed one and those that need it was built.
     EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size() - dependents.size());
-    const std::wstring dcp = kSuite + L"\\Library\\RS29\\Win32\\DCP\\";
+    // What built waits in the staging folder; the output tree takes nothing
+    // of a build that failed.
+    const std::wstring dcp = kSuite + L"\\Library\\RS29\\Win32\\kestrune-staging\\DCP\\";
     EXPECT_TRUE(base::FileExists(dcp + L"dxCoreRS29.dcp"));
+    EXPECT_FALSE(base::FileExists(kSuite + L"\\Library\\RS29\\Win32\\DCP\\dxCoreRS29.dcp"));
     EXPECT_FALSE(base::FileExists(dcp + L"dxThemeRS29.dcp"));
     for (const auto& d : dependents) EXPECT_FALSE(base::FileExists(dcp + d + L".dcp")) << Narrow(d);
     // The log file holds the same lines.
