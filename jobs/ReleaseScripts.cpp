@@ -384,10 +384,10 @@ std::wstring QuotedArgument(const std::wstring& value) {
 }
 
 // "dxCoreRS29", "dxCoreRS29（64位）"; a template version's one step: its whole build.
-std::wstring ShownStep(const std::wstring& step, const std::wstring& version) {
+std::wstring ShownStep(const std::wstring& step) {
     const size_t slash = step.find(L'/');
     const std::wstring platform = step.substr(0, slash), name = slash == std::wstring::npos ? L"" : step.substr(slash + 1);
-    if (name.empty()) return version + L"版本的全部包";
+    if (name.empty()) return L"32位的全部包";
     return name + (platform == Win64PlatformName ? L"（64位）" : L"");
 }
 
@@ -400,14 +400,19 @@ bool BuildIsCurrent(VersionJob& job, const std::vector<RecordedBuild>& builds, c
     if (stale.empty()) return true;
     constexpr size_t kNamed = 3;
     const std::wstring& v = job.ide.version;
-    std::wstring names;
-    for (size_t i = 0; i < stale.size() && i < kNamed; ++i) names += (i ? L"、" : L"") + ShownStep(stale[i], v);
-    if (stale.size() > kNamed) names += L"等";
+    // A template version's build is one step: it is named as the whole.
+    const bool wholeOnly = stale.size() == 1 && ShownStep(stale[0]) == ShownStep(buildrecord::StepName(PlatformName, L""));
+    std::wstring what = L"的";
+    if (!wholeOnly) {
+        std::wstring names;
+        for (size_t i = 0; i < stale.size() && i < kNamed; ++i) names += (i ? L"、" : L"") + ShownStep(stale[i]);
+        if (stale.size() > kNamed) names += L"等";
+        what = L"有" + std::to_wstring(stale.size()) + L"个包未编译或不是最新的（" + names + L"），";
+    }
     const std::wstring command =
         L"Kestrune compile --ide " + v + L" --suite " + QuotedArgument(job.suite.WithoutBackSlash()) + compileOptions;
-    RefuseVersion(job, L"Dev的" + v + L"版本有" + std::to_wstring(stale.size()) + L"个包未编译或不是最新的（" + names +
-                           L"），编译未完成、失败或源文件已改变。请点击\"编译\"按钮编译后再试（命令行：" + command +
-                           L"），此版本未安装！！");
+    RefuseVersion(job, L"Dev的" + v + L"版本" + what + L"编译未完成、失败或源文件已改变。请点击\"编译\"按钮编译后再试（命令行：" +
+                           command + L"），此版本未安装！！");
     return false;
 }
 

@@ -172,8 +172,8 @@ namespace {
 std::wstring RefusalOf(const ConsoleRun& run, const std::wstring& version) {
     for (const auto& lines : {run.outLines, run.errLines})
         for (const auto& line : lines)
-            if (line.find(L"Dev的" + version + L"版本有") != std::wstring::npos &&
-                line.find(L"个包未编译或不是最新的") != std::wstring::npos)
+            if (line.find(L"Dev的" + version + L"版本") != std::wstring::npos &&
+                line.find(L"编译未完成、失败或源文件已改变") != std::wstring::npos)
                 return line;
     return L"";
 }
@@ -186,44 +186,66 @@ std::wstring NamedCommand(const std::wstring& refusal) {
     return refusal.substr(from, refusal.find(L"）", from) - from);
 }
 
-}  // namespace
+struct FailedBuild {
+    const wchar_t* version;
+    fx::SuiteOptions suite;
+    const wchar_t* unit;     // edited, so that its package builds again
+    const wchar_t* failing;  // that package's compile fails
+    const wchar_t* named;    // what the refusal names
+};
 
 // A compile whose package fails leaves a build that is not whole: the install
 // refuses with the package named and the compile that mends it, exits
 // non-zero and writes nothing into the registry, not even a backup. The
 // named compile makes the install go through.
-TEST(CurrentBuild, AfterAFailedPackageTheInstallRefusesAndTheRegistryStaysAsItWas) {
-    fx::MakeSuiteTree(kSuite, SmallRelease());
-    fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
-    Compile(L"");
-    // The earlier build is all there; the new one fails at cxLibrary.
-    Replace(L"ExpressLibrary\\Sources\\cxLibrary.pas", "implementation\r\n", "implementation\r\n\r\nconst Edited = 1;\r\n");
-    fx::SetCompilerControls(d12.binDir, {.fail = L"cxLibraryRS29"});
-    ConsoleRun failed = RunKestrune(L"compile --ide d12", kSuite, 200000);
+void InstallAfterAFailedPackage(const FailedBuild& c) {
+    const std::wstring v = c.version;
+    fx::MakeSuiteTree(kSuite, c.suite);
+    fx::FakeIde ide = fx::RegisterFakeIde(v);
+    ConsoleRun first = RunKestrune(L"compile --ide " + v, kSuite, 200000);
+    ASSERT_EQ(first.exitCode, 0u) << first.out << first.err;
+    // The earlier build is all there; the new one fails.
+    Replace(c.unit, "implementation\r\n", "implementation\r\n\r\nconst Edited = 1;\r\n");
+    fx::SetCompilerControls(ide.binDir, {.fail = c.failing});
+    ConsoleRun failed = RunKestrune(L"compile --ide " + v, kSuite, 200000);
     ASSERT_EQ(failed.exitCode, 1u) << failed.out << failed.err;
 
     std::wstring local(MAX_PATH, L'\0');
     local.resize(::GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), MAX_PATH));
     const std::wstring backups = local + L"\\Kestrune\\Backups";
-    const auto ide = Export(L"d12");
+    const auto keys = Export(v);
     const auto own = fx::ExportKey(L"Software\\Kestrune");
     const Lines backedUp = fx::ListFiles(backups);
-    ConsoleRun install = RunKestrune(L"install --ide d12 --yes", kSuite, 120000);
+    ConsoleRun install = RunKestrune(L"install --ide " + v + L" --yes", kSuite, 120000);
     EXPECT_NE(install.exitCode, 0u) << install.out;
-    const std::wstring refusal = RefusalOf(install, L"d12");
-    EXPECT_NE(refusal.find(L"cxLibraryRS29"), std::wstring::npos) << install.out << install.err;
-    EXPECT_TRUE(Unchanged(ide, Export(L"d12")));
+    const std::wstring refusal = RefusalOf(install, v);
+    EXPECT_NE(refusal.find(c.named), std::wstring::npos) << install.out << install.err;
+    EXPECT_TRUE(Unchanged(keys, Export(v)));
     EXPECT_TRUE(Unchanged(own, fx::ExportKey(L"Software\\Kestrune")));
     EXPECT_EQ(fx::ListFiles(backups), backedUp) << "a refused install made a backup";
 
     const std::wstring command = NamedCommand(refusal);
-    ASSERT_TRUE(command.starts_with(L"compile --ide d12 --suite \"" + kSuite + L"\"")) << Narrow(refusal);
-    fx::SetCompilerControls(d12.binDir, {});
+    ASSERT_TRUE(command.starts_with(L"compile --ide " + v + L" --suite \"" + kSuite + L"\"")) << Narrow(refusal);
+    fx::SetCompilerControls(ide.binDir, {});
     ConsoleRun mended = RunKestrune(command, L"", 200000);
     EXPECT_EQ(mended.exitCode, 0u) << mended.out << mended.err;
-    ConsoleRun again = RunKestrune(L"install --ide d12 --yes", kSuite, 120000);
+    ConsoleRun again = RunKestrune(L"install --ide " + v + L" --yes", kSuite, 120000);
     EXPECT_EQ(again.exitCode, 0u) << again.out << again.err;
-    EXPECT_EQ(RefusalOf(again, L"d12"), L"");
+    EXPECT_EQ(RefusalOf(again, v), L"");
+}
+
+}  // namespace
+
+TEST(CurrentBuild, AfterAFailedPackageTheInstallRefusesAndTheRegistryStaysAsItWas) {
+    InstallAfterAFailedPackage(
+        {L"d12", SmallRelease(), L"ExpressLibrary\\Sources\\cxLibrary.pas", L"cxLibraryRS29", L"cxLibraryRS29"});
+}
+
+TEST(CurrentBuild, AfterAFailedPackageOfATemplateVersionTheInstallRefusesAndTheRegistryStaysAsItWas) {
+    fx::SuiteOptions d7;
+    d7.suffixes = {L"D7"};
+    InstallAfterAFailedPackage(
+        {L"d7", d7, L"ExpressCore Library\\Sources\\dxCore.pas", L"dxCoreD7", L"Dev的d7版本的编译未完成"});
 }
 
 // Kestrune killed while one compiler hangs: what had ended is in the record,
