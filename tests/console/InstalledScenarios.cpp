@@ -357,21 +357,6 @@ TEST(InstalledRun, ACopyAnotherUserMayLoadOrTheUserReplacedStays) {
     EXPECT_EQ(others.Check(), L"");
 }
 
-// Every file below the folder with its bytes, by its path; the staging
-// folder's aside: the IDE loads none of it.
-std::map<std::wstring, std::string> TreeBytes(const std::wstring& folder) {
-    std::vector<std::wstring> files;
-    Folders::FileSearch(folder, L"*", files, true);
-    std::map<std::wstring, std::string> out;
-    for (const auto& f : files) {
-        if (f.find(L"\\kestrune-staging\\") != std::wstring::npos) continue;
-        std::string bytes;
-        EXPECT_TRUE(base::ReadFileBytes(f, bytes)) << Narrow(f);
-        out[f] = std::move(bytes);
-    }
-    return out;
-}
-
 // The build comes first: one that fails leaves the registration and every
 // file the IDE loads as they were, says so and exits 1; mended, the next
 // update goes through.
