@@ -43,17 +43,6 @@ fx::SuiteOptions SmallRelease() {
     return options;
 }
 
-// Every file of the version's output trees with its bytes, Kestrune's own
-// record and stat cache left out: what the IDE and its projects read.
-std::map<std::wstring, std::string> OutputFiles() {
-    std::map<std::wstring, std::string> files;
-    for (const auto& f : fx::ListFiles(kOutput)) {
-        if (fx::Lower(base::FileNameOf(f)).starts_with(L"kestrune-build.")) continue;
-        base::ReadFileBytes(kOutput + L"\\" + f, files[fx::Lower(f)]);
-    }
-    return files;
-}
-
 // The files of a clean build that an incremental one lacks or holds other
 // bytes of; empty when none. A file no step writes any more (C++Builder
 // files asked for: the .bpi goes into LIB, no longer into DCP) stays where
@@ -152,16 +141,16 @@ TEST(CurrentBuild, AfterEachEditTheIncrementalOutputIsACleanRebuilds) {
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
-        const auto before = OutputFiles();
+        const auto before = TreeBytes(kOutput);
         edit.make();
         if (HasFatalFailure()) return;
         fx::ClearTraces(d12);
         Compile(edit.options);
         EXPECT_FALSE(CompiledPackages(d12).empty()) << "the edit was not seen";
-        const auto incremental = OutputFiles();
+        const auto incremental = TreeBytes(kOutput);
         EXPECT_NE(Differences(incremental, before), "") << "the edit changes no output: the comparison shows nothing";
         Compile(edit.options + L" --delete-output");
-        const auto fresh = OutputFiles();
+        const auto fresh = TreeBytes(kOutput);
         EXPECT_EQ(Differences(incremental, fresh), "");
     }
 }
@@ -292,9 +281,9 @@ TEST(CurrentBuild, AKilledCompileGoesOnWithExactlyWhatWasNotFinished) {
     const auto compiled = CompiledPackages(d12);
     EXPECT_EQ(std::set<std::wstring>(compiled.begin(), compiled.end()), rest);
     EXPECT_EQ(compiled.size(), rest.size()) << "a package was built twice";
-    const auto resumed = OutputFiles();
+    const auto resumed = TreeBytes(kOutput);
     Compile(L" --delete-output");
-    const auto fresh = OutputFiles();
+    const auto fresh = TreeBytes(kOutput);
     EXPECT_EQ(Differences(resumed, fresh), "");
     EXPECT_EQ(resumed.size(), fresh.size());
 }
