@@ -181,6 +181,7 @@ struct FailedBuild {
     const wchar_t* unit;     // edited, so that its package builds again
     const wchar_t* failing;  // that package's compile fails
     const wchar_t* named;    // what the refusal names
+    std::wstring refusal;    // the whole line, where it is known
 };
 
 // A compile whose package fails leaves a build that is not whole: the install
@@ -209,6 +210,7 @@ void InstallAfterAFailedPackage(const FailedBuild& c) {
     EXPECT_NE(install.exitCode, 0u) << install.out;
     const std::wstring refusal = RefusalOf(install, v);
     EXPECT_NE(refusal.find(c.named), std::wstring::npos) << install.out << install.err;
+    if (!c.refusal.empty()) EXPECT_EQ(refusal, c.refusal);
     EXPECT_TRUE(Unchanged(keys, Export(v)));
     EXPECT_TRUE(Unchanged(own, fx::ExportKey(L"Software\\Kestrune")));
     EXPECT_EQ(fx::ListFiles(backups), backedUp) << "a refused install made a backup";
@@ -227,14 +229,22 @@ void InstallAfterAFailedPackage(const FailedBuild& c) {
 
 TEST(CurrentBuild, AfterAFailedPackageTheInstallRefusesAndTheRegistryStaysAsItWas) {
     InstallAfterAFailedPackage(
-        {L"d12", SmallRelease(), L"ExpressLibrary\\Sources\\cxLibrary.pas", L"cxLibraryRS29", L"cxLibraryRS29"});
+        {L"d12", SmallRelease(), L"ExpressLibrary\\Sources\\cxLibrary.pas", L"cxLibraryRS29", L"cxLibraryRS29",
+         // The failed package, and the one of its folder whose unit changed;
+         // those that need it were not built and are as the last build left them.
+         L"Dev的d12版本有2个包未编译或不是最新的（cxLibraryRS29、dclcxLibraryRS29），编译未完成、失败或源文件已改变。"
+         L"请运行“Kestrune compile”编译后再试（命令行：Kestrune compile --ide d12 --suite \"C:\\kt\\suite\"），"
+         L"此版本未安装！！"});
 }
 
 TEST(CurrentBuild, AfterAFailedPackageOfATemplateVersionTheInstallRefusesAndTheRegistryStaysAsItWas) {
     fx::SuiteOptions d7;
     d7.suffixes = {L"D7"};
     InstallAfterAFailedPackage(
-        {L"d7", d7, L"ExpressCore Library\\Sources\\dxCore.pas", L"dxCoreD7", L"Dev的d7版本的编译未完成"});
+        {L"d7", d7, L"ExpressCore Library\\Sources\\dxCore.pas", L"dxCoreD7", L"Dev的d7版本的编译未完成",
+         // Its build is one step: named as a whole.
+         L"Dev的d7版本的编译未完成、失败或源文件已改变。请运行“Kestrune compile”编译后再试（命令行：Kestrune compile "
+         L"--ide d7 --suite \"C:\\kt\\suite\"），此版本未安装！！"});
 }
 
 // Kestrune killed while one compiler hangs: what had ended is in the record,
