@@ -358,50 +358,62 @@ TEST(InstalledRun, ACopyAnotherUserMayLoadOrTheUserReplacedStays) {
 }
 
 // The build comes first: one that fails leaves the registration and every
-// file the IDE loads as they were, says so and exits 1; mended, the next
-// update goes through.
+// file of the tree its IDE loads as they were, says so and exits 1; mended,
+// the next update goes through. A version built from the release (its
+// compilers write into the staging folder) and one from its template (its
+// tree kept while the script rewrites it).
 TEST(InstalledRun, AnUpdateWhoseBuildFailsLeavesTheInstalledSuiteAsItWas) {
-    const fx::SuiteOptions options = SmallRelease(L"RS29");
-    fx::MakeSuiteTree(kSuiteFolder, options);
-    const fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
-    PutUserLists(L"d12");
+    const struct {
+        const wchar_t* version;
+        const wchar_t* folder;  // the suite's
+        const wchar_t* tree;    // below it
+        const wchar_t* failing;
+    } cases[] = {
+        {L"d12", L"C:\\kt\\suite", L"\\Library\\RS29\\Win32", L"dxThemeRS29"},
+        {L"d7", L"C:\\kt\\suite d7", L"\\Library\\D7", L"dxThemeD7"},
+    };
     fx::Bystanders others({kBystanderFolder});
-    ConsoleRun compile = RunKestrune(L"compile --ide d12", kSuiteFolder, 180000);
-    ASSERT_EQ(compile.exitCode, 0u) << compile.out << compile.err;
-    ASSERT_EQ(RunKestrune(L"install --ide d12 --yes", kSuiteFolder, 180000).exitCode, 0u);
-    const auto registry = Export(L"d12");
-    const std::wstring tree = std::wstring(kSuiteFolder) + L"\\Library\\RS29\\Win32";
-    const auto files = TreeBytes(tree + L"\\BPL");
-    ASSERT_FALSE(files.empty());
-    const auto units = TreeBytes(tree + L"\\DCP");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.version));
+        const std::wstring v = c.version, suite = c.folder, tree = suite + c.tree;
+        fx::MakeSuiteTree(suite, v == L"d12" ? SmallRelease(L"RS29") : fx::SuiteOptions{});
+        const fx::FakeIde ide = fx::RegisterFakeIde(v);
+        ConsoleRun compile = RunKestrune(L"compile --ide " + v, suite, 180000);
+        ASSERT_EQ(compile.exitCode, 0u) << compile.out << compile.err;
+        ASSERT_EQ(RunKestrune(L"install --ide " + v + L" --yes", suite, 180000).exitCode, 0u);
+        const auto registry = Export(v);
+        const auto files = TreeBytes(tree);
+        ASSERT_FALSE(files.empty());
 
-    // New sources, and a package among them that no longer builds.
-    for (const wchar_t* folder : {L"ExpressCore Library", L"XP Theme Manager"}) {
-        std::vector<std::wstring> pas;
-        Folders::FileSearch(std::wstring(kSuiteFolder) + L"\\" + folder + L"\\Sources", L"*.pas", pas, false);
-        ASSERT_FALSE(pas.empty()) << Narrow(folder);
-        std::string text;
-        ASSERT_TRUE(base::ReadFileBytes(pas[0], text));
-        base::WriteFileBytes(pas[0], text + "\r\n// the new release\r\n");
+        // New sources, and a package among them that no longer builds.
+        for (const wchar_t* folder : {L"ExpressCore Library", L"XP Theme Manager"}) {
+            std::vector<std::wstring> pas;
+            Folders::FileSearch(suite + L"\\" + folder + L"\\Sources", L"*.pas", pas, false);
+            ASSERT_FALSE(pas.empty()) << Narrow(folder);
+            std::string text;
+            ASSERT_TRUE(base::ReadFileBytes(pas[0], text));
+            base::WriteFileBytes(pas[0], text + "\r\n// the new release\r\n");
+        }
+        fx::SetCompilerControls(ide.binDir, {.fail = c.failing});
+        ConsoleRun update = RunKestrune(L"update --ide " + v + L" --yes", suite, 230000);
+        EXPECT_EQ(update.exitCode, 1u) << update.out << update.err;
+        EXPECT_TRUE(Contains(update.outLines, L"更新：Dev的" + v +
+                                                  L"版本没有编译成功，未卸载也未重新安装，仍按原样安装（注册表和IDE加载的文件都未改动）；"
+                                                  L"请修正错误后重新运行 Kestrune update --ide " + v + L"。"))
+            << update.out;
+        EXPECT_FALSE(Contains(update.outLines, L"操作：卸载")) << update.out;
+        EXPECT_TRUE(Unchanged(registry, Export(v)));
+        EXPECT_TRUE(TreeBytes(tree) == files) << "a file of the installed tree changed";
+        EXPECT_TRUE(Installed(v));
+
+        fx::SetCompilerControls(ide.binDir, {});
+        ConsoleRun mended = RunKestrune(L"update --ide " + v + L" --yes", suite, 230000);
+        EXPECT_EQ(mended.exitCode, 0u) << mended.out << mended.err;
+        EXPECT_TRUE(Installed(v));
+        EXPECT_FALSE(TreeBytes(tree) == files) << "the new build is not in place";
+        EXPECT_FALSE(base::DirectoryExists(tree + L"\\kestrune-staging"));
+        EXPECT_FALSE(base::DirectoryExists(tree + L".kestrune-previous"));
     }
-    fx::SetCompilerControls(d12.binDir, {.fail = L"dxThemeRS29"});
-    ConsoleRun update = RunKestrune(L"update --ide d12 --yes", kSuiteFolder, 230000);
-    EXPECT_EQ(update.exitCode, 1u) << update.out << update.err;
-    EXPECT_TRUE(Contains(update.outLines, L"更新：Dev的d12版本没有编译成功，未卸载也未重新安装，仍按原样安装（注册表和IDE加载的文件都未改动）；"
-                                          L"请修正错误后重新运行 Kestrune update --ide d12。"))
-        << update.out;
-    EXPECT_FALSE(Contains(update.outLines, L"操作：卸载")) << update.out;
-    EXPECT_TRUE(Unchanged(registry, Export(L"d12")));
-    EXPECT_TRUE(TreeBytes(tree + L"\\BPL") == files) << "a file the IDE loads changed";
-    EXPECT_TRUE(TreeBytes(tree + L"\\DCP") == units);
-    EXPECT_TRUE(Installed(L"d12"));
-
-    fx::SetCompilerControls(d12.binDir, {});
-    ConsoleRun mended = RunKestrune(L"update --ide d12 --yes", kSuiteFolder, 230000);
-    EXPECT_EQ(mended.exitCode, 0u) << mended.out << mended.err;
-    EXPECT_TRUE(Installed(L"d12"));
-    EXPECT_FALSE(base::DirectoryExists(tree + L"\\kestrune-staging"));
-    EXPECT_TRUE(base::FileExists(tree + L"\\DCP\\dxThemeRS29.dcp"));
     EXPECT_EQ(others.Check(), L"");
 }
 
