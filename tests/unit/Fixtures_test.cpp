@@ -96,10 +96,9 @@ TEST(SuiteTable, GroupsFoldersAndExpectations) {
         EXPECT_EQ(t.bplDir, c.bplDir);
     }
     // A complete tree: three files per distinct package, one unit per built
-    // folder, cxVer.inc, 26 forms and 28 resources, and Kestrune's build
-    // record with its stat cache.
+    // folder, cxVer.inc, 26 forms and 28 resources.
     const size_t packages = fx::PackagesBuilt(L"RS16").size();
-    EXPECT_EQ(fx::ExpectedCompileFiles(L"C:\\S", L"xe2").size(), 3 * packages + 28 + 1 + 26 + 28 + 2);
+    EXPECT_EQ(fx::ExpectedCompileFiles(L"C:\\S", L"xe2").size(), 3 * packages + 28 + 1 + 26 + 28);
     EXPECT_THROW(fx::Version(L"XE2"), std::runtime_error);
 }
 
@@ -517,10 +516,7 @@ TEST(FixturesTogether, WholeCompileGivesTheExpectedFiles) {
     EXPECT_FALSE(AnyErrorWord(r.text)) << r.text;
     EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), L"1 File(s) copied"), 1 + 26 + 28);
     EXPECT_EQ(::GetFileAttributesW(L"W:\\"), INVALID_FILE_ATTRIBUTES);
-    // The script alone keeps no build record (Kestrune does).
-    std::set<std::wstring> expected = LowerSet(fx::ExpectedCompileFiles(root, version));
-    std::erase_if(expected, [](const std::wstring& f) { return base::FileNameOf(f).rfind(L"kestrune-build.", 0) == 0; });
-    EXPECT_EQ(FilesBelow(root + L"Library\\"), expected);
+    EXPECT_EQ(FilesBelow(root + L"Library\\"), LowerSet(fx::ExpectedCompileFiles(root, version)));
     size_t lines = 0;
     for (const auto& g : fx::CompileGroups()) lines += g.packages.size() + g.rs19Only.size();
     EXPECT_EQ(fx::ReadCompilerTrace(ide).size(), lines);
