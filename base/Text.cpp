@@ -51,6 +51,11 @@ std::wstring LowerAscii(std::wstring_view s) {
     return out;
 }
 
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
+}
+
 std::wstring Joined(std::initializer_list<std::wstring_view> parts) {
     size_t size = 0;
     for (std::wstring_view part : parts) size += part.size();

@@ -22,6 +22,9 @@ std::wstring Trim(std::wstring_view s);
 // Only the ASCII letters change.
 std::wstring LowerAscii(std::wstring_view s);
 std::wstring UpperAscii(std::wstring_view s);
+// Names as Windows compares paths and registry keys: letter case aside
+// (every letter, not only ASCII).
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b);
 // The parts one after another: one out-of-line join in place of a chain of
 // "+", which the compiler writes out at every place it stands.
 std::wstring Joined(std::initializer_list<std::wstring_view> parts);

@@ -306,7 +306,7 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
     }
     output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。", Weight::Key);
     TellMissingFiles(contents, output);
-    const std::wstring note = SuiteRegistration::RecordKey(version);
+    const std::wstring note = InstallNote::Key(version);
     if (std::none_of(contents.keys.begin(), contents.keys.end(),
                      [&](const std::wstring& k) { return base::LowerAscii(k) == base::LowerAscii(note); }))
         output.Line(L"注意：此备份不含安装记录，卸载时无法还原安装前原有的 OrnDEV。"
