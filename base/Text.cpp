@@ -102,6 +102,15 @@ std::wstring FolderOf(std::wstring_view path) {
     return p == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, p + 1));
 }
 
+std::vector<std::wstring> SplitAt(std::wstring_view text, std::wstring_view separator) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::wstring_view::npos; start = at + separator.size())
+        parts.emplace_back(text.substr(start, at - start));
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
 std::vector<std::wstring> SplitLines(std::wstring_view text) {
     std::vector<std::wstring> lines;
     size_t start = 0, i = 0;

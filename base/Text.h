@@ -36,6 +36,9 @@ std::wstring FileNameOf(std::wstring_view path);
 std::wstring FolderOf(std::wstring_view path);
 // Splits at CR LF, lone CR or lone LF; a final line end gives no empty line.
 std::vector<std::wstring> SplitLines(std::wstring_view text);
+// The parts between each `separator`, empty ones kept: one more than
+// there are separators (an empty text is one empty part).
+std::vector<std::wstring> SplitAt(std::wstring_view text, std::wstring_view separator);
 
 bool FileExists(const std::wstring& path);       // a file, not a folder
 bool DirectoryExists(const std::wstring& path);  // a folder

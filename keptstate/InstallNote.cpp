@@ -69,14 +69,7 @@ bool IsFlag(const Raw& r) {
 
 Raw Flag(bool on) { return Raw{REG_DWORD, {BYTE(on ? 1 : 0), 0, 0, 0}}; }
 
-std::vector<std::wstring> Parts(const std::wstring& entry) {
-    std::vector<std::wstring> parts;
-    size_t start = 0;
-    for (size_t bar; (bar = entry.find(kSeparator, start)) != std::wstring::npos; start = bar + 1)
-        parts.push_back(entry.substr(start, bar - start));
-    parts.push_back(entry.substr(start));
-    return parts;
-}
+std::vector<std::wstring> Parts(const std::wstring& entry) { return base::SplitAt(entry, std::wstring(1, kSeparator)); }
 
 std::wstring Folder(std::wstring suite) {
     if (!suite.empty() && suite.back() == L'\\') suite.pop_back();
