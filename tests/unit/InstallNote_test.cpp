@@ -31,7 +31,7 @@ TEST(InstallNote, WhatIsWrittenIsReadBackAndCheckedAgainstTheScopeGiven) {
     before.absentKeys = {L"Library\\Win32"};
     before.absentValues = {{L"Library\\Win32", L"Search Path"}};
     before.ornDev = reg::TextValue(L"D:\\Mine");
-    ASSERT_TRUE(InstallNote::WriteBefore(kVersion, before, error)) ;
+    ASSERT_TRUE(InstallNote::WriteBefore(kVersion, before, error));
     EXPECT_EQ(InstallNote::Check(kVersion, Scope(L"C:\\p64\\", &asked), problem), InstallNote::State::Valid);
     EXPECT_EQ(asked, 0) << "no copy noted: the folder is not looked for";
     const NotedBefore back = InstallNote::ReadBefore(kVersion);
