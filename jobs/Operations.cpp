@@ -435,7 +435,7 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
         for (const PathAddition& a : g.additions)
             for (const auto& item : a.items)
                 n.items.push_back({a.key.substr(base.size()), a.valueName, item});
-        for (const FileCopy& c : g.copies) n.copies.push_back({c.to, SuiteRegistration::FileDigest(c.from)});
+        for (const FileCopy& c : g.copies) n.copies.push_back({c.to, InstallNote::FileDigest(c.from)});
     }
     if (!install) return PreCheck::GoOn;
     // What the install's own calls register and leave, played alone on the
@@ -471,7 +471,7 @@ std::vector<FileCopy> NotedCopiesToDelete(VersionJob& job, const NotedInstall& n
     const std::wstring folder = base::FolderOf(there.front()->path);
     if (!KeepForOtherUsers(job, ideKey, folder, there.size()))
         for (const NotedInstall::Copy* c : there) {
-            if (SuiteRegistration::FileDigest(c->path) == c->digest) {
+            if (InstallNote::FileDigest(c->path) == c->digest) {
                 out.push_back({L"", c->path});
                 continue;
             }
@@ -569,7 +569,7 @@ bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
 bool CopiesMissing(VersionJob& job) {
     std::vector<std::pair<std::wstring, std::wstring>> missing;
     for (const auto& [from, to] : job.copies)
-        if (!base::FileExists(to) || SuiteRegistration::FileDigest(to) != SuiteRegistration::FileDigest(from))
+        if (!base::FileExists(to) || InstallNote::FileDigest(to) != InstallNote::FileDigest(from))
             missing.push_back({from, to});
     if (missing.empty()) return false;
     Registration g;
@@ -730,7 +730,7 @@ PreCheck BeforeInstall(VersionJob& job) {
     if (SuiteRegistration::CheckNote(job.ide.version, error) == SuiteRegistration::NoteState::Invalid) {
         // Nothing of it is used: the state before this install is noted anew.
         job.events.Log(L"Dev的" + job.ide.version + L"版本的安装记录无效（" + error + L"），已丢弃并重新记录。");
-        SuiteRegistration::DiscardNote(job.ide.version);
+        InstallNote::Discard(job.ide.version);
     }
     if (!SuiteRegistration::Record(job.ide.version, error))
         return RefuseWith(job, L"记录Dev的" + job.ide.version + L"版本安装前的注册表设置失败（" + error +

@@ -90,12 +90,6 @@ std::vector<Platform> Platforms(const ScriptRequest& r) {
     return out;
 }
 
-// Registry names and paths as Windows compares them: letter case aside.
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() &&
-           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
-}
-
 std::wstring BrowsingItem(const wchar_t* folder) { return L"$(OrnDev)\\" + std::wstring(folder) + L"\\Sources\\"; }
 
 // One registry line per call.
@@ -269,30 +263,32 @@ std::vector<FileCopy> Ide64PackageCopies(const SuiteRelease& release, const Buil
     return copies;
 }
 
-std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+namespace {
+
+// The release's registered packages in build order, each as a file of `bplFolder`.
+std::vector<KnownPackage> RegisteredIn(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r,
+                                       const std::wstring& bplFolder) {
     std::vector<KnownPackage> out;
-    if (!r.win32) return out;
-    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
     for (size_t i : plan.order) {
         const PackageFile& p = release.packages[i];
         if (!p.IsRegistered()) continue;
-        out.push_back({f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+        out.push_back({bplFolder + L"\\" + p.BplFileName(r.packageVersion),
                        p.source.description.empty() ? p.name : p.source.description});
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    if (!r.win32) return {};
+    return RegisteredIn(release, plan, r, OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32").bpl);
+}
+
 std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
                                           const ScriptRequest& r) {
-    std::vector<KnownPackage> out;
-    if (!r.win64 || !r.ide64) return out;
-    for (size_t i : plan.order) {
-        const PackageFile& p = release.packages[i];
-        if (!p.IsRegistered()) continue;
-        out.push_back({r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion),
-                       p.source.description.empty() ? p.name : p.source.description});
-    }
-    return out;
+    if (!r.win64 || !r.ide64) return {};
+    return RegisteredIn(release, plan, r, r.ide64PackageFolder);
 }
 
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
@@ -319,7 +315,7 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
     for (PathAddition& a : out)
         std::erase_if(a.items, [&](const std::wstring& item) {
             return std::any_of(r.usersItems.begin(), r.usersItems.end(), [&](const ScriptRequest::ListItem& u) {
-                return SameText(u.key, a.key) && SameText(u.valueName, a.valueName) && SameText(u.item, item);
+                return base::SameIgnoringCase(u.key, a.key) && base::SameIgnoringCase(u.valueName, a.valueName) && base::SameIgnoringCase(u.item, item);
             });
         });
     std::erase_if(out, [](const PathAddition& a) { return a.items.empty(); });
