@@ -241,7 +241,7 @@ void JobEngine::BeginVersion(size_t index) {
         EndRun();
         return;
     }
-    events_.VersionStarted(v.selected.listIndex);
+    events_.VersionStarted(v.selected.ide.version);
     events_.Status(v.header);
     if (pauseMs_ == 0) {
         OpenVersion(index);

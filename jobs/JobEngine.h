@@ -14,9 +14,9 @@
 
 struct ResolvedStep;
 
-// A ticked version: where it stands in the version list, and its IDE.
+// A ticked version: its IDE. A front end finds its own row of it by the
+// version.
 struct SelectedIde {
-    int listIndex;
     InstalledIde ide;
     InstalledParts kept{};  // what an update keeps of the install its uninstall takes
 };

@@ -41,7 +41,7 @@ public:
     void LogLines(const std::vector<std::wstring>& lines) override;
     void Output(const std::wstring& line) override;
     void Status(const std::wstring& text) override { shown_.Status(text); }
-    void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }
+    void VersionStarted(const std::wstring& version) override { shown_.VersionStarted(version); }
     void ProgressStarted() override { shown_.ProgressStarted(); }
     void ProgressMoved(int position) override { shown_.ProgressMoved(position); }
     void ProgressEnded() override { shown_.ProgressEnded(); }

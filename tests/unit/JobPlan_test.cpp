@@ -76,7 +76,7 @@ struct Recorder : JobEvents {
     void Log(const std::wstring& line) override { log.push_back(line); }
     void Output(const std::wstring& line) override { output.push_back(line); }
     void Status(const std::wstring& text) override { status = text; }
-    void VersionStarted(int) override {}
+    void VersionStarted(const std::wstring&) override {}
     void ProgressStarted() override { ++progressShown; }
     void ProgressMoved(int) override {}
     void ProgressEnded() override { --progressShown; }
@@ -113,7 +113,7 @@ protected:
     void Start(std::vector<std::wstring> versions, JobOptions options) {
         JobRequest request{SuiteFolder(suite), {}, options};
         for (const auto& v : versions)
-            request.ides.push_back({(int)request.ides.size(), {v, v == L"d11" ? d11.binDir : d12.binDir}});
+            request.ides.push_back({{v, v == L"d11" ? d11.binDir : d12.binDir}});
         engine->Start(OperationFor(OperationKind::Compile), request);
     }
     // Ends the running steps one by one, the one started last first, until
