@@ -511,6 +511,29 @@ TEST_F(JobWorldTest, AnInstallIsWorkedOutRunAndReadBackOnARegistryOfItsOwn) {
         job.steps.back().name = L"注册表";
     });
 
+    // What the IDE holds already, and what the install changes there.
+    auto seed = [&] {
+        registry = reg::RegistryPicture{nullptr};
+        registry.Write(base + L"\\Known Packages", L"$(BDS)\\bin\\dclstd290.bpl", reg::TextValue(L"Embarcadero Standard Components"));
+        registry.Write(base + L"\\Library\\Win32", L"Search Path", reg::TextValue(L"$(BDS)\\lib"));
+    };
+    const Lines changes = {L"[HKEY_CURRENT_USER\\" + base + L"\\Known Packages]",
+                           L"  + \"" + bpl + L"dclcxGridRS29.bpl\" = REG_SZ \"ExpressQuantumGrid by Developer Express Inc.\"",
+                           L"[HKEY_CURRENT_USER\\" + base + L"\\Environment Variables]（新建此键）",
+                           L"  + \"OrnDEV\" = REG_SZ \"" + g.suiteFolder + L"\"",
+                           L"[HKEY_CURRENT_USER\\" + base + L"\\Library\\Win32]",
+                           L"  * \"Search Path\" 第2项加入 \"" + dcu + L"\""};
+
+    // A dry run: the changes shown, nothing written on either.
+    seed();
+    const Lines held = reg::ChangeLines(reg::ChangesOf(registry, base));
+    Start(install, {.dryRun = true});
+    EXPECT_EQ(reg::ChangeLines(events.changes[L"d12"]), changes);
+    EXPECT_EQ(events.status, L"预览完毕，未作任何更改。");
+    EXPECT_TRUE(runner->started.empty());
+    EXPECT_EQ(JobFiles(), Lines{});
+    EXPECT_EQ(reg::ChangeLines(reg::ChangesOf(registry, base)), held);
+
     // The registry edit tool's call that reaches the registry, or is lost
     // on the way (another program changed the value meanwhile).
     const struct {
@@ -529,10 +552,7 @@ TEST_F(JobWorldTest, AnInstallIsWorkedOutRunAndReadBackOnARegistryOfItsOwn) {
         SCOPED_TRACE(c.what);
         events = {};
         afterTargets.clear();
-        registry = reg::RegistryPicture{nullptr};
-        // What the IDE holds already.
-        registry.Write(base + L"\\Known Packages", L"$(BDS)\\bin\\dclstd290.bpl", reg::TextValue(L"Embarcadero Standard Components"));
-        registry.Write(base + L"\\Library\\Win32", L"Search Path", reg::TextValue(L"$(BDS)\\lib"));
+        seed();
 
         Start(install);
         // The plan: the one script, written into the temporary folder beside
@@ -541,16 +561,11 @@ TEST_F(JobWorldTest, AnInstallIsWorkedOutRunAndReadBackOnARegistryOfItsOwn) {
         const FakeStepRunner::Started step = runner->running.begin()->second;
         EXPECT_EQ(step.script, script);
         EXPECT_EQ(step.folder, kTemp);
-        EXPECT_EQ(disk.files[kTemp + L"RegeditEx.exe"], LoadResourceBytes(L"rc_RegeditEx"));
+        ASSERT_TRUE(disk.Exists(kTemp + L"RegeditEx.exe"));
+        EXPECT_EQ(disk.files.at(kTemp + L"RegeditEx.exe"), LoadResourceBytes(L"rc_RegeditEx"));
         EXPECT_EQ(JobFiles().size(), 2u);
         // The changes worked out on the picture of the registry as it is.
-        EXPECT_EQ(reg::ChangeLines(events.changes[L"d12"]),
-                  (Lines{L"[HKEY_CURRENT_USER\\" + base + L"\\Known Packages]",
-                         L"  + \"" + bpl + L"dclcxGridRS29.bpl\" = REG_SZ \"ExpressQuantumGrid by Developer Express Inc.\"",
-                         L"[HKEY_CURRENT_USER\\" + base + L"\\Environment Variables]（新建此键）",
-                         L"  + \"OrnDEV\" = REG_SZ \"" + g.suiteFolder + L"\"",
-                         L"[HKEY_CURRENT_USER\\" + base + L"\\Library\\Win32]",
-                         L"  * \"Search Path\" 第2项加入 \"" + dcu + L"\""}));
+        EXPECT_EQ(reg::ChangeLines(events.changes[L"d12"]), changes);
 
         // The script runs: its calls done by the tool's rules on the registry.
         std::vector<reg::RegistryCall> calls;
