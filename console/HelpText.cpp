@@ -19,7 +19,7 @@ std::wstring HelpText() {
   compile               编译所选 IDE 的全部控件包
   install               把编译好的控件包安装到所选 IDE
   uninstall             从所选 IDE 卸载控件包
-  update                更新：已安装的先卸载，再编译、安装
+  update                更新：先编译，编译成功的版本再卸载旧的、安装新的
   restore 备份.reg      按安装或卸载前的备份文件恢复 IDE 的注册表项
   verify                不启动 IDE，检查它能否加载登记的每个包，以及安装后被改动的设置（只读）
 
@@ -27,7 +27,8 @@ std::wstring HelpText() {
   --ide 名称,名称,...   所选 IDE 的简称（如 d7,xe2,d12），或 all 表示全部找到的 IDE
   --suite 文件夹        控件包源码根目录（默认：当前文件夹）
   --stop-on-error       出错时停止
-  --delete-output       编译前删除旧的输出目录
+  --delete-output       编译前删除旧的输出目录（否则只编译有改动的包）
+  --rebuild             全部重新编译（同 --delete-output）
   --win64               同时处理 Win64 平台（支持的 IDE）
   --cpp                 同时生成C++Builder文件（.hpp、.bpi、.lib，带 C++Builder 的 IDE），
                         安装时加入 C++ 的包含路径和库路径
@@ -67,7 +68,7 @@ Commands:
   compile               compiles every package for the chosen IDEs
   install               registers the compiled suite in the chosen IDEs
   uninstall             removes the suite from the chosen IDEs
-  update                uninstalls where installed, then compiles and installs
+  update                compiles, then where it built uninstalls and installs
   restore BACKUP.reg    puts an IDE's keys back as a backup made before an install or uninstall holds them
   verify                checks, without starting the IDE, that it can load every package it lists, and what
                         was changed since the install (reads only)
@@ -76,7 +77,8 @@ Options:
   --ide NAME,NAME,...   short names of the IDEs (for example d7,xe2,d12), or all for every IDE found
   --suite FOLDER        the suite's root folder (default: the current folder)
   --stop-on-error       stop at the first error
-  --delete-output       delete the old output tree before compiling
+  --delete-output       delete the old output tree before compiling (otherwise only what changed is built)
+  --rebuild             rebuild everything (the same as --delete-output)
   --win64               the Win64 platform too (IDEs that have it)
   --cpp                 the C++Builder files too (.hpp, .bpi, .lib; IDEs with C++Builder),
                         their folders on the IDE's C++ include and library paths
@@ -123,8 +125,10 @@ const VerbHelp kVerbHelp[] = {
     {Verb::Check, L"check [--suite 文件夹]", L"check [--suite FOLDER]", L"检查源码目录是否完整，并把 cxVer.inc 复制到各组件的 Sources 文件夹。",
      L"checks the source tree and copies cxVer.inc into every component's Sources folder.",
      LR"(check --suite "D:\DevExpress VCL")"},
-    {Verb::Compile, L"compile --ide 名称,...|all [选项]", L"compile --ide NAME,...|all [options]", L"用各 IDE 的命令行编译器编译全部控件包。",
-     L"compiles every package with each chosen IDE's command-line compiler.",
+    {Verb::Compile, L"compile --ide 名称,...|all [选项]", L"compile --ide NAME,...|all [options]", L"用各 IDE 的命令行编译器编译控件包：只编译自上次编译以来源代码、编译选项或编译器有改动的包"
+     L"（--rebuild 全部重新编译）。",
+     L"compiles the packages with each chosen IDE's command-line compiler: only those whose sources, switches or "
+     L"compiler changed since the last compile (--rebuild: every one).",
      LR"(compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log)"},
     {Verb::Install, L"install --ide 名称,...|all [选项]", L"install --ide NAME,...|all [options]",
      L"把编译好的控件包安装到所选 IDE（先备份其注册表项）。",
@@ -134,8 +138,9 @@ const VerbHelp kVerbHelp[] = {
      L"removes the suite from the chosen IDEs and gives back what the install found (keys backed up first).",
      L"uninstall --ide xe2 --yes"},
     {Verb::Update, L"update --ide 名称,...|all [选项]", L"update --ide NAME,...|all [options]",
-     L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
-     L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
+     L"更新：先编译；编译全部成功的版本再卸载已安装的、安装新编译的；编译失败的版本保持原样安装。可以反复运行（换了新的控件源代码时）。",
+     L"compiles first; where the build succeeded it uninstalls what is installed and installs the new build; where it "
+     L"failed the suite stays installed as it was. A build machine can run it again and again.",
      L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
     {Verb::Restore, L"restore 备份.reg [选项]", L"restore BACKUP.reg [options]", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",
@@ -166,7 +171,9 @@ const OptionHelp kOptionHelp[] = {
     {L"suite", L"--suite 文件夹", L"控件包源码根目录（默认：当前文件夹）", L"the suite's root folder (default: the current folder)",
      L"--suite FOLDER"},
     {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
-    {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
+    {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录（否则只编译有改动的包）",
+     L"delete the old output tree before compiling (otherwise only what changed is built)"},
+    {L"rebuild", L"--rebuild", L"全部重新编译（同 --delete-output）", L"rebuild everything (the same as --delete-output)"},
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
     {L"cpp", L"--cpp", L"同时生成C++Builder文件（带 C++Builder 的 IDE）", L"the C++Builder files too (IDEs with C++Builder)"},
     {L"debug-dcu", L"--debug-dcu", L"同时编译调试版DCU", L"the debug units too"},

@@ -34,9 +34,16 @@ public:
     void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override {
         next_.ChangesWorkedOut(version, changes);
     }
+    void FilesWorkedOut(const std::wstring& version, const std::vector<FileChange>& files) override {
+        next_.FilesWorkedOut(version, files);
+    }
+    void PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) override {
+        next_.PartPassedOver(version, part, reason);
+    }
     void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
         next_.VersionEnded(version, state, errorLines);
     }
+    void UpToDateCounted(const std::wstring& line) override { next_.UpToDateCounted(line); }
     void OperationStarted(const Operation& operation) override { next_.OperationStarted(operation); }
     void OperationStopped(const Operation& operation) override { next_.OperationStopped(operation); }
     void OperationEnded(const Operation& operation, bool completed) override {

@@ -13,6 +13,7 @@
 #include "jobs/OutputInterpreter.h"
 #include "keptstate/JobFileLedger.h"
 #include "keptstate/RunningNote.h"
+#include "scripts/OutputStaging.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
 
@@ -248,7 +249,8 @@ void JobEngine::BeginVersion(size_t index) {
     }
     events_.VersionStarted(v.selected.ide.version);
     events_.Status(v.header);
-    if (pauseMs_ == 0) {
+    // Nothing to wait for when nothing is to be built.
+    if (pauseMs_ == 0 || NothingToBuild(index)) {
         OpenVersion(index);
         return;
     }
@@ -291,6 +293,10 @@ void JobEngine::StartStep(size_t index) {
     const ResolvedStep& resolved = step.resolved;
     const PlannedStep& planned = run.scheduler->Steps()[index];
     run.scheduler->Started(index);
+    if (SkipUpToDate(index)) {
+        FinishStep(index, StepResult::UpToDate);
+        return;
+    }
     std::wstring commandLine = resolved.commandLine;
     if (!resolved.script.empty()) {
         step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
@@ -299,6 +305,9 @@ void JobEngine::StartStep(size_t index) {
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }
+    // The tree it rewrites in place stays as it was for the version's end.
+    if (!resolved.keptTree.empty() && !KeepTreeAsItWas(resolved.keptTree) && base::DirectoryExists(resolved.keptTree))
+        events_.Log(L"编译输出目录" + resolved.keptTree + L"正被使用，无法先保留原样，将直接覆盖；这次编译不成功时它无法恢复。");
     events_.StepStarted(planned.id);
     // The scripts find the registry edit tool in their working folder.
     step.run = runner_->Start(commandLine, tempFolder_, resolved.ownConsole);
@@ -384,9 +393,20 @@ void JobEngine::StepEnded(size_t index, DWORD exitCode, bool started) {
     // builds nothing that others may use.
     const bool failed = !started || (resolved.exitCodeCounts && step.errors > 0);
     const StepResult result = failed ? StepResult::Failed : StepResult::Built;
+    // A script that met error lines goes on, but what it built is not one to keep.
+    RecordEnd(index, failed || step.errors ? buildrecord::Result::Failed : buildrecord::Result::Built);
     for (const auto& line : step.raw) events_.Output(line);
     for (const auto& line : step.output) events_.Log(line);
     run.versions[planned.version].errors += step.errors;
+    FinishStep(index, result);
+}
+
+// What follows a step's end, whether it ran or was up to date.
+void JobEngine::FinishStep(size_t index, StepResult result) {
+    ActiveRun& run = *run_;
+    ActiveRun::Step& step = run.steps[index];
+    const PlannedStep& planned = run.scheduler->Steps()[index];
+    const bool failed = result == StepResult::Failed;
     events_.StepEnded(planned.id, result, step.output);
 
     const std::vector<size_t> notBuilt = run.scheduler->Ended(index, result);
@@ -444,6 +464,14 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
         run.progressShown = false;
         events_.ProgressEnded();
     }
+    // Whole: every step built (or needed no build), and no error line.
+    bool whole = v.errors == 0;
+    for (size_t i = 0; i < s.Steps().size(); ++i)
+        if (s.Steps()[i].version == index) {
+            const StepResult r = s.ResultOf(i);
+            whole = whole && r != StepResult::Failed && r != StepResult::NotBuilt && r != StepResult::Stopped;
+        }
+    v.job->wholeBuild = whole;
     if (run.op.afterScripts && !run.op.afterScripts(*v.job, registry_)) ++v.errors;
     if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
     // Nothing is taken back for a package the IDE will not load: the user
@@ -459,6 +487,13 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
         notLoaded = NotLoaded(reports);
     }
     if (v.errors) ++run.versionsWithErrors;
+    SaveHashes(index);
+    const std::vector<std::wstring> upToDate = UpToDateLines(index);
+    for (const std::wstring& line : upToDate) {
+        events_.Log(line);
+        events_.Status(line);
+        events_.UpToDateCounted(line);
+    }
     const std::wstring& version = v.selected.ide.version;
     events_.Log(VersionEndLine(run.op, version, v.errors) +
                 (notLoaded ? L"IDE将无法加载" + std::to_wstring(notLoaded) + L"个包！" : L""));
@@ -490,8 +525,10 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         if (!step.run || run.scheduler->Finished(i)) continue;
         if (last.empty()) last = step.resolved.whenStopped;
         run.scheduler->Ended(i, StepResult::Stopped);
-        // A compiler ended halfway may leave a file cut short.
-        for (const std::wstring& file : step.resolved.outputs) disk_.Delete(file);
+        // A compiler ended halfway may leave a file cut short, where it
+        // writes: in the staging folder (the output tree stays as it was).
+        for (const std::wstring& file : step.resolved.outputs) disk_.Delete(StagedPath(file));
+        RecordEnd(i, buildrecord::Result::Stopped);
         events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
     }
     run.byRun.clear();
@@ -524,14 +561,17 @@ void JobEngine::FinishStop() {
     }
     const StepScheduler& s = *run.scheduler;
     for (size_t v = 0; v < run.versions.size(); ++v)
-        if (s.Phase(v) == VersionPhase::Begun || s.Phase(v) == VersionPhase::Open)
+        if (s.Phase(v) == VersionPhase::Begun || s.Phase(v) == VersionPhase::Open) {
+            if (run.op.whenStopped) run.op.whenStopped(*run.versions[v].job);
             events_.VersionEnded(run.versions[v].selected.ide.version, VersionState::Stopped, run.versions[v].errors);
+        }
     ClearJobFiles();
     events_.OperationStopped(run.op);
     EndRun();
 }
 
 void JobEngine::EndRun() {
+    SaveHashes(std::nullopt);
     std::unique_ptr<ActiveRun> run = std::move(run_);
     runner_->StopAll();
     if (run->progressShown) events_.ProgressEnded();

@@ -150,7 +150,11 @@ std::set<std::wstring> ExpectedLibrary(const std::wstring& suite, const Lines& v
     const std::wstring library = fx::Lower(suite + L"Library\\");
     for (const auto& v : versions) {
         for (const auto& f : OutputFolders(v)) out.insert(fx::Lower(f));
-        for (const auto& file : fx::ExpectedCompileFiles(suite, v, options)) {
+        std::vector<std::wstring> files = fx::ExpectedCompileFiles(suite, v, options);
+        // Kestrune's build record and its stat cache, in the version's output root.
+        for (const wchar_t* name : {L"\\kestrune-build.record", L"\\kestrune-build.hashes"})
+            files.push_back(fx::OutputTreeFor(suite, v).root + name);
+        for (const auto& file : files) {
             std::wstring lower = fx::Lower(file);
             EXPECT_EQ(lower.rfind(library, 0), 0u) << Narrow(file);
             out.insert(lower.substr(library.size()));
@@ -533,7 +537,17 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     s.ClickCompile();
     ASSERT_TRUE(WaitUntil([&] { return s.Compiles(L"xe2") > before; }, 30000)) << "no compiler ran";
     ASSERT_TRUE(s.WaitIdle(60000));
-    EXPECT_EQ(ShownLog(app), (Lines{Header(L"xe2"), kErrorStop, errorLine}));
+    // The tree the first run built comes back as it was.
+    EXPECT_EQ(ShownLog(app), (Lines{Header(L"xe2"), kErrorStop, errorLine,
+                                    L"Dev的xe2版本没有全部编译成功，编译输出目录" + s.suite +
+                                        L"Library\\RS16\\Win32已恢复为这次编译之前的样子。"}));
+    // The tree it had begun goes beside the run.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::set<std::wstring> entries = LibraryEntries(s.suite);
+        return std::none_of(entries.begin(), entries.end(),
+                            [](const std::wstring& e) { return e.find(L".kestrune-deleting-") != std::wstring::npos; });
+    }));
+    ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}, options));
     EXPECT_EQ(StatusLine(app), kErrorStop);
     EXPECT_TRUE(WaitUntil([] { return !DriveMapped(); })) << "w: is still mapped";
     EXPECT_TRUE(fx::FindProcesses(L"DCC32.exe").empty());
