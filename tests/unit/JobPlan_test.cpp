@@ -17,6 +17,7 @@
 #include "files/Folders.h"
 #include "keptstate/RunningNote.h"
 #include "scripts/ScriptCalls.h"
+#include "scripts/OutputStaging.h"
 #include "scripts/ScriptGenerator.h"
 #include "tests/unit/FakeDisk.h"
 #include "tests/unit/FakeStepRunner.h"
@@ -719,7 +720,10 @@ TEST_F(JobWorldTest, AnInstallIsWorkedOutRunAndReadBackOnARegistryOfItsOwn) {
 
 TEST_F(JobWorldTest, ACompileMakesItsFoldersFirstAndAStopDeletesWhatItsStepsBegan) {
     const std::wstring root = kSuite + L"Library\\RS29\\Win32\\";
-    const Lines folders = {root + L"BPL", root + L"DCP", root + L"DCU"};
+    // The output tree's folders and their staging folders, which the
+    // compilers write into.
+    Lines folders;
+    for (const wchar_t* f : {L"BPL", L"DCP", L"DCU"}) folders.insert(folders.end(), {root + f, StagedFolder(root + f)});
     const Operation& compile = Row(OperationKind::Compile, [&](VersionJob& job) {
         job.outputFolders = folders;
         VersionStep copies{nullptr, L"@echo off\r\necho copies\r\n"};
@@ -766,13 +770,14 @@ TEST_F(JobWorldTest, ACompileMakesItsFoldersFirstAndAStopDeletesWhatItsStepsBega
     ASSERT_EQ(runner->running.size(), 2u);
     for (const auto& [id, s] : runner->running)
         for (const wchar_t* ext : {L".dcp", L".bpl"})
-            disk.Write(root + (ext == std::wstring(L".dcp") ? L"DCP\\" : L"BPL\\") + FakeStepRunner::PackageOf(s.commandLine) + ext,
+            disk.Write(StagedPath(root + (ext == std::wstring(L".dcp") ? L"DCP\\" : L"BPL\\") +
+                                  FakeStepRunner::PackageOf(s.commandLine) + ext),
                        "cut short");
     engine->StopByUser();
     EXPECT_TRUE(events.stopped && !events.completed);
     for (const wchar_t* package : {L"dxCoreRS29", L"dxGDIPlusRS29"})
         for (const std::wstring& file : {root + L"DCP\\" + package + L".dcp", root + L"BPL\\" + package + L".bpl"})
-            EXPECT_FALSE(disk.Exists(file)) << base::FromWide(file, CP_UTF8);
+            EXPECT_FALSE(disk.Exists(StagedPath(file))) << base::FromWide(file, CP_UTF8);
     // The held script is tried again on the engine's timer.
     EXPECT_TRUE(disk.Exists(copiesFile));
     disk.busy.clear();
