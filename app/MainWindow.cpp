@@ -47,7 +47,7 @@ std::vector<std::wstring> WelcomeLines(const std::wstring& versions) {
 }  // namespace
 
 MainWindow::MainWindow()
-    : events_({*this, log, statusBar, versionList, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
+    : events_({*this, log, statusBar, versionList, ides_, optionsGroup, {&compileButton, &installButton, &uninstallButton}}),
       loggedEvents_(events_, OperationLog::DefaultFolder()),
       summaryEvents_(loggedEvents_),
       engine_(summaryEvents_, Folders::TempFolder()) {
@@ -268,7 +268,7 @@ void MainWindow::ShowStatus(const std::wstring& text) { statusBar.SetPanelText(0
 std::vector<SelectedIde> MainWindow::SelectedIdes() {
     std::vector<SelectedIde> selected;
     for (int i = 0; i < versionList.Count() && i < (int)ides_.size(); ++i)
-        if (versionList.Checked(i)) selected.push_back({i, ides_[i]});
+        if (versionList.Checked(i)) selected.push_back({ides_[i]});
     return selected;
 }
 

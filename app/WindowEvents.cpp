@@ -40,7 +40,10 @@ void WindowEvents::ShowStatus() {
     controls_.statusBar.SetPanelText(0, running_ && !count_.empty() ? count_ + L" " + current_ : current_);
 }
 
-void WindowEvents::VersionStarted(int listIndex) { controls_.versionList.SetItemIndex(listIndex); }
+void WindowEvents::VersionStarted(const std::wstring& version) {
+    for (size_t row = 0; row < controls_.ides.size(); ++row)
+        if (controls_.ides[row].version == version) controls_.versionList.SetItemIndex((int)row);
+}
 
 void WindowEvents::ProgressStarted() {
     if (!progressBar_) {

@@ -17,6 +17,9 @@ struct WindowControls {
     tk::Memo& log;
     tk::StatusBar& statusBar;
     tk::CheckListBox& versionList;
+    // What the list shows: its item i is ides[i] (a version started selects
+    // its own row).
+    const std::vector<InstalledIde>& ides;
     tk::GroupBox& optionsGroup;
     // Each operation's button, in the order of OperationKind.
     std::array<tk::Button*, 3> operationButtons;
@@ -34,7 +37,7 @@ public:
     void Log(const std::wstring& line) override;
     void LogLines(const std::vector<std::wstring>& lines) override;
     void Status(const std::wstring& text) override;
-    void VersionStarted(int listIndex) override;
+    void VersionStarted(const std::wstring& version) override;
     void ProgressStarted() override;
     void ProgressMoved(int position) override;
     void ProgressEnded() override;

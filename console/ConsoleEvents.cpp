@@ -83,12 +83,11 @@ void ConsoleEvents::PartPassedOver(const std::wstring& version, const std::wstri
     summary_.PartPassedOver(version, part, reason);
 }
 
-void ConsoleEvents::VersionStarted(int listIndex) {
+void ConsoleEvents::VersionStarted(const std::wstring& version) {
     // A version begins: the run changes things from here on, and the log
     // file takes its lines as they come.
     output_.CommitLog();
-    for (const SelectedIde& s : request_.ides)
-        if (s.listIndex == listIndex) version_ = s.ide.version;
+    version_ = version;
     summary_.VersionStarted(version_);
 }
 

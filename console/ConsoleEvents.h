@@ -29,7 +29,7 @@ public:
     // A detail: printed with -v only.
     void Output(const std::wstring& line) override;
     void Status(const std::wstring& text) override { status_ = lastStatus_ = text; }
-    void VersionStarted(int listIndex) override;
+    void VersionStarted(const std::wstring& version) override;
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override { output_.EndProgress(); }

@@ -82,7 +82,7 @@ bool SelectIdes(const Arguments& a, ConsoleOutput& output, std::vector<SelectedI
     }
     for (size_t i = 0; i < ides.size(); ++i)
         if (a.allIdes || std::find(a.ides.begin(), a.ides.end(), base::LowerAscii(ides[i].version)) != a.ides.end())
-            selected.push_back({(int)i, ides[i]});
+            selected.push_back({ides[i]});
     return true;
 }
 

@@ -11,7 +11,7 @@ public:
     void LogLines(const std::vector<std::wstring>& lines) override { next_.LogLines(lines); }
     void Output(const std::wstring& line) override { next_.Output(line); }
     void Status(const std::wstring& text) override { next_.Status(text); }
-    void VersionStarted(int listIndex) override { next_.VersionStarted(listIndex); }
+    void VersionStarted(const std::wstring& version) override { next_.VersionStarted(version); }
     void ProgressStarted() override { next_.ProgressStarted(); }
     void ProgressMoved(int position) override { next_.ProgressMoved(position); }
     void ProgressEnded() override { next_.ProgressEnded(); }

@@ -73,8 +73,13 @@ std::wstring StepProgress::Text() const {
 }
 
 JobEngine::JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner,
-                     std::unique_ptr<StepTimers> timers)
-    : events_(events), tempFolder_(std::move(tempFolder)), runner_(std::move(runner)), timers_(std::move(timers)) {
+                     std::unique_ptr<StepTimers> timers, Disk* disk, reg::RegistryTarget* registry)
+    : events_(events),
+      tempFolder_(std::move(tempFolder)),
+      runner_(std::move(runner)),
+      timers_(std::move(timers)),
+      disk_(disk ? *disk : RealDisk()),
+      registry_(registry ? *registry : reg::LiveRegistry()) {
     if (!runner_) runner_ = MakeConsoleStepRunner();
     if (!timers_) timers_ = MakeThreadTimers();
     runner_->OnLine = [this](StepRunner::RunId id, const std::wstring& line, StepRunner::Part part) {
@@ -234,7 +239,7 @@ void JobEngine::BeginVersion(size_t index) {
     ActiveRun& run = *run_;
     ActiveRun::Version& v = run.versions[index];
     run.scheduler->BeginVersion(index);
-    if (run.op.beforeScripts && run.op.beforeScripts(*v.job) != PreCheck::GoOn) {
+    if (!BeforeSteps(*v.job)) {
         // It said why; nothing more of the operation runs.
         events_.VersionEnded(v.selected.ide.version, VersionState::Stopped, 0);
         run.scheduler->Halt();
@@ -242,7 +247,7 @@ void JobEngine::BeginVersion(size_t index) {
         EndRun();
         return;
     }
-    events_.VersionStarted(v.selected.listIndex);
+    events_.VersionStarted(v.selected.ide.version);
     events_.Status(v.header);
     // Nothing to wait for when nothing is to be built.
     if (pauseMs_ == 0 || NothingToBuild(index)) {
@@ -255,6 +260,16 @@ void JobEngine::BeginVersion(size_t index) {
             if (run_ && run_->serial == serial && !run_->Stopped()) OpenVersion(index);
         });
     });
+}
+
+bool JobEngine::BeforeSteps(VersionJob& job) {
+    if (run_->op.beforeScripts && run_->op.beforeScripts(job) != PreCheck::GoOn) return false;
+    for (const std::wstring& folder : job.outputFolders)
+        if (!disk_.MakeFolders(folder)) {
+            events_.Tell(L"创建目录" + folder + L"失败!！", L"信息", MB_ICONINFORMATION);
+            return false;
+        }
+    return true;
 }
 
 void JobEngine::OpenVersion(size_t index) {
@@ -286,7 +301,7 @@ void JobEngine::StartStep(size_t index) {
     if (!resolved.script.empty()) {
         step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
         NoteJobFile(step.scriptFile);
-        base::WriteFileBytes(step.scriptFile, base::FromWide(resolved.script, CP_ACP));
+        disk_.Write(step.scriptFile, base::FromWide(resolved.script, CP_ACP));
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }
@@ -457,7 +472,7 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
             whole = whole && r != StepResult::Failed && r != StepResult::NotBuilt && r != StepResult::Stopped;
         }
     v.job->wholeBuild = whole;
-    if (run.op.afterScripts && !run.op.afterScripts(*v.job, reg::LiveRegistry())) ++v.errors;
+    if (run.op.afterScripts && !run.op.afterScripts(*v.job, registry_)) ++v.errors;
     if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
     // Nothing is taken back for a package the IDE will not load: the user
     // sees why, and what to do, before the IDE starts.
@@ -512,7 +527,7 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         run.scheduler->Ended(i, StepResult::Stopped);
         // A compiler ended halfway may leave a file cut short, where it
         // writes: in the staging folder (the output tree stays as it was).
-        for (const std::wstring& file : step.resolved.outputs) ::DeleteFileW(StagedPath(file).c_str());
+        for (const std::wstring& file : step.resolved.outputs) disk_.Delete(StagedPath(file));
         RecordEnd(i, buildrecord::Result::Stopped);
         events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Disk.h"
 #include "jobs/BuildRecord.h"
 #include "jobs/JobEvents.h"
 #include "jobs/Operations.h"
@@ -15,9 +16,9 @@
 
 struct ResolvedStep;
 
-// A ticked version: where it stands in the version list, and its IDE.
+// A ticked version: its IDE. A front end finds its own row of it by the
+// version.
 struct SelectedIde {
-    int listIndex;
     InstalledIde ide;
     InstalledParts kept{};  // what an update keeps of the install its uninstall takes
 };
@@ -33,9 +34,13 @@ class JobEngine {
 public:
     // `tempFolder` (ending in "\") holds the job files and is the steps'
     // working folder. Without a runner, the steps run in hidden consoles;
-    // without timers, the thread's timers keep the engine's time.
+    // without timers, the thread's timers keep the engine's time. The
+    // engine's own files go to `disk` and its registry changes are worked
+    // out on and read back from `registry` (both outlive the engine);
+    // without them, the disk and the current user's registry.
     JobEngine(JobEvents& events, std::wstring tempFolder, std::unique_ptr<StepRunner> runner = nullptr,
-              std::unique_ptr<StepTimers> timers = nullptr);
+              std::unique_ptr<StepTimers> timers = nullptr, Disk* disk = nullptr,
+              reg::RegistryTarget* registry = nullptr);
     ~JobEngine();
     JobEngine(const JobEngine&) = delete;
     JobEngine& operator=(const JobEngine&) = delete;
@@ -80,6 +85,9 @@ private:
     void DispatchToStep(StepRunner::RunId id, std::function<void(size_t step)> work);
     void Settle();
     void BeginVersion(size_t version);
+    // The row's step before the version's steps, then the folders they
+    // write into; false when the version is not to run (told).
+    bool BeforeSteps(VersionJob& job);
     void OpenVersion(size_t version);
     void StartStep(size_t step);
     void HandleLine(size_t step, const std::wstring& line);
@@ -137,6 +145,8 @@ private:
     std::wstring tempFolder_;
     std::unique_ptr<StepRunner> runner_;
     std::unique_ptr<StepTimers> timers_;
+    Disk& disk_;
+    reg::RegistryTarget& registry_;
     DWORD pauseMs_ = 2000;
     std::unique_ptr<ActiveRun> run_;  // the operation under way, stopped or not
     unsigned runSerial_ = 0;

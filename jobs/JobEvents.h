@@ -62,8 +62,8 @@ public:
     virtual void Output(const std::wstring& line) {}
     // The status text (the status line's first panel).
     virtual void Status(const std::wstring& text) = 0;
-    // The job of the version at `listIndex` (of the version list) begins.
-    virtual void VersionStarted(int listIndex) = 0;
+    // The job of a ticked version begins.
+    virtual void VersionStarted(const std::wstring& version) = 0;
     // A job's progress: shown at 0 of 100, moved forward, taken away.
     virtual void ProgressStarted() = 0;
     virtual void ProgressMoved(int position) = 0;

@@ -10,14 +10,6 @@
 
 namespace {
 
-bool InUse(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
-
-// True when the file is gone (or was never there).
-bool TryDelete(const std::wstring& file) {
-    if (::DeleteFileW(file.c_str())) return true;
-    return !InUse(::GetLastError()) && !base::FileExists(file);
-}
-
 // A job file still in use is tried again this often, this many times: the
 // registry edit tool that an ended script had started finishes its call
 // first (milliseconds, longer on a loaded machine).
@@ -30,7 +22,7 @@ constexpr int kInUseRetries = 50;
 // then at the next clean-up (and, noted in the ledger, at the next start).
 // False while it is there.
 bool JobEngine::DeleteJobFile(const std::wstring& file) {
-    if (!TryDelete(file)) return false;
+    if (!disk_.Delete(file)) return false;
     JobFileLedger::Remove(file);
     std::erase(jobFiles_, file);
     return true;
@@ -71,7 +63,7 @@ void JobEngine::ClearJobFiles() {
         for (const std::wstring& file : files) busy = !DeleteJobFile(file) || busy;
         if (busy) {
             for (const std::wstring& file : files)
-                if (base::FileExists(file) && std::find(jobFiles_.begin(), jobFiles_.end(), file) == jobFiles_.end())
+                if (disk_.Exists(file) && std::find(jobFiles_.begin(), jobFiles_.end(), file) == jobFiles_.end())
                     jobFiles_.push_back(file);
             RetryBusyJobFiles(kInUseRetries);
         }
@@ -87,12 +79,12 @@ bool JobEngine::WriteRegistryTool() {
     JobFileLedger::Add(file);
     registryTool_ = file;
     try {
-        base::WriteFileBytes(file, LoadResourceBytes(L"rc_RegeditEx"));
+        disk_.Write(file, LoadResourceBytes(L"rc_RegeditEx"));
     } catch (const base::Exception&) {
         events_.Tell(L"释放RegeditEx.exe文件意外错误！！", L"信息", MB_ICONINFORMATION);
         return false;
     }
-    if (!base::FileExists(file)) {
+    if (!disk_.Exists(file)) {
         events_.Tell(L"安装必须的RegeditEx.exe文件未找到错误！！", L"信息", MB_ICONINFORMATION);
         return false;
     }

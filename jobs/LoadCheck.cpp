@@ -106,7 +106,7 @@ std::vector<load::Finding> RegistryDrift(const InstalledIde& ide) {
     options.dryRun = true;
     QuietEvents silent;
     JobEngine engine(silent, Folders::TempFolder());
-    const JobRequest request{SuiteFolder(*suite), {{0, ide}}, options};
+    const JobRequest request{SuiteFolder(*suite), {{ide}}, options};
     for (const VersionChanges& v : engine.PreviewChanges(OperationFor(OperationKind::Install), request))
         for (const reg::KeyChanges& key : v.changes.keys)
             for (const reg::ValueChange& value : key.values) {

@@ -208,8 +208,8 @@ PreCheck PrepareCompile(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
-// The old output goes only when the compile is sure to follow; then the
-// folders the compilers of the generated steps write into are made.
+// The old output goes only when the compile is sure to follow (the engine
+// then makes the folders the compilers of the generated steps write into).
 PreCheck BeforeCompile(VersionJob& job) {
     std::vector<std::wstring> toDelete = job.leftAside;
     // Whatever was set aside goes, however this ends.
@@ -236,11 +236,6 @@ PreCheck BeforeCompile(VersionJob& job) {
         if (job.win64 && !DeleteOutput(job, base::FolderOf(output) + Win64PlatformName, toDelete))
             return PreCheck::Refuse;
     }
-    for (const std::wstring& folder : job.outputFolders)
-        if (!Folders::MakeFolders(folder)) {
-            job.events.Tell(L"创建目录" + folder + L"失败!！", L"信息", MB_ICONINFORMATION);
-            return PreCheck::Refuse;
-        }
     return PreCheck::GoOn;
 }
 

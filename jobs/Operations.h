@@ -106,7 +106,8 @@ struct VersionJob {
     ReplaceList rewrites;
     // What the version runs; empty: the operation's template.
     std::vector<VersionStep> steps;
-    // Folders made before the steps run, once the old output is gone.
+    // Folders the engine makes before the steps run, once the row's step
+    // before them (the old output's deletion) is done.
     std::vector<std::wstring> outputFolders;
     // Old output folders and the names they are set aside under, to be
     // deleted beside the build; and what an earlier run set aside and did not

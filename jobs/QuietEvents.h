@@ -9,7 +9,7 @@ class QuietEvents : public JobEvents {
 public:
     void Log(const std::wstring&) override {}
     void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {}
+    void VersionStarted(const std::wstring&) override {}
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}

@@ -6,7 +6,7 @@
 bool JobEngine::WorkOutChanges(const Operation& op, VersionJob& job, const std::vector<ResolvedStep>& steps,
                                const std::vector<ResolvedStep>& undo, std::wstring error) {
     const std::wstring& v = job.ide.version;
-    auto picture = std::make_shared<reg::RegistryPicture>();
+    auto picture = std::make_shared<reg::RegistryPicture>(&registry_);
     auto play = [&](const std::vector<ResolvedStep>& played) {
         for (const ResolvedStep& step : played)
             for (const reg::RegistryCall& call : step.calls)

@@ -10,12 +10,13 @@ namespace reg {
 
 namespace {
 
-// The key as the registry holds it now.
-RegistryPicture::Key ReadKeyNow(const std::wstring& path) {
+// The key as the registry below holds it now; none below: no key.
+RegistryPicture::Key ReadKeyNow(RegistryTarget* below, const std::wstring& path) {
     RegistryPicture::Key k;
     k.path = path;
+    if (!below) return k;
     KeyContents contents;
-    k.exists = ReadKey(HKEY_CURRENT_USER, path, contents) || KeyExists(HKEY_CURRENT_USER, path);
+    k.exists = below->ReadKey(path, contents);
     for (auto& [name, value] : contents.values) k.values[UpperName(name)] = {name, std::move(value)};
     for (auto& name : contents.subkeys) k.subkeys[UpperName(name)] = name;
     return k;
@@ -67,7 +68,7 @@ RegistryPicture::Key& RegistryPicture::Load(const std::wstring& key) {
     const std::wstring path = TrimKey(key), id = UpperName(path);
     auto found = now_.find(id);
     if (found != now_.end()) return found->second;
-    Key read = ReadKeyNow(path);
+    Key read = ReadKeyNow(below_, path);
     Key now = read;
     // Below a key the picture has deleted, nothing exists any more.
     for (std::wstring up = ParentKey(id); !up.empty(); up = ParentKey(up)) {
@@ -104,6 +105,15 @@ bool RegistryPicture::KeyExists(const std::wstring& key) { return Load(key).exis
 bool RegistryPicture::KeyIsEmpty(const std::wstring& key) {
     const Key& k = Load(key);
     return k.exists && k.values.empty() && k.subkeys.empty();
+}
+
+bool RegistryPicture::ReadKey(const std::wstring& key, KeyContents& contents) {
+    const Key& k = Load(key);
+    contents = {};
+    if (!k.exists) return false;
+    for (const auto& [id, value] : k.values) contents.values.push_back(value);
+    for (const auto& [id, name] : k.subkeys) contents.subkeys.push_back(name);
+    return true;
 }
 
 LONG RegistryPicture::ReadValue(const std::wstring& key, const std::wstring& name, RegValue& value,
@@ -192,7 +202,7 @@ std::vector<std::wstring> ReadBack(const RegistryPicture& picture, const std::ws
     for (const std::wstring& id : picture.Touched()) {
         if (!IsWithin(id, scopeId)) continue;
         const auto& want = picture.Now(id);
-        const RegistryPicture::Key have = ReadKeyNow(want.path);
+        const RegistryPicture::Key have = ReadKeyNow(picture.Below(), want.path);
         const std::wstring key = L"HKEY_CURRENT_USER\\" + want.path;
         if (want.exists != have.exists) {
             faults.push_back(L"键" + key + (want.exists ? L"应存在，实际不存在" : L"应已删除，实际仍存在"));

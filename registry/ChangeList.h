@@ -16,11 +16,18 @@
 
 namespace reg {
 
-// A picture of the keys touched through it; the registry itself is only read.
+// A picture of the keys touched through it, read from the registry below
+// it when first touched (the current user's, or a test's: another
+// picture); what is below is only read. Without one below, the picture is
+// a registry of its own that begins empty.
 class RegistryPicture : public RegistryTarget {
 public:
+    explicit RegistryPicture(RegistryTarget* below = &LiveRegistry()) : below_(below) {}
+    RegistryTarget* Below() const { return below_; }
+
     bool KeyExists(const std::wstring& key) override;
     bool KeyIsEmpty(const std::wstring& key) override;
+    bool ReadKey(const std::wstring& key, KeyContents& contents) override;
     LONG ReadValue(const std::wstring& key, const std::wstring& name, RegValue& value,
                    bool* keyFailed = nullptr) override;
     LONG Write(const std::wstring& key, const std::wstring& name, const RegValue& value,
@@ -43,6 +50,7 @@ public:
 private:
     Key& Load(const std::wstring& key);  // the key as it stands in the picture
     Key& Create(const std::wstring& key);
+    RegistryTarget* below_;
     std::map<std::wstring, Key> original_, now_;  // by upper-case path
     std::vector<std::wstring> order_;
 };
@@ -76,7 +84,7 @@ struct ChangeList {
 ChangeList ChangesOf(const RegistryPicture& picture, const std::wstring& scope);
 
 // The keys below `scope` that the picture touched, read again from the
-// registry and compared with it: one text per difference, naming the key
+// registry below it and compared with it: one text per difference, naming the key
 // and the value with what was expected and what is there.
 std::vector<std::wstring> ReadBack(const RegistryPicture& picture, const std::wstring& scope);
 

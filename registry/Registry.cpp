@@ -228,6 +228,9 @@ class Live : public RegistryTarget {
 public:
     bool KeyExists(const std::wstring& key) override { return reg::KeyExists(HKEY_CURRENT_USER, key); }
     bool KeyIsEmpty(const std::wstring& key) override { return reg::KeyIsEmpty(HKEY_CURRENT_USER, key); }
+    bool ReadKey(const std::wstring& key, KeyContents& contents) override {
+        return reg::ReadKey(HKEY_CURRENT_USER, key, contents) || reg::KeyExists(HKEY_CURRENT_USER, key);
+    }
     LONG ReadValue(const std::wstring& key, const std::wstring& name, RegValue& value, bool* keyFailed) override {
         return reg::ReadValue(HKEY_CURRENT_USER, key, name, value, KEY_QUERY_VALUE, keyFailed);
     }

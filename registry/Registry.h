@@ -84,6 +84,9 @@ public:
     virtual bool KeyExists(const std::wstring& key) = 0;
     // The key exists and holds neither values nor subkeys.
     virtual bool KeyIsEmpty(const std::wstring& key) = 0;
+    // What the key holds; false when it does not exist (`contents` then
+    // holds nothing, or what was read before a listing failed).
+    virtual bool ReadKey(const std::wstring& key, KeyContents& contents) = 0;
     // False when the key or the value does not exist (or cannot be read).
     bool Read(const std::wstring& key, const std::wstring& name, RegValue& value) {
         return ReadValue(key, name, value) == ERROR_SUCCESS;

@@ -45,7 +45,7 @@ struct BenchEvents : JobEvents {
         if (!errorLines++) firstError = line;
     }
     void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {}
+    void VersionStarted(const std::wstring&) override {}
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}
@@ -79,7 +79,7 @@ double Compile(const Setup& s, BenchEvents& events, const std::vector<std::wstri
     JobEngine engine(events, Folders::TempFolder());
     engine.SetPause(0);
     JobRequest request{SuiteFolder(s.suite), {}, {.deleteBeforeCompile = true, .jobs = jobs}};
-    for (const auto& v : versions) request.ides.push_back({(int)request.ides.size(), {v, s.ides.at(v).binDir}});
+    for (const auto& v : versions) request.ides.push_back({{v, s.ides.at(v).binDir}});
     const auto start = Clock::now();
     engine.Run(OperationFor(OperationKind::Compile), request);
     beforeSteps = std::chrono::duration<double>(events.firstStart - start).count();

@@ -138,6 +138,48 @@ TEST(ChangeList, NamesKeysValuesAndItemsInTheirPlaces) {
     Clear();
 }
 
+// A picture over another (a test's registry, a picture over nothing):
+// read from it when first touched, read back from it, and it is never
+// written; what the one above deletes hides what lies below it there.
+TEST(ChangeList, APictureReadsFromAndReadsBackFromTheRegistryBelowIt) {
+    reg::RegistryPicture below{nullptr};
+    EXPECT_FALSE(below.KeyExists(kRoot));
+    below.Write(kRoot + L"\\Lists", L"Search Path", reg::TextValue(L"C:\\a"));
+    below.Write(kRoot + L"\\Old\\Deeper", L"Path", reg::TextValue(L"C:\\old"));
+
+    reg::RegistryPicture above(&below);
+    std::wstring error;
+    for (const RegistryCall& call : {RegistryCall{RegistryCall::Add, kKey + L"\\Lists", L"Search Path", L"C:\\b"},
+                                     RegistryCall{RegistryCall::Add, kKey + L"\\Made", L"Path", L"C:\\c"}})
+        ASSERT_TRUE(reg::ApplyCall(above, call, error)) << base::FromWide(error, CP_UTF8);
+    above.DeleteTree(kRoot + L"\\Old");
+    // Below the deleted key nothing is left, though it was never touched before.
+    EXPECT_FALSE(above.KeyExists(kRoot + L"\\Old\\Deeper"));
+    reg::KeyContents root;
+    ASSERT_TRUE(above.ReadKey(kRoot, root));
+    EXPECT_EQ(root.subkeys, (std::vector<std::wstring>{L"Lists", L"Made"}));
+
+    EXPECT_EQ(reg::ChangeLines(reg::ChangesOf(above, kRoot)),
+              (std::vector<std::wstring>{L"[" + kKey + L"\\Lists]", L"  * \"Search Path\" 第2项加入 \"C:\\b\"",
+                                         L"[" + kKey + L"\\Made]（新建此键）", L"  + \"Path\" = REG_SZ \"C:\\c\"",
+                                         L"[" + kKey + L"\\Old]（删除此键）", L"[" + kKey + L"\\Old\\Deeper]（删除此键）",
+                                         L"  - \"Path\" = REG_SZ \"C:\\old\""}));
+    // Nothing of it went below.
+    reg::RegValue path;
+    EXPECT_TRUE(below.Read(kRoot + L"\\Lists", L"Search Path", path));
+    EXPECT_EQ(reg::TextOf(path), L"C:\\a");
+    EXPECT_FALSE(below.KeyExists(kRoot + L"\\Made"));
+    EXPECT_TRUE(below.KeyExists(kRoot + L"\\Old\\Deeper"));
+    EXPECT_EQ(reg::ReadBack(above, kRoot).size(), 4u) << "read back from below, where nothing was done";
+    // Done below as planned: nothing differs.
+    ASSERT_TRUE(reg::ApplyCall(below, {RegistryCall::Add, kKey + L"\\Lists", L"Search Path", L"C:\\b"}, error));
+    ASSERT_TRUE(reg::ApplyCall(below, {RegistryCall::Add, kKey + L"\\Made", L"Path", L"C:\\c"}, error));
+    below.DeleteTree(kRoot + L"\\Old");
+    const std::vector<std::wstring> faults = reg::ReadBack(above, kRoot);
+    EXPECT_TRUE(faults.empty()) << base::FromWide(faults.empty() ? L"" : faults[0], CP_UTF8);
+    EXPECT_FALSE(reg::KeyExists(HKEY_CURRENT_USER, kRoot)) << "the current user's registry was touched";
+}
+
 TEST(ChangeList, ScriptReaderFollowsTheCommandProcessor) {
     const std::wstring script =
         L"@echo off\r\n"

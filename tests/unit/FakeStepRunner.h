@@ -10,6 +10,7 @@
 
 #include "jobs/StepRunner.h"
 #include "base/Text.h"
+#include "tests/unit/FakeDisk.h"
 
 class FakeStepRunner : public StepRunner {
 public:
@@ -18,7 +19,11 @@ public:
         std::wstring commandLine;
         std::wstring script;  // the text of a script step, read as it starts
         bool ownConsole = true;
+        std::wstring folder;  // its working folder
     };
+
+    // Where the scripts are read from: the test's disk, or (none) the real one.
+    FakeDisk* disk = nullptr;
 
     std::vector<Started> started;
     std::map<RunId, Started> running;
@@ -28,12 +33,15 @@ public:
     // What runs that end by themselves report, in order, for Deliver.
     std::vector<std::function<void()>> posted;
 
-    RunId Start(const std::wstring& commandLine, const std::wstring&, bool ownConsole) override {
-        Started s{++next_, commandLine, {}, ownConsole};
+    RunId Start(const std::wstring& commandLine, const std::wstring& folder, bool ownConsole) override {
+        Started s{++next_, commandLine, {}, ownConsole, folder};
         if (commandLine.size() > 2 && commandLine.front() == L'"' && commandLine.ends_with(L".bat\"")) {
             const std::wstring file = commandLine.substr(1, commandLine.size() - 2);
             std::string bytes;
-            if (base::ReadFileBytes(file, bytes)) s.script = base::ToWide(bytes, CP_ACP);
+            if (disk)
+                s.script = disk->Text(file);
+            else if (base::ReadFileBytes(file, bytes))
+                s.script = base::ToWide(bytes, CP_ACP);
         }
         started.push_back(s);
         if (commandLine == L"subst w: /d") {

@@ -83,13 +83,13 @@ Operation OperationWithSteps(Hooks& hooks) {
 struct Recorder : JobEvents {
     std::vector<std::wstring> log;
     std::wstring status;
-    std::vector<int> versions;
+    std::vector<std::wstring> versions;
     int progressShown = 0;  // started minus ended
     bool started = false, stopped = false, ended = false, completed = false;
 
     void Log(const std::wstring& line) override { log.push_back(line); }
     void Status(const std::wstring& text) override { status = text; }
-    void VersionStarted(int listIndex) override { versions.push_back(listIndex); }
+    void VersionStarted(const std::wstring& version) override { versions.push_back(version); }
     void ProgressStarted() override { ++progressShown; }
     void ProgressMoved(int) override {}
     void ProgressEnded() override { --progressShown; }
@@ -149,7 +149,7 @@ protected:
         engine = std::make_unique<JobEngine>(events, TempDir);
         g_engine = engine.get();
         // Two IDEs, the second one ticked; the test program stands in for their executables.
-        ides = {{0, {L"d7", SelfDir()}}, {1, {L"xe2", SelfDir()}}};
+        ides = {{{L"d7", SelfDir()}}, {{L"xe2", SelfDir()}}};
         ticked = {false, true};
     }
     // A row kept as long as the engine may run it.
@@ -194,7 +194,7 @@ TEST_F(JobFrameTest, TwoVersionsRunOneAfterTheOtherUnderTheirOwnNames) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
     EXPECT_EQ(Status(), L"编译工作全部完成谢谢合作！");
-    EXPECT_EQ(events.versions, (std::vector<int>{0, 1}));
+    EXPECT_EQ(events.versions, (std::vector<std::wstring>{L"d7", L"xe2"}));
     EXPECT_TRUE(events.started && events.ended && events.completed && !events.stopped);
     EXPECT_EQ(events.progressShown, 0);
     EXPECT_EQ(engine->Running(), nullptr);
@@ -480,7 +480,7 @@ TEST_F(JobFrameTest, AVersionRunsItsScriptsInOrderUnderOneHeader) {
     EXPECT_EQ(log[4], L"Dev 的d7版本已成功编译！！");
     EXPECT_TRUE(base::FileExists(hooks.ranMarker));
     EXPECT_TRUE(BatFilesIn(TempDir).empty());
-    EXPECT_EQ(events.versions, (std::vector<int>{0}));
+    EXPECT_EQ(events.versions, (std::vector<std::wstring>{L"d7"}));
     EXPECT_EQ(events.progressShown, 0);
     EXPECT_TRUE(events.completed);
 }
@@ -571,7 +571,7 @@ protected:
 };
 
 TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion) {
-    ides.push_back({2, {L"d12", SelfDir()}});
+    ides.push_back({{L"d12", SelfDir()}});
     JobRequest request{SuiteFolder(suite), {ides[0], ides[1], ides[2]}, {.jobs = 4}};
     engine->Start(Row(MixedOperation(hooks)), request);
     // d7's template and d12's first package; xe2's template waits for d7's.
@@ -603,7 +603,7 @@ TEST_F(JobFramePlanTest, TemplatesRunOneAtATimeBesideThePackagesOfAnotherVersion
 TEST_F(JobFramePlanTest, AnErrorThatEndsARunEndsItAsAStopDoes) {
     // d12's step after its packages fails with an error nobody catches
     // while xe2's template compile runs with w: mapped.
-    ides.push_back({2, {L"d12", SelfDir()}});
+    ides.push_back({{L"d12", SelfDir()}});
     Operation row = MixedOperation(hooks);
     row.afterScripts = [](VersionJob& job, reg::RegistryTarget&) -> bool {
         if (job.ide.version == L"d12") throw base::Exception(L"after failed");

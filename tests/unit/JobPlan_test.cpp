@@ -1,17 +1,25 @@
 // The engine over the plan of a compile built from the release, with the
 // product's compile row and a runner of the test's own: which package step
 // starts when, what a failure and a stop take with them, and what the log
-// shows. A small current release, fake IDEs; no process is started.
+// shows. A small current release, fake IDEs; no process is started. Then
+// the engine on a disk and a registry of the test's own, with no suite tree
+// anywhere: a version planned, run and read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
+#include "environment/DelphiVersion.h"
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/JobEngine.h"
 #include "files/Folders.h"
 #include "keptstate/RunningNote.h"
+#include "scripts/ScriptCalls.h"
+#include "scripts/OutputStaging.h"
+#include "scripts/ScriptGenerator.h"
+#include "tests/unit/FakeDisk.h"
 #include "tests/unit/FakeStepRunner.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
@@ -66,7 +74,8 @@ std::set<std::wstring> Dependents(const std::map<std::wstring, std::vector<std::
 }
 
 struct Recorder : JobEvents {
-    Lines log, output;
+    Lines log, output, told;
+    std::map<std::wstring, reg::ChangeList> changes;  // by version
     std::wstring status;
     std::vector<StepProgress> progress;
     std::map<std::wstring, StepResult> results;  // by label
@@ -76,7 +85,7 @@ struct Recorder : JobEvents {
     void Log(const std::wstring& line) override { log.push_back(line); }
     void Output(const std::wstring& line) override { output.push_back(line); }
     void Status(const std::wstring& text) override { status = text; }
-    void VersionStarted(int) override {}
+    void VersionStarted(const std::wstring&) override {}
     void ProgressStarted() override { ++progressShown; }
     void ProgressMoved(int) override {}
     void ProgressEnded() override { --progressShown; }
@@ -85,7 +94,7 @@ struct Recorder : JobEvents {
         results[step.Label()] = result;
     }
     void StepsProgressed(const StepProgress& p) override { progress.push_back(p); }
-    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
+    void Tell(const std::wstring& text, const std::wstring&, UINT) override { told.push_back(text); }
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
     void OperationStarted(const Operation&) override {}
     void OperationStopped(const Operation&) override { stopped = true; }
@@ -93,6 +102,7 @@ struct Recorder : JobEvents {
         ended = true;
         completed = done;
     }
+    void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& list) override { changes[version] = list; }
 };
 
 class JobPlanTest : public testing::Test {
@@ -113,7 +123,7 @@ protected:
     void Start(std::vector<std::wstring> versions, JobOptions options) {
         JobRequest request{SuiteFolder(suite), {}, options};
         for (const auto& v : versions)
-            request.ides.push_back({(int)request.ides.size(), {v, v == L"d11" ? d11.binDir : d12.binDir}});
+            request.ides.push_back({{v, v == L"d11" ? d11.binDir : d12.binDir}});
         engine->Start(OperationFor(OperationKind::Compile), request);
     }
     // Ends the running steps one by one, the one started last first, until
@@ -380,7 +390,7 @@ TEST_F(JobPlanTest, ATemplatesTreeComesBackUnlessItsBuildSucceeds) {
         // A source changed since: the script runs.
         put(suite + L"ExpressCore Library\\Sources\\edited.pas", "edit " + std::to_string(++edits));
         events = {};
-        engine->Start(OperationFor(OperationKind::Compile), JobRequest{SuiteFolder(suite), {{0, {L"xe2", xe2.binDir}}}, {}});
+        engine->Start(OperationFor(OperationKind::Compile), JobRequest{SuiteFolder(suite), {{{L"xe2", xe2.binDir}}}, {}});
         ASSERT_EQ(runner->running.size(), 1u);
         EXPECT_FALSE(base::DirectoryExists(root)) << "the tree is still where the script builds";
         EXPECT_TRUE(base::DirectoryExists(kept));
@@ -538,4 +548,243 @@ TEST_F(JobPlanTest, AnErrorLineThatComesInTwoPiecesCountsOnce) {
               1);
     EXPECT_EQ(events.output, Lines{error});
     EXPECT_EQ(events.log.back(), L"Dev 的d12版本编译结束，但有1处错误！！");
+}
+
+// ---- On a disk and a registry of the test's own ----------------------------------
+
+namespace {
+
+// Paths that are nowhere on the real disk, and stay so.
+const std::wstring kNowhere = L"C:\\kt-nowhere";
+const std::wstring kTemp = kNowhere + L"\\temp\\";
+const std::wstring kSuite = kNowhere + L"\\suite\\";
+const std::wstring kIdeBin = kNowhere + L"\\ide\\bin\\";
+
+// The engine between a fake disk, a registry that is a picture over
+// nothing, and the fake runner; the operations are the product's rows with
+// their steps around the scripts (which reach the real registry and disk)
+// put in by the test.
+class JobWorldTest : public testing::Test {
+protected:
+    void SetUp() override {
+        disk.MakeFolders(kTemp);
+        auto owned = std::make_unique<FakeStepRunner>();
+        runner = owned.get();
+        runner->disk = &disk;
+        auto ownedTimers = std::make_unique<FakeTimers>();
+        timers = ownedTimers.get();
+        engine = std::make_unique<JobEngine>(events, kTemp, std::move(owned), std::move(ownedTimers), &disk, &registry);
+        engine->SetPause(0);
+    }
+    void TearDown() override {
+        engine.reset();
+        EXPECT_FALSE(base::DirectoryExists(kNowhere)) << "the run reached the real disk";
+        if (HasFailure())
+            for (const auto& line : events.log) std::printf("log: %s\n", base::FromWide(line, CP_UTF8).c_str());
+    }
+    // The operation's row with its plan (what prepare returns, from the
+    // steps given) and its steps around the scripts.
+    const Operation& Row(OperationKind kind, std::function<void(VersionJob&)> plan) {
+        Operation row = OperationFor(kind);
+        row.prepare = Preparing([plan](VersionJob& job) {
+            plan(job);
+            return PreCheck::GoOn;
+        });
+        row.beforeScripts = [this](VersionJob&) {
+            ++beforeSteps;
+            return PreCheck::GoOn;
+        };
+        row.afterScripts = [this](VersionJob&, reg::RegistryTarget& target) {
+            afterTargets.push_back(&target);
+            return true;
+        };
+        row.checksLoads = false;  // what the IDE loads is read from its own files
+        return rows.emplace_back(std::move(row));
+    }
+    void Start(const Operation& row, JobOptions options = {}) {
+        engine->Start(row, JobRequest{SuiteFolder(kSuite), {{{L"d12", kIdeBin}}}, options});
+    }
+    // The job files on the disk.
+    Lines JobFiles() const {
+        Lines out;
+        for (const auto& [path, bytes] : disk.files)
+            if (base::FolderOf(path) == kTemp) out.push_back(base::FileNameOf(path));
+        return out;
+    }
+
+    Recorder events;
+    FakeDisk disk;
+    reg::RegistryPicture registry{nullptr};
+    FakeStepRunner* runner = nullptr;
+    FakeTimers* timers = nullptr;
+    std::unique_ptr<JobEngine> engine;
+    std::deque<Operation> rows;
+    int beforeSteps = 0;
+    std::vector<reg::RegistryTarget*> afterTargets;
+};
+
+}  // namespace
+
+TEST_F(JobWorldTest, AnInstallIsWorkedOutRunAndReadBackOnARegistryOfItsOwn) {
+    const std::wstring base = DelphiVersion::RegistryBaseKey(L"d12");
+    const std::wstring bpl = kSuite + L"Library\\RS29\\Win32\\BPL\\", dcu = kSuite + L"Library\\RS29\\Win32\\DCU";
+    Registration g;
+    g.ideKey = base;
+    g.suiteFolder = kSuite.substr(0, kSuite.size() - 1);
+    g.known = {{bpl + L"dclcxGridRS29.bpl", L"ExpressQuantumGrid by Developer Express Inc."}};
+    g.additions = {{base + L"\\Library\\Win32", L"Search Path", {dcu}}};
+    const std::wstring script = RegistrationScript(g, CP_ACP, false);
+    const Operation& install = Row(OperationKind::Install, [&](VersionJob& job) {
+        job.steps.push_back({nullptr, script, RegistryCalls(g, false)});
+        job.steps.back().name = L"注册表";
+    });
+
+    // What the IDE holds already, and what the install changes there.
+    auto seed = [&] {
+        registry = reg::RegistryPicture{nullptr};
+        registry.Write(base + L"\\Known Packages", L"$(BDS)\\bin\\dclstd290.bpl", reg::TextValue(L"Embarcadero Standard Components"));
+        registry.Write(base + L"\\Library\\Win32", L"Search Path", reg::TextValue(L"$(BDS)\\lib"));
+    };
+    const Lines changes = {L"[HKEY_CURRENT_USER\\" + base + L"\\Known Packages]",
+                           L"  + \"" + bpl + L"dclcxGridRS29.bpl\" = REG_SZ \"ExpressQuantumGrid by Developer Express Inc.\"",
+                           L"[HKEY_CURRENT_USER\\" + base + L"\\Environment Variables]（新建此键）",
+                           L"  + \"OrnDEV\" = REG_SZ \"" + g.suiteFolder + L"\"",
+                           L"[HKEY_CURRENT_USER\\" + base + L"\\Library\\Win32]",
+                           L"  * \"Search Path\" 第2项加入 \"" + dcu + L"\""};
+
+    // A dry run: the changes shown, nothing written on either.
+    seed();
+    const Lines held = reg::ChangeLines(reg::ChangesOf(registry, base));
+    Start(install, {.dryRun = true});
+    EXPECT_EQ(reg::ChangeLines(events.changes[L"d12"]), changes);
+    EXPECT_EQ(events.status, L"预览完毕，未作任何更改。");
+    EXPECT_TRUE(runner->started.empty());
+    EXPECT_EQ(JobFiles(), Lines{});
+    EXPECT_EQ(reg::ChangeLines(reg::ChangesOf(registry, base)), held);
+
+    // The registry edit tool's call that reaches the registry, or is lost
+    // on the way (another program changed the value meanwhile).
+    const struct {
+        const char* what;
+        bool searchPathLost;
+        Lines log;
+    } cases[] = {
+        {"every call done", false, {L"正在安装Dev的d12版本,请稍候...", L"Dev 的d12版本已成功安装！！"}},
+        {"the search path's item lost", true,
+         {L"正在安装Dev的d12版本,请稍候...",
+          L"【安装错误】：键HKEY_CURRENT_USER\\" + base + L"\\Library\\Win32的值\"Search Path\"应为REG_SZ \"$(BDS)\\lib;" +
+              dcu + L"\"，实际为REG_SZ \"$(BDS)\\lib\"。",
+          L"Dev 的d12版本安装结束，但有1处错误！！"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events = {};
+        afterTargets.clear();
+        seed();
+
+        Start(install);
+        // The plan: the one script, written into the temporary folder beside
+        // the registry edit tool, run there.
+        ASSERT_EQ(runner->running.size(), 1u);
+        const FakeStepRunner::Started step = runner->running.begin()->second;
+        EXPECT_EQ(step.script, script);
+        EXPECT_EQ(step.folder, kTemp);
+        ASSERT_TRUE(disk.Exists(kTemp + L"RegeditEx.exe"));
+        EXPECT_EQ(disk.files.at(kTemp + L"RegeditEx.exe"), LoadResourceBytes(L"rc_RegeditEx"));
+        EXPECT_EQ(JobFiles().size(), 2u);
+        // The changes worked out on the picture of the registry as it is.
+        EXPECT_EQ(reg::ChangeLines(events.changes[L"d12"]), changes);
+
+        // The script runs: its calls done by the tool's rules on the registry.
+        std::vector<reg::RegistryCall> calls;
+        std::wstring error;
+        ASSERT_TRUE(ReadRegistryCalls(step.script, kTemp.substr(0, kTemp.size() - 1), calls, error))
+            << base::FromWide(error, CP_UTF8);
+        for (const reg::RegistryCall& call : calls) {
+            if (c.searchPathLost && call.name == L"Search Path") continue;
+            ASSERT_TRUE(reg::ApplyCall(registry, call, error));
+        }
+        runner->Finish(step.id);
+
+        // Read back from the same registry.
+        EXPECT_EQ(events.log, c.log);
+        EXPECT_TRUE(events.ended && events.completed);
+        EXPECT_GT(beforeSteps, 0);
+        ASSERT_EQ(afterTargets.size(), 2u) << "on the picture, then on the registry once the script ran";
+        EXPECT_NE(afterTargets[0], &registry);
+        EXPECT_EQ(afterTargets[1], &registry);
+        EXPECT_EQ(JobFiles(), Lines{}) << "the job files outlived the run";
+        EXPECT_EQ(std::count(disk.deletedFiles.begin(), disk.deletedFiles.end(), step.commandLine.substr(1, step.commandLine.size() - 2)), 1);
+    }
+}
+
+TEST_F(JobWorldTest, ACompileMakesItsFoldersFirstAndAStopDeletesWhatItsStepsBegan) {
+    const std::wstring root = kSuite + L"Library\\RS29\\Win32\\";
+    // The output tree's folders and their staging folders, which the
+    // compilers write into.
+    Lines folders;
+    for (const wchar_t* f : {L"BPL", L"DCP", L"DCU"}) folders.insert(folders.end(), {root + f, StagedFolder(root + f)});
+    const Operation& compile = Row(OperationKind::Compile, [&](VersionJob& job) {
+        job.outputFolders = folders;
+        VersionStep copies{nullptr, L"@echo off\r\necho copies\r\n"};
+        copies.platform = L"Win32";
+        copies.name = kCopyStepName;
+        job.steps.push_back(copies);
+        for (const wchar_t* package : {L"dxCoreRS29", L"dxGDIPlusRS29"}) {
+            VersionStep s;
+            s.commandLine = L"\"" + kIdeBin + L"dcc32.exe\" \"" + kSuite + L"Packages\\" + package + L".dpk\"";
+            s.platform = L"Win32";
+            s.name = package;
+            s.inOrder = false;
+            s.needs = {0};
+            s.exitCodeCounts = true;
+            s.ownConsole = false;
+            s.outputs = {root + L"DCP\\" + package + L".dcp", root + L"BPL\\" + package + L".bpl"};
+            job.steps.push_back(s);
+        }
+    });
+
+    // A folder that cannot be made: nothing runs, and the user is told which.
+    disk.unmakeable.insert(root + L"DCP");
+    Start(compile, {.jobs = 2});
+    EXPECT_EQ(events.told, Lines{L"创建目录" + root + L"DCP失败!！"});
+    EXPECT_TRUE(runner->started.empty());
+    EXPECT_TRUE(events.ended && !events.completed);
+    EXPECT_EQ(JobFiles(), Lines{});
+
+    disk.unmakeable.clear();
+    events = {};
+    Start(compile, {.jobs = 2});
+    // The folders were there before the first step; the copies run first.
+    for (const auto& folder : folders) EXPECT_TRUE(disk.HasFolder(folder)) << base::FromWide(folder, CP_UTF8);
+    ASSERT_EQ(runner->running.size(), 1u);
+    const FakeStepRunner::Started copies = runner->running.begin()->second;
+    EXPECT_EQ(copies.script, L"@echo off\r\necho copies\r\n");
+    // Its script is still held when it ends: it goes once nothing holds it.
+    const std::wstring copiesFile = copies.commandLine.substr(1, copies.commandLine.size() - 2);
+    disk.busy.insert(copiesFile);
+    runner->Finish(copies.id);
+    EXPECT_TRUE(disk.Exists(copiesFile));
+
+    // Both packages compile; what they began to write goes with the stop.
+    ASSERT_EQ(runner->running.size(), 2u);
+    for (const auto& [id, s] : runner->running)
+        for (const wchar_t* ext : {L".dcp", L".bpl"})
+            disk.Write(StagedPath(root + (ext == std::wstring(L".dcp") ? L"DCP\\" : L"BPL\\") +
+                                  FakeStepRunner::PackageOf(s.commandLine) + ext),
+                       "cut short");
+    engine->StopByUser();
+    EXPECT_TRUE(events.stopped && !events.completed);
+    for (const wchar_t* package : {L"dxCoreRS29", L"dxGDIPlusRS29"})
+        for (const std::wstring& file : {root + L"DCP\\" + package + L".dcp", root + L"BPL\\" + package + L".bpl"})
+            EXPECT_FALSE(disk.Exists(StagedPath(file))) << base::FromWide(file, CP_UTF8);
+    // The held script is tried again on the engine's timer.
+    EXPECT_TRUE(disk.Exists(copiesFile));
+    disk.busy.clear();
+    while (!timers->pending.empty()) {
+        auto next = std::move(timers->pending.front());
+        timers->pending.erase(timers->pending.begin());
+        next();
+    }
+    EXPECT_EQ(JobFiles(), Lines{});
 }

@@ -20,7 +20,7 @@ public:
     Lines calls;
     void Log(const std::wstring& line) override { calls.push_back(line); }
     void Status(const std::wstring& text) override { calls.push_back(L"status:" + text); }
-    void VersionStarted(int i) override { calls.push_back(L"version:" + std::to_wstring(i)); }
+    void VersionStarted(const std::wstring& v) override { calls.push_back(L"version:" + v); }
     void ProgressStarted() override { calls.push_back(L"progress"); }
     void ProgressMoved(int p) override { calls.push_back(L"moved:" + std::to_wstring(p)); }
     void ProgressEnded() override { calls.push_back(L"progress ended"); }
@@ -85,7 +85,7 @@ TEST(OperationLogEvents, TheRunsLinesGoIntoItsFileAndTheLastLineSaysWhere) {
     events.Log(L"before the run: the window's only");
     events.OperationStarted(Compile());
     events.Status(L"正在编译");
-    events.VersionStarted(2);
+    events.VersionStarted(L"xe2");
     events.Log(L"正在编译Dev的xe2版本,请稍候...");
     events.ProgressStarted();
     events.ProgressMoved(40);
@@ -109,7 +109,7 @@ TEST(OperationLogEvents, TheRunsLinesGoIntoItsFileAndTheLastLineSaysWhere) {
                                       L"", L"Dev 的xe2版本已成功编译！！"}));
     // Everything else passes through unchanged, and the window's log ends
     // with where the file is, before the run's end is shown.
-    EXPECT_EQ(shown.calls, (Lines{L"before the run: the window's only", L"started:编译", L"status:正在编译", L"version:2",
+    EXPECT_EQ(shown.calls, (Lines{L"before the run: the window's only", L"started:编译", L"status:正在编译", L"version:xe2",
                                   L"正在编译Dev的xe2版本,请稍候...", L"progress", L"moved:40",
                                   L"step:[xe2 Win32 dxCoreRS16]", L"【编译错误】：dxCore.pas(12) Error: 未知标识符 ü",
                                   L"step ended:[xe2 Win32 dxCoreRS16] 1", L"steps:xe2 32位 1/2", L"progress ended", L"",

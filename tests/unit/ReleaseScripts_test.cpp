@@ -19,7 +19,7 @@ public:
     std::vector<std::wstring> log, status;
     void Log(const std::wstring& line) override { log.push_back(line); }
     void Status(const std::wstring& text) override { status.push_back(text); }
-    void VersionStarted(int) override {}
+    void VersionStarted(const std::wstring&) override {}
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}

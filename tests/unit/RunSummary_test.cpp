@@ -71,7 +71,7 @@ public:
     Lines calls;
     void Log(const std::wstring& line) override { calls.push_back(line); }
     void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {}
+    void VersionStarted(const std::wstring&) override {}
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}

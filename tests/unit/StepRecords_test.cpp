@@ -69,7 +69,7 @@ protected:
         runner->started.clear();
         events.log.clear();
         events.results.clear();
-        JobRequest request{SuiteFolder(suite), {{0, {L"d12", d12.binDir}}}, {}};
+        JobRequest request{SuiteFolder(suite), {{{L"d12", d12.binDir}}}, {}};
         engine->Start(OperationFor(OperationKind::Compile), request);
         Run run;
         const std::wstring root = suite + L"Library\\RS29\\Win32\\";
@@ -163,7 +163,7 @@ TEST_F(StepRecordsTest, ARebuiltPackageWhoseDcpCameOutTheSameLeavesItsDependents
     // wait; a stopped run's compilers run again.
     ChangeUnit(L"XP Theme Manager", "unit dxTheme; interface implementation end. // 4");
     runner->started.clear();
-    JobRequest request{SuiteFolder(suite), {{0, {L"d12", d12.binDir}}}, {}};
+    JobRequest request{SuiteFolder(suite), {{{L"d12", d12.binDir}}}, {}};
     engine->Start(OperationFor(OperationKind::Compile), request);
     while (!timers->pending.empty()) {
         auto next = std::move(timers->pending.front());
