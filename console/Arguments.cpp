@@ -35,6 +35,8 @@ const OptionRow kOptions[] = {
     {L"suite", Opt::Suite, true, {Verb::Check, Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"stop-on-error", Opt::StopOnError, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"delete-output", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
+    // The same: the output tree goes, and with it the build record.
+    {L"rebuild", Opt::DeleteOutput, false, {Verb::Compile, Verb::Update}},
     {L"win64", Opt::Win64, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"cpp", Opt::Cpp, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},
     {L"debug-dcu", Opt::DebugDcu, false, {Verb::Compile, Verb::Install, Verb::Uninstall, Verb::Update}},

@@ -27,7 +27,8 @@ std::wstring HelpText() {
   --ide 名称,名称,...   所选 IDE 的简称（如 d7,xe2,d12），或 all 表示全部找到的 IDE
   --suite 文件夹        控件包源码根目录（默认：当前文件夹）
   --stop-on-error       出错时停止
-  --delete-output       编译前删除旧的输出目录
+  --delete-output       编译前删除旧的输出目录（否则只编译有改动的包）
+  --rebuild             全部重新编译（同 --delete-output）
   --win64               同时处理 Win64 平台（支持的 IDE）
   --cpp                 同时生成C++Builder文件（.hpp、.bpi、.lib，带 C++Builder 的 IDE），
                         安装时加入 C++ 的包含路径和库路径
@@ -76,7 +77,8 @@ Options:
   --ide NAME,NAME,...   short names of the IDEs (for example d7,xe2,d12), or all for every IDE found
   --suite FOLDER        the suite's root folder (default: the current folder)
   --stop-on-error       stop at the first error
-  --delete-output       delete the old output tree before compiling
+  --delete-output       delete the old output tree before compiling (otherwise only what changed is built)
+  --rebuild             rebuild everything (the same as --delete-output)
   --win64               the Win64 platform too (IDEs that have it)
   --cpp                 the C++Builder files too (.hpp, .bpi, .lib; IDEs with C++Builder),
                         their folders on the IDE's C++ include and library paths
@@ -123,8 +125,10 @@ const VerbHelp kVerbHelp[] = {
     {Verb::Check, L"check [--suite 文件夹]", L"check [--suite FOLDER]", L"检查源码目录是否完整，并把 cxVer.inc 复制到各组件的 Sources 文件夹。",
      L"checks the source tree and copies cxVer.inc into every component's Sources folder.",
      LR"(check --suite "D:\DevExpress VCL")"},
-    {Verb::Compile, L"compile --ide 名称,...|all [选项]", L"compile --ide NAME,...|all [options]", L"用各 IDE 的命令行编译器编译全部控件包。",
-     L"compiles every package with each chosen IDE's command-line compiler.",
+    {Verb::Compile, L"compile --ide 名称,...|all [选项]", L"compile --ide NAME,...|all [options]", L"用各 IDE 的命令行编译器编译控件包：只编译自上次编译以来源代码、编译选项或编译器有改动的包"
+     L"（--rebuild 全部重新编译）。",
+     L"compiles the packages with each chosen IDE's command-line compiler: only those whose sources, switches or "
+     L"compiler changed since the last compile (--rebuild: every one).",
      LR"(compile --ide d7,xe2 --suite "D:\DevExpress VCL" --stop-on-error --log build.log)"},
     {Verb::Install, L"install --ide 名称,...|all [选项]", L"install --ide NAME,...|all [options]",
      L"把编译好的控件包安装到所选 IDE（先备份其注册表项）。",
@@ -166,7 +170,9 @@ const OptionHelp kOptionHelp[] = {
     {L"suite", L"--suite 文件夹", L"控件包源码根目录（默认：当前文件夹）", L"the suite's root folder (default: the current folder)",
      L"--suite FOLDER"},
     {L"stop-on-error", L"--stop-on-error", L"出错时停止", L"stop at the first error"},
-    {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录", L"delete the old output tree before compiling"},
+    {L"delete-output", L"--delete-output", L"编译前删除旧的输出目录（否则只编译有改动的包）",
+     L"delete the old output tree before compiling (otherwise only what changed is built)"},
+    {L"rebuild", L"--rebuild", L"全部重新编译（同 --delete-output）", L"rebuild everything (the same as --delete-output)"},
     {L"win64", L"--win64", L"同时处理 Win64 平台（支持的 IDE）", L"the Win64 platform too (IDEs that have it)"},
     {L"cpp", L"--cpp", L"同时生成C++Builder文件（带 C++Builder 的 IDE）", L"the C++Builder files too (IDEs with C++Builder)"},
     {L"debug-dcu", L"--debug-dcu", L"同时编译调试版DCU", L"the debug units too"},

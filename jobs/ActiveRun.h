@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/ContentHash.h"
+#include "jobs/BuildRecord.h"
 #include "jobs/JobEngine.h"
 #include "jobs/ResolvedStep.h"
 
@@ -29,6 +31,18 @@ struct JobEngine::ActiveRun {
         std::vector<std::wstring> raw;     // every line it wrote, given when it ends
         int errors = 0;
         int marker = 0;  // its own progress, 0 to 100
+        // Its inputs and key, worked out when it is about to start (a
+        // recorded step's); not run: its record said it is up to date.
+        buildrecord::Digests inputs;
+        std::wstring key;
+        bool upToDate = false;
+    };
+    // The build records of the run's output trees, by root (letter case
+    // aside), and the content hashes all of them share.
+    struct Records {
+        std::map<std::wstring, std::unique_ptr<buildrecord::BuildRecord>> byRoot;
+        std::map<std::wstring, bool> cacheSaved;
+        ContentHashes hashes;
     };
     // A stop under way: it ends when its last step (a template's unmapping
     // of w:) has.
@@ -52,6 +66,7 @@ struct JobEngine::ActiveRun {
     std::unique_ptr<StepScheduler> scheduler;
     std::map<StepRunner::RunId, size_t> byRun;
     std::optional<Closing> closing;
+    Records records;
     // A version's pre-check refused: the versions before it run, and the
     // operation then ends as a stop does.
     bool refused = false;

@@ -243,7 +243,8 @@ void JobEngine::BeginVersion(size_t index) {
     }
     events_.VersionStarted(v.selected.listIndex);
     events_.Status(v.header);
-    if (pauseMs_ == 0) {
+    // Nothing to wait for when nothing is to be built.
+    if (pauseMs_ == 0 || NothingToBuild(index)) {
         OpenVersion(index);
         return;
     }
@@ -276,6 +277,10 @@ void JobEngine::StartStep(size_t index) {
     const ResolvedStep& resolved = step.resolved;
     const PlannedStep& planned = run.scheduler->Steps()[index];
     run.scheduler->Started(index);
+    if (SkipUpToDate(index)) {
+        FinishStep(index, StepResult::UpToDate);
+        return;
+    }
     std::wstring commandLine = resolved.commandLine;
     if (!resolved.script.empty()) {
         step.scriptFile = tempFolder_ + RandomScriptName(ScriptNameRandom()) + L".bat";
@@ -369,9 +374,20 @@ void JobEngine::StepEnded(size_t index, DWORD exitCode, bool started) {
     // builds nothing that others may use.
     const bool failed = !started || (resolved.exitCodeCounts && step.errors > 0);
     const StepResult result = failed ? StepResult::Failed : StepResult::Built;
+    // A script that met error lines goes on, but what it built is not one to keep.
+    RecordEnd(index, failed || step.errors ? buildrecord::Result::Failed : buildrecord::Result::Built);
     for (const auto& line : step.raw) events_.Output(line);
     for (const auto& line : step.output) events_.Log(line);
     run.versions[planned.version].errors += step.errors;
+    FinishStep(index, result);
+}
+
+// What follows a step's end, whether it ran or was up to date.
+void JobEngine::FinishStep(size_t index, StepResult result) {
+    ActiveRun& run = *run_;
+    ActiveRun::Step& step = run.steps[index];
+    const PlannedStep& planned = run.scheduler->Steps()[index];
+    const bool failed = result == StepResult::Failed;
     events_.StepEnded(planned.id, result, step.output);
 
     const std::vector<size_t> notBuilt = run.scheduler->Ended(index, result);
@@ -444,6 +460,12 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
         notLoaded = NotLoaded(reports);
     }
     if (v.errors) ++run.versionsWithErrors;
+    SaveHashes(index);
+    const std::vector<std::wstring> upToDate = UpToDateLines(index);
+    for (const std::wstring& line : upToDate) {
+        events_.Log(line);
+        events_.Status(line);
+    }
     const std::wstring& version = v.selected.ide.version;
     events_.Log(VersionEndLine(run.op, version, v.errors) +
                 (notLoaded ? L"IDE将无法加载" + std::to_wstring(notLoaded) + L"个包！" : L""));
@@ -477,6 +499,7 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         run.scheduler->Ended(i, StepResult::Stopped);
         // A compiler ended halfway may leave a file cut short.
         for (const std::wstring& file : step.resolved.outputs) ::DeleteFileW(file.c_str());
+        RecordEnd(i, buildrecord::Result::Stopped);
         events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
     }
     run.byRun.clear();
@@ -517,6 +540,7 @@ void JobEngine::FinishStop() {
 }
 
 void JobEngine::EndRun() {
+    SaveHashes(std::nullopt);
     std::unique_ptr<ActiveRun> run = std::move(run_);
     runner_->StopAll();
     if (run->progressShown) events_.ProgressEnded();

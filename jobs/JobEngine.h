@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/BuildRecord.h"
 #include "jobs/JobEvents.h"
 #include "jobs/Operations.h"
 #include "jobs/StepRunner.h"
@@ -84,6 +85,7 @@ private:
     void HandleLine(size_t step, const std::wstring& line);
     void ShowLineBeginning(size_t step, const std::wstring& line);
     void StepEnded(size_t step, DWORD exitCode, bool started);
+    void FinishStep(size_t step, StepResult result);
     // `waitsLeft`: how many more times the version's end waits for what it
     // does beside its steps.
     void FinishVersion(size_t version, int waitsLeft);
@@ -92,6 +94,23 @@ private:
     void Stop(const std::wstring& message, std::optional<size_t> failing = std::nullopt);
     void FinishStop();
     void EndRun();
+
+    // The build record (StepRecords.cpp). A step whose key and outputs are
+    // as its record says ends up to date without running (true).
+    bool Recorded(size_t step) const;
+    buildrecord::BuildRecord& RecordAt(const std::wstring& root);
+    void WorkOutKey(size_t step);
+    bool UpToDateNow(size_t step);
+    bool SkipUpToDate(size_t step);
+    // The step's entry, once it ended (built, failed or stopped).
+    void RecordEnd(size_t step, buildrecord::Result result);
+    // Every step of the version is up to date now: it begins without its pause.
+    bool NothingToBuild(size_t version);
+    // "d12 32位：250个包中248个无需重新编译", per platform of the version
+    // where any was.
+    std::vector<std::wstring> UpToDateLines(size_t version) const;
+    // The stat cache kept beside each record the version used (all: none given).
+    void SaveHashes(std::optional<size_t> version);
 
     // The plan (JobPlanning.cpp): every ticked version's pre-check, then the
     // plan of their steps.

@@ -105,10 +105,25 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         s.ownConsole = s.commandLine.empty() || !kCompilersRunWithoutConsole;
         s.outputs = std::move(step.outputs);
         s.weight = step.weight;
+        s.files = std::move(step.files);
         job.steps.push_back(std::move(s));
     }
     for (auto& folder : CompileOutputFolders(request)) job.outputFolders.push_back(std::move(folder));
     return true;
+}
+
+// A template's compile is one step: its key covers its filled script, the
+// compiler, the version include file and every file of the suite's
+// component folders (which of their files it reads is not known); its
+// outputs are every file of its output tree.
+VersionStep TemplateCompileStep(const VersionJob& job, const std::wstring& compiler) {
+    VersionStep step{OperationFor(OperationKind::Compile).resource, {}};
+    StepFiles& f = step.files;
+    f.recordRoot = OutputRoot(job.suite, job.ide.version);
+    f.files = {compiler, job.suite.Path() + L"cxVer.inc"};
+    for (const wchar_t* folder : SuiteFolders) f.folders.push_back(job.suite.Path() + folder);
+    f.outputFolders = {f.recordRoot};
+    return step;
 }
 
 // A compile of generated steps sets its old output aside (when it deletes
@@ -153,7 +168,7 @@ PreCheck PrepareCompile(VersionJob& job) {
         ServeFurtherBuilds(job, OperationKind::Compile, SuiteRelease{}, none);
     }
     // The template's compile maps the suite to w:; the generated one does not.
-    if (fromTemplate) job.steps.push_back({OperationFor(OperationKind::Compile).resource, {}});
+    if (fromTemplate) job.steps.push_back(TemplateCompileStep(job, ideFolder + DccExeName));
     if ((!fromTemplate || job.win64) && !GeneratedCompileSteps(job, !fromTemplate, job.win64)) return PreCheck::Skip;
     if (!fromTemplate || job.win64) PlanSetAside(job);
     if (!fromTemplate) return PreCheck::GoOn;

@@ -14,6 +14,7 @@
 #include "registry/ChangeList.h"
 #include "jobs/JobEvents.h"
 #include "jobs/ScriptJob.h"
+#include "scripts/ScriptGenerator.h"
 #include "sourcetree/SourceTree.h"
 
 enum class OperationKind { Compile, Install, Uninstall };
@@ -70,6 +71,8 @@ struct VersionStep {
     // What it writes: deleted when it is stopped, so that nothing of it
     // passes for built.
     std::vector<std::wstring> outputs;
+    // What its key covers and where it is recorded (a compile's steps).
+    StepFiles files;
 };
 
 // What a version's plan is made from, copied out of the request.

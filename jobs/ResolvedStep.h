@@ -36,6 +36,9 @@ struct ResolvedStep {
     // the command that undoes what it set up (run as the stop's last step).
     std::vector<std::wstring> outputs;
     std::wstring whenStopped;
+    // Its inputs beyond its command line or script, and its record: a step
+    // whose key and outputs are as recorded does not run.
+    StepFiles files;
 };
 
 // `steps` of the version resolved, the operation's template in place of

@@ -41,6 +41,7 @@ void RunSummary::StepEnded(const StepIdentity& step, StepResult result) {
     switch (result) {
     case StepResult::Built: ++v.built; break;
     case StepResult::Failed: ++v.failed; break;
+    case StepResult::UpToDate: ++v.upToDate; break;
     case StepResult::NotBuilt:
     case StepResult::Stopped: break;  // counted from the plan: what did not end built or failed
     }

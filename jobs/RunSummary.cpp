@@ -46,6 +46,7 @@ void RunTally::StepEnded(const StepIdentity& step, StepResult result, uint64_t n
     case StepResult::Failed: ++v.failed; break;
     case StepResult::NotBuilt: ++v.notBuilt; break;
     case StepResult::Stopped: ++v.stopped; break;
+    case StepResult::UpToDate: ++v.upToDate; break;
     }
     v.finished = now;
 }
@@ -63,10 +64,11 @@ void RunTally::End(uint64_t now) { end_ = now; }
 
 namespace {
 
-std::wstring Counts(size_t built, size_t failed, size_t notBuilt, size_t stopped, int errorLines,
+std::wstring Counts(size_t built, size_t upToDate, size_t failed, size_t notBuilt, size_t stopped, int errorLines,
                    const std::wstring& verb) {
-    std::wstring text = L"成功 " + std::to_wstring(built) + L" 步，失败 " + std::to_wstring(failed) + L" 步，未" +
-                        verb + L" " + std::to_wstring(notBuilt) + L" 步";
+    std::wstring text = L"成功 " + std::to_wstring(built) + L" 步，";
+    if (upToDate) text += L"无需重新" + verb + L" " + std::to_wstring(upToDate) + L" 步，";
+    text += L"失败 " + std::to_wstring(failed) + L" 步，未" + verb + L" " + std::to_wstring(notBuilt) + L" 步";
     if (stopped) text += L"，中止 " + std::to_wstring(stopped) + L" 步";
     if (errorLines) text += L"，错误 " + std::to_wstring(errorLines) + L" 处";
     return text;
@@ -89,22 +91,23 @@ std::wstring StateText(const VersionTally& v) {
 
 std::vector<std::wstring> RunTally::Lines(const std::wstring& verb) const {
     std::vector<std::wstring> lines;
-    size_t built = 0, failed = 0, notBuilt = 0, stopped = 0;
+    size_t built = 0, upToDate = 0, failed = 0, notBuilt = 0, stopped = 0;
     int errorLines = 0;
     for (const VersionTally& v : versions_) {
         errorLines += v.errorLines;
         built += v.built;
+        upToDate += v.upToDate;
         failed += v.failed;
         notBuilt += v.notBuilt;
         stopped += v.stopped;
-        const size_t steps = v.built + v.failed + v.notBuilt + v.stopped;
+        const size_t steps = v.built + v.upToDate + v.failed + v.notBuilt + v.stopped;
         std::wstring line = v.version + L" " + verb + StateText(v) + L"：";
-        if (steps) line += Counts(v.built, v.failed, v.notBuilt, v.stopped, v.errorLines, verb) + L"，";
+        if (steps) line += Counts(v.built, v.upToDate, v.failed, v.notBuilt, v.stopped, v.errorLines, verb) + L"，";
         line += L"用时 " + DurationText(v.finished - v.begun) + L"。";
         lines.push_back(line);
     }
     lines.push_back(L"合计 " + std::to_wstring(versions_.size()) + L" 个版本：" +
-                    Counts(built, failed, notBuilt, stopped, errorLines, verb) + L"，用时 " + DurationText(Elapsed()) + L"。");
+                    Counts(built, upToDate, failed, notBuilt, stopped, errorLines, verb) + L"，用时 " + DurationText(Elapsed()) + L"。");
     return lines;
 }
 

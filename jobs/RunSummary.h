@@ -13,6 +13,7 @@
 struct VersionTally {
     std::wstring version;
     size_t built = 0, failed = 0, notBuilt = 0, stopped = 0;
+    size_t upToDate = 0;  // not run again: nothing it is made from changed
     int errorLines = 0;  // as its end line counts them (a template's step may build with errors)
     bool ended = false;
     VersionState state = VersionState::Stopped;

@@ -106,7 +106,7 @@ std::vector<size_t> StepScheduler::Ended(size_t step, StepResult result) {
     if (state_[step] == State::Running) --running_;
     Finish(step, result);
     std::vector<size_t> notBuilt;
-    if (result == StepResult::Built) {
+    if (result == StepResult::Built || result == StepResult::UpToDate) {
         for (size_t user : users_[step]) --waitingFor_[user];
         return notBuilt;
     }

@@ -32,8 +32,9 @@ struct PlannedStep {
     unsigned weight = 1;
 };
 
-// How a step ended.
-enum class StepResult { Built, Failed, NotBuilt, Stopped };
+// How a step ended. UpToDate: not run, its record says its outputs are
+// those of its inputs now (for those that need it, as good as built).
+enum class StepResult { Built, Failed, NotBuilt, Stopped, UpToDate };
 
 // Where a version of the plan is: it waits to begin; it has begun (its
 // pause); its steps may start; it has ended.

@@ -347,6 +347,13 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         steps.push_back({p.name, kCopyStepName, {},
                          base::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
+        const std::wstring recordRoot = base::FolderOf(f.bpl).substr(0, base::FolderOf(f.bpl).size() - 1);
+        const std::wstring versionInclude = r.suiteFolder + L"\\cxVer.inc";
+        StepFiles& copies = steps.back().files;
+        copies.recordRoot = recordRoot;
+        copies.files = {versionInclude};
+        for (const wchar_t* folder : kCopyOrder) copies.folders.push_back(r.suiteFolder + L"\\" + folder + L"\\Sources");
+        copies.outputFolders = {f.dcu};
         // The builds of the platform, each a step of its own: every
         // package's release build after those of the packages it requires,
         // a runtime package's debug build after its release build.
@@ -368,7 +375,14 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
             step.outputs = {BplFile(f, pkg, r), f.dcp + L"\\" + pkg.name + L".dcp",
                             (r.cpp ? f.cppLib : f.dcp) + L"\\" + pkg.name + L".bpi"};
             for (size_t need : plan.needs[i])
-                if (releaseOf[need] != SIZE_MAX) step.needs.push_back(releaseOf[need]);
+                if (releaseOf[need] != SIZE_MAX) {
+                    step.needs.push_back(releaseOf[need]);
+                    step.files.needed.push_back(f.dcp + L"\\" + release.packages[need].name + L".dcp");
+                }
+            step.files.recordRoot = recordRoot;
+            step.files.files = {p.compiler, pkg.path, versionInclude};
+            step.files.folders = {r.suiteFolder + L"\\" + pkg.folder + L"\\Sources"};
+            step.files.package = true;
             releaseOf[i] = steps.size();
             steps.push_back(std::move(step));
         }
@@ -378,6 +392,10 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
             const PackageFile& pkg = release.packages[i];
             BuildStep step{p.name, pkg.name + L" " + kDebugStepSuffix, line(pkg, {BuildKind::Debug}), {}, {releaseOf[i]}, {}};
             step.outputs = {f.debugDcu + L"\\" + pkg.name + L".dcp"};
+            // What the release build read, and its own .dcp.
+            step.files = steps[releaseOf[i]].files;
+            step.files.needed.push_back(f.dcp + L"\\" + pkg.name + L".dcp");
+            step.files.package = false;
             steps.push_back(std::move(step));
         }
     }

@@ -142,6 +142,25 @@ bool FindPathLimitBreach(const reg::ChangeList& changes, PathLimitBreach& breach
 // The message for a refused version, naming the value.
 std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach& breach);
 
+// What a step's outputs are made from beyond its own command line or
+// script, and where its build record is: its key covers every one of them.
+struct StepFiles {
+    // The output tree whose record holds the step's entry, without a
+    // trailing backslash; empty: the step is not recorded (it always runs).
+    std::wstring recordRoot;
+    std::vector<std::wstring> files;    // their content: the compiler, the .dpk, the version include file
+    std::vector<std::wstring> folders;  // every file below each: the package's Sources folder
+    // Outputs of the steps it needs, as they are once those have ended:
+    // the required packages' .dcp (a rebuilt package whose .dcp did not
+    // change leaves its dependents as they are).
+    std::vector<std::wstring> needed;
+    // Folders every file of which, after its run, is an output (the
+    // copies' target, a template's output tree), beside `outputs`.
+    std::vector<std::wstring> outputFolders;
+    // A package's build (counted in "... 个包中 ... 个无需重新编译").
+    bool package = false;
+};
+
 // One step of a compile built from the release: a package compiled by the
 // platform's compiler, run directly, or the script that copies the include,
 // form and resource files into the platform's unit folder. The output
@@ -156,6 +175,7 @@ struct BuildStep {
     // How long it takes, in compiles of one package: the copies are some
     // sixty short programs.
     unsigned weight = 1;
+    StepFiles files;
 };
 inline constexpr wchar_t kCopyStepName[] = L"复制文件";
 // After the package's name, for its debug build.

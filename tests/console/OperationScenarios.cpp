@@ -186,8 +186,8 @@ TEST(CommandLineRun, EachRunIsHeadedKeptInTheLogsFolderAndAsQuietOrVerboseAsAske
     ASSERT_EQ(quiet.summary.size(), 1u) << "the run's summary alone";
     EXPECT_TRUE(quiet.summary[0].starts_with(L"汇总：1 个版本"));
     EXPECT_FALSE(quiet.logFileLine.empty());
-    // -v: the compiler's own lines too.
-    ConsoleRun verbose = RunKestrune(L"compile --ide d7 --verbose", kSuite, 180000);
+    // -v: the compiler's own lines too (built again: nothing changed since).
+    ConsoleRun verbose = RunKestrune(L"compile --ide d7 --verbose --rebuild", kSuite, 180000);
     EXPECT_EQ(verbose.exitCode, 0u) << verbose.err;
     EXPECT_TRUE(contains(verbose.outLines, L" bytes code, ")) << verbose.out;
     EXPECT_TRUE(contains(verbose.outLines, L"正在编译Dev的d7版本,请稍候..."));
