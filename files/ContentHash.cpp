@@ -217,6 +217,9 @@ void ContentHashes::Load(const std::wstring& cacheFile) {
 }
 
 bool ContentHashes::Save(const std::wstring& cacheFile) const {
+    // Nothing read anew: the file there already answers everything this run
+    // asked (entries it has that went unused only cost room).
+    if (!read_ && ::GetFileAttributesW(cacheFile.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     std::wstring text;
     for (const auto& [path, c] : cache_) {
         if (!c.used) continue;

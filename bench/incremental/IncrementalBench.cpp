@@ -45,6 +45,8 @@ struct BenchEvents : JobEvents {
     int errorLines = 0, built = 0, failed = 0;
     std::wstring firstError;
     std::vector<std::wstring> upToDate;
+    // When the first version began (the plan made) and the run ended.
+    Clock::time_point firstVersion{}, ended{};
 
     void Log(const std::wstring& line) override {
         if (line.find(L"无需重新编译") != std::wstring::npos) upToDate.push_back(line);
@@ -52,14 +54,16 @@ struct BenchEvents : JobEvents {
         if (!errorLines++) firstError = line;
     }
     void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {}
+    void VersionStarted(int) override {
+        if (firstVersion == Clock::time_point{}) firstVersion = Clock::now();
+    }
     void ProgressStarted() override {}
     void ProgressMoved(int) override {}
     void ProgressEnded() override {}
     void StepStarted(const StepIdentity&) override {}
     void StepEnded(const StepIdentity&, StepResult result, const std::vector<std::wstring>&) override {
         if (result == StepResult::Built) ++built;
-        else if (result != StepResult::Stopped) ++failed;
+        else if (result == StepResult::Failed || result == StepResult::NotBuilt) ++failed;
     }
     void StepsProgressed(const StepProgress&) override {}
     void Tell(const std::wstring& text, const std::wstring&, UINT) override {
@@ -68,7 +72,7 @@ struct BenchEvents : JobEvents {
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDOK; }
     void OperationStarted(const Operation&) override {}
     void OperationStopped(const Operation&) override {}
-    void OperationEnded(const Operation&, bool) override {}
+    void OperationEnded(const Operation&, bool) override { ended = Clock::now(); }
 };
 
 size_t ListTree(const std::wstring& dir) {
@@ -134,7 +138,7 @@ size_t CompilersStarted(const Setup& s) {
 }
 
 struct Result {
-    double seconds = 0;
+    double seconds = 0, planning = 0, steps = 0;  // until the first version began; from then to the end
     size_t compilers = 0;
     BenchEvents events;
 };
@@ -148,6 +152,8 @@ Result Compile(const Setup& s, bool deleteOutput) {
     const auto start = Clock::now();
     engine.Run(OperationFor(OperationKind::Compile), request);
     r.seconds = Since(start);
+    r.planning = std::chrono::duration<double>(r.events.firstVersion - start).count();
+    r.steps = std::chrono::duration<double>(r.events.ended - r.events.firstVersion).count();
     r.compilers = CompilersStarted(s) - before;
     return r;
 }
@@ -210,12 +216,14 @@ int main(int argc, char** argv) {
     line("full build (old output deleted first)", full, expect(packages));
 
     // The no-op, against a listing of the tree it checks (sources and output).
-    std::vector<double> noop, listing;
+    std::vector<double> noop, listing, planning, steps;
     size_t noopCompilers = 0, entries = 0;
     Result first;
     for (int i = 0; i < 5; ++i) {
         Result r = Compile(s, false);
         noop.push_back(r.seconds);
+        planning.push_back(r.planning);
+        steps.push_back(r.steps);
         noopCompilers += r.compilers;
         failures += r.events.errorLines + r.events.failed;
         if (i == 0) first = std::move(r);
@@ -227,6 +235,8 @@ int main(int argc, char** argv) {
     first.seconds = Median(noop);
     line("nothing changed (median of 5)", first, expect(0));
     const double l = Median(listing);
+    std::printf("    of which the plan (reading the releases, the steps) %.0f ms, the versions' steps %.0f ms (medians)\n",
+                Median(planning) * 1000, Median(steps) * 1000);
     std::printf("  listing the suite tree (%zu entries): %.2f ms (median of 5)\n", entries, l * 1000);
     std::printf("no-op compile: %.1f%% of the full build (aim <= 5%%), %.2fx a listing of the suite tree (aim <= 3)\n",
                 100 * first.seconds / full.seconds, first.seconds / l);
@@ -245,9 +255,18 @@ int main(int argc, char** argv) {
            "\r\n// changed\r\n");
     line("the package file of a leaf changed (d12)", Compile(s, false), expect(1));
 
+    // Whether the fake compiler's .dcp of the root changes with its unit
+    // decides how far the change goes (early cutoff).
+    const std::wstring rootDcp = s.suite + L"Library\\" + fx::Version(L"d12").suffix + L"\\Win32\\DCP\\dxCore" +
+                                 fx::Version(L"d12").suffix + L".dcp";
+    std::string dcpBefore, dcpAfter;
+    base::ReadFileBytes(rootDcp, dcpBefore);
     Append(s.suite + rootFolder + L"\\Sources\\" + rootUnit, "\r\n// changed\r\n");
-    line("the root's unit changed", Compile(s, false),
-         "at most " + std::to_string(rootAndBelow) + ": its folder and all below it, where a .dcp changed");
+    const Result root = Compile(s, false);
+    base::ReadFileBytes(rootDcp, dcpAfter);
+    line("the root's unit changed", root,
+         "at most " + std::to_string(rootAndBelow) + ": its folder and all below it, where a .dcp changed; d12's " +
+             (dcpBefore == dcpAfter ? "did not" : "did"));
 
     fx::RemoveTree(s.suite);
     std::printf("steps that failed: %d\n", failures);
