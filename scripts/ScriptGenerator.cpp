@@ -347,7 +347,8 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         steps.push_back({p.name, kCopyStepName, {},
                          base::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
                          10});
-        const std::wstring recordRoot = base::FolderOf(f.bpl).substr(0, base::FolderOf(f.bpl).size() - 1);
+        // The record lives in the platform's output tree, wherever its steps write.
+        const std::wstring recordRoot = r.suiteFolder + L"\\Library\\" + r.suffix + L"\\" + p.name;
         const std::wstring versionInclude = r.suiteFolder + L"\\cxVer.inc";
         StepFiles& copies = steps.back().files;
         copies.recordRoot = recordRoot;
@@ -380,7 +381,8 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
                     step.files.needed.push_back(f.dcp + L"\\" + release.packages[need].name + L".dcp");
                 }
             step.files.recordRoot = recordRoot;
-            step.files.files = {p.compiler, pkg.path, versionInclude};
+            // The package's resource ({$R *.res}) lies beside its file.
+            step.files.files = {p.compiler, pkg.path, base::FolderOf(pkg.path) + pkg.name + L".res", versionInclude};
             step.files.folders = {r.suiteFolder + L"\\" + pkg.folder + L"\\Sources"};
             step.files.package = true;
             releaseOf[i] = steps.size();

@@ -150,7 +150,11 @@ std::set<std::wstring> ExpectedLibrary(const std::wstring& suite, const Lines& v
     const std::wstring library = fx::Lower(suite + L"Library\\");
     for (const auto& v : versions) {
         for (const auto& f : OutputFolders(v)) out.insert(fx::Lower(f));
-        for (const auto& file : fx::ExpectedCompileFiles(suite, v, options)) {
+        std::vector<std::wstring> files = fx::ExpectedCompileFiles(suite, v, options);
+        // Kestrune's build record and its stat cache, in the version's output root.
+        for (const wchar_t* name : {L"\\kestrune-build.record", L"\\kestrune-build.hashes"})
+            files.push_back(fx::OutputTreeFor(suite, v).root + name);
+        for (const auto& file : files) {
             std::wstring lower = fx::Lower(file);
             EXPECT_EQ(lower.rfind(library, 0), 0u) << Narrow(file);
             out.insert(lower.substr(library.size()));

@@ -42,6 +42,8 @@ TEST(ConsoleArguments, AcceptedForms) {
         {{L"compile", L"--ide", L"xe", L"--stop-on-error", L"--delete-output", L"--win64", L"--kill-ide",
           L"--stop-on-error"},
          Verb::Compile, {L"xe"}, false, L"", L"", L"", {true, true, true, false, true}},
+        // --rebuild is --delete-output by another name.
+        {{L"update", L"--ide", L"d12", L"--Rebuild"}, Verb::Update, {L"d12"}, false, L"", L"", L"", {false, true}},
         {{L"install", L"--ide", L"d12", L"--CPP", L"/debug-dcu"}, Verb::Install, {L"d12"}, false, L"", L"", L"",
          {false, false, false, false, false, true, true}},
         {{L"uninstall", L"--ide", L"d12", L"--debug-dcu"}, Verb::Uninstall, {L"d12"}, false, L"", L"", L"",
@@ -142,6 +144,7 @@ TEST(ConsoleArguments, RefusedWithOneLine) {
         {{L"list", L"--ide", L"d7"}, L"option \"--ide\" does not apply to \"list\""},
         {{L"list", L"--suite", L"C:\\x"}, L"option \"--suite\" does not apply to \"list\""},
         {{L"install", L"--ide", L"d7", L"--delete-output"}, L"option \"--delete-output\" does not apply to \"install\""},
+        {{L"uninstall", L"--ide", L"d7", L"--rebuild"}, L"option \"--rebuild\" does not apply to \"uninstall\""},
         {{L"restore", L"x.reg", L"/win64"}, L"option \"/win64\" does not apply to \"restore\""},
         {{L"check", L"--cpp"}, L"option \"--cpp\" does not apply to \"check\""},
         {{L"compile", L"--ide", L"d12", L"--debug-dcu=1"}, L"option \"--debug-dcu\" takes no value"},
