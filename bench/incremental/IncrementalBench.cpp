@@ -4,11 +4,12 @@
 // ms, or the first argument), then compiled again: with nothing changed,
 // with every source file touched (same bytes), with one unit of a leaf's
 // folder changed, with a leaf's package file changed, and with the root's
-// unit changed. Each line prints the compilers that ran (from the fake
-// compilers' traces), what the plan expects, and the wall time from the
-// start of the run to its end, measured here as bench/release measures its
-// reading: the no-op compile against the full build and against a bare
-// listing of the suite tree in the same process.
+// unit changed below its interface (its .dcp stays: early cutoff) and in
+// it. Each line prints the compilers that ran (from the fake compilers'
+// traces), what the plan expects, and the wall time from the start of the
+// run to its end, measured here as bench/release measures its reading: the
+// no-op compile against the full build and against a bare listing of the
+// suite tree in the same process.
 #include <windows.h>
 
 #include <algorithm>
@@ -121,6 +122,15 @@ void Append(const std::wstring& path, const std::string& text) {
     std::string bytes;
     base::ReadFileBytes(path, bytes);
     base::WriteFileBytes(path, bytes + text);
+}
+
+// The text after the first `after` in the file.
+void InsertAfter(const std::wstring& path, const std::string& after, const std::string& text) {
+    std::string bytes;
+    base::ReadFileBytes(path, bytes);
+    const size_t at = bytes.find(after);
+    if (at != std::string::npos) bytes.insert(at + after.size(), text);
+    base::WriteFileBytes(path, bytes);
 }
 
 struct Setup {
@@ -264,7 +274,15 @@ int main(int argc, char** argv) {
     Append(s.suite + rootFolder + L"\\Sources\\" + rootUnit, "\r\n// changed\r\n");
     const Result root = Compile(s, false);
     base::ReadFileBytes(rootDcp, dcpAfter);
-    line("the root's unit changed", root,
+    line("the root's unit changed below its interface", root,
+         "at most " + std::to_string(rootAndBelow) + ": its folder and all below it, where a .dcp changed; d12's " +
+             (dcpBefore == dcpAfter ? "did not" : "did"));
+
+    dcpBefore = dcpAfter;
+    InsertAfter(s.suite + rootFolder + L"\\Sources\\" + rootUnit, "interface\r\n", "// changed\r\n");
+    const Result rootInterface = Compile(s, false);
+    base::ReadFileBytes(rootDcp, dcpAfter);
+    line("the root's unit changed in its interface", rootInterface,
          "at most " + std::to_string(rootAndBelow) + ": its folder and all below it, where a .dcp changed; d12's " +
              (dcpBefore == dcpAfter ? "did not" : "did"));
 
