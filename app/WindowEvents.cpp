@@ -133,6 +133,7 @@ void WindowEvents::OperationStarted(const Operation& operation) {
     running_ = true;
     failed_ = false;
     count_.clear();
+    upToDate_.clear();
     taskbar_.SetWindow(controls_.form.Handle());
     controls_.statusBar.SetPanelWidths(kRunningPanels);
     ButtonOf(operation.kind).SetText(operation.stopCaption);
@@ -150,6 +151,12 @@ void WindowEvents::OperationEnded(const Operation& operation, bool completed) {
     // The run's last status alone, over the whole line again.
     running_ = false;
     controls_.statusBar.SetPanelWidths(kIdlePanels);
+    // The log says them per version; the status after the run, all of them.
+    if (completed && !upToDate_.empty()) {
+        std::wstring counts;
+        for (const std::wstring& line : upToDate_) counts += (counts.empty() ? L"" : L"；") + line;
+        current_ += L"（" + counts + L"）";
+    }
     ShowStatus();
     taskbar_.Clear();
     taskbar_.FlashUnlessInFront();

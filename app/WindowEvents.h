@@ -49,6 +49,7 @@ public:
     int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
                        const std::vector<VersionChanges>& changes) override;
     void OperationStarted(const Operation& operation) override;
+    void UpToDateCounted(const std::wstring& line) override { upToDate_.push_back(line); }
     void OperationStopped(const Operation& operation) override;
     void OperationEnded(const Operation& operation, bool completed) override;
 
@@ -66,4 +67,6 @@ private:
     bool failed_ = false;  // a step of the run failed
     std::wstring count_;   // "[57/501]"; empty until a step has ended
     std::wstring current_;
+    // The run's counts of packages up to date: its end status says them too.
+    std::vector<std::wstring> upToDate_;
 };

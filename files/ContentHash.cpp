@@ -167,6 +167,9 @@ std::wstring Lower(std::wstring s) {
 
 uint64_t Join(DWORD high, DWORD low) { return (uint64_t)high << 32 | low; }
 
+// Three seconds, in the 100 ns of a file time.
+constexpr uint64_t kRacyWindow = 30000000;
+
 struct Listed {
     std::wstring relative, sortKey;
     uint64_t size, time;
@@ -220,9 +223,16 @@ bool ContentHashes::Save(const std::wstring& cacheFile) const {
     // Nothing read anew: the file there already answers everything this run
     // asked (entries it has that went unused only cost room).
     if (!read_ && ::GetFileAttributesW(cacheFile.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // A file written within the last seconds may be written again within
+    // the same time stamp (a file system keeps two seconds, a share may
+    // keep less than we see): its hash is read again next time rather than
+    // trusted.
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const uint64_t recent = Join(now.dwHighDateTime, now.dwLowDateTime) - kRacyWindow;
     std::wstring text;
     for (const auto& [path, c] : cache_) {
-        if (!c.used) continue;
+        if (!c.used || c.time >= recent) continue;
         text += hashing::SealedLine(L"H\t" + hashing::EscapeField(path) + L"\t" + std::to_wstring(c.size) + L"\t" +
                                     std::to_wstring(c.time) + L"\t" + c.hash) +
                 L"\n";

@@ -37,6 +37,7 @@ public:
     void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
         next_.VersionEnded(version, state, errorLines);
     }
+    void UpToDateCounted(const std::wstring& line) override { next_.UpToDateCounted(line); }
     void OperationStarted(const Operation& operation) override { next_.OperationStarted(operation); }
     void OperationStopped(const Operation& operation) override { next_.OperationStopped(operation); }
     void OperationEnded(const Operation& operation, bool completed) override {

@@ -465,6 +465,7 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
     for (const std::wstring& line : upToDate) {
         events_.Log(line);
         events_.Status(line);
+        events_.UpToDateCounted(line);
     }
     const std::wstring& version = v.selected.ide.version;
     events_.Log(VersionEndLine(run.op, version, v.errors) +

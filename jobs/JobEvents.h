@@ -110,6 +110,10 @@ public:
     virtual void PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) {}
     // A ticked version's turn has ended; `errorLines` as its end line counts them.
     virtual void VersionEnded(const std::wstring& version, VersionState state, int errorLines) {}
+    // A compile's count of the packages of a version and platform that were
+    // not built again because nothing they are made from changed, as the log
+    // says it ("d12 32位：250个包中248个无需重新编译"), before the version ends.
+    virtual void UpToDateCounted(const std::wstring& line) {}
 };
 
 // A version's registry changes in the log: how many values of which keys,

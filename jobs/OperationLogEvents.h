@@ -73,6 +73,7 @@ public:
     void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
         shown_.VersionEnded(version, state, errorLines);
     }
+    void UpToDateCounted(const std::wstring& line) override { shown_.UpToDateCounted(line); }
     void OperationStarted(const Operation& operation) override;
     void OperationStopped(const Operation& operation) override { shown_.OperationStopped(operation); }
     void OperationEnded(const Operation& operation, bool completed) override;

@@ -394,6 +394,23 @@ TEST(Release, Xe2FromItsTemplateAndD12GeneratedInOneRun) {
     EXPECT_FALSE(fx::ReadCompilerTrace(xe2).empty());
     EXPECT_TRUE(base::DirectoryExists(suite + L"Library\\RS16\\Win32\\BPL"));
     EXPECT_TRUE(fx::ReadCompiler64Trace(xe2).empty());
+
+    // Again with nothing changed: no compiler, and the status says why.
+    fx::ClearTraces(xe2);
+    fx::ClearTraces(d12);
+    logStart = Log(*app).size();
+    ASSERT_TRUE(RunOperation(*app, IDC_COMPILE, 230000));
+    EXPECT_TRUE(fx::ReadCompilerTrace(xe2).empty());
+    EXPECT_TRUE(fx::ReadCompilerTrace(d12).empty());
+    const std::wstring n = std::to_wstring(fx::CurrentPackages().size());
+    const std::wstring d12Line = L"d12 32位：" + n + L"个包中" + n + L"个无需重新编译", xe2Line = L"xe2 32位：全部包无需重新编译";
+    const std::wstring status = StatusText(*app);
+    EXPECT_EQ(status.rfind(std::wstring(kCompileDone) + L"（", 0), 0u) << Narrow(status);
+    EXPECT_NE(status.find(d12Line), std::wstring::npos) << Narrow(status);
+    EXPECT_NE(status.find(xe2Line), std::wstring::npos) << Narrow(status);
+    const std::vector<std::wstring> log = LogSince(*app, logStart);
+    EXPECT_NE(std::find(log.begin(), log.end(), d12Line), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), xe2Line), log.end());
 }
 
 // ---- Refusals ----------------------------------------------------------------------------

@@ -25,6 +25,17 @@ protected:
         Folders::DeletePath(root_);
     }
     std::wstring P(const std::wstring& rel) const { return root_ + L"\\" + rel; }
+    void AnHourAgo(const std::wstring& rel) {
+        FILETIME t;
+        ::GetSystemTimeAsFileTime(&t);
+        ULARGE_INTEGER u{{t.dwLowDateTime, t.dwHighDateTime}};
+        u.QuadPart -= 36000000000ull;
+        t = {u.LowPart, u.HighPart};
+        HANDLE h = ::CreateFileW(P(rel).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ::SetFileTime(h, nullptr, nullptr, &t);
+        ::CloseHandle(h);
+    }
     void Write(const std::wstring& rel, const std::string& bytes) { base::WriteFileBytes(P(rel), bytes); }
     std::string RecordBytes() const {
         std::string bytes;
@@ -75,13 +86,23 @@ TEST_F(BuildRecordTest, ContentNotTimeDecidesAndTheCacheSparesReading) {
     Folders::MakeFolders(P(L"Src\\Sub"));
     Write(L"Src\\a.pas", "unit a;");
     Write(L"Src\\Sub\\b.inc", "{$DEFINE B}");
+    // Files written just now are read again next time: a write within the
+    // same time stamp would not show.
+    ContentHashes fresh;
+    fresh.OfFolder(P(L"Src"));
+    ASSERT_TRUE(fresh.Save(P(L"cache")));
+    ContentHashes distrusted;
+    distrusted.Load(P(L"cache"));
+    distrusted.OfFolder(P(L"Src"));
+    EXPECT_EQ(distrusted.FilesRead(), 2u);
+    // An hour old, as a checkout is: kept.
+    for (const wchar_t* f : {L"Src\\a.pas", L"Src\\Sub\\b.inc"}) AnHourAgo(f);
     ContentHashes first;
     const std::wstring digest = first.OfFolder(P(L"Src"));
     EXPECT_EQ(first.FilesRead(), 2u);
     ASSERT_TRUE(first.Save(P(L"cache")));
 
     // The same bytes written again (a touch, a fresh checkout): the same digest.
-    Sleep(20);
     Write(L"Src\\a.pas", "unit a;");
     ContentHashes touched;
     touched.Load(P(L"cache"));
@@ -107,6 +128,7 @@ TEST_F(BuildRecordTest, ContentNotTimeDecidesAndTheCacheSparesReading) {
 TEST_F(BuildRecordTest, ACacheThatAnsweredEverythingIsNotWrittenAgain) {
     Folders::MakeFolders(P(L"Src"));
     Write(L"Src\\a.pas", "unit a;");
+    AnHourAgo(L"Src\\a.pas");  // not written a moment ago: its hash is kept
     ContentHashes first;
     const std::wstring digest = first.OfFolder(P(L"Src"));
     ASSERT_TRUE(first.Save(P(L"cache")));
@@ -124,6 +146,7 @@ TEST_F(BuildRecordTest, ACacheThatAnsweredEverythingIsNotWrittenAgain) {
     EXPECT_EQ(after, before + "a line that a write would drop\n");
 
     Write(L"Src\\b.pas", "unit b;");
+    AnHourAgo(L"Src\\b.pas");
     ContentHashes grown;
     grown.Load(P(L"cache"));
     grown.OfFolder(P(L"Src"));
