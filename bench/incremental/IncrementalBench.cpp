@@ -225,6 +225,9 @@ int main(int argc, char** argv) {
     const Result full = Compile(s, true);
     line("full build (old output deleted first)", full, expect(packages));
 
+    // A user's next compile comes later than the stat cache's few seconds in
+    // which a file just written is read again rather than trusted.
+    ::Sleep(4000);
     // The no-op, against a listing of the tree it checks (sources and output).
     std::vector<double> noop, listing, planning, steps;
     size_t noopCompilers = 0, entries = 0;
