@@ -51,6 +51,11 @@ std::wstring LowerAscii(std::wstring_view s) {
     return out;
 }
 
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
+}
+
 std::wstring Joined(std::initializer_list<std::wstring_view> parts) {
     size_t size = 0;
     for (std::wstring_view part : parts) size += part.size();
@@ -95,6 +100,15 @@ std::wstring FileNameOf(std::wstring_view path) {
 std::wstring FolderOf(std::wstring_view path) {
     size_t p = LastDelimiter(path);
     return p == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, p + 1));
+}
+
+std::vector<std::wstring> SplitAt(std::wstring_view text, std::wstring_view separator) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::wstring_view::npos; start = at + separator.size())
+        parts.emplace_back(text.substr(start, at - start));
+    parts.emplace_back(text.substr(start));
+    return parts;
 }
 
 std::vector<std::wstring> SplitLines(std::wstring_view text) {

@@ -22,6 +22,9 @@ std::wstring Trim(std::wstring_view s);
 // Only the ASCII letters change.
 std::wstring LowerAscii(std::wstring_view s);
 std::wstring UpperAscii(std::wstring_view s);
+// Names as Windows compares paths and registry keys: letter case aside
+// (every letter, not only ASCII).
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b);
 // The parts one after another: one out-of-line join in place of a chain of
 // "+", which the compiler writes out at every place it stands.
 std::wstring Joined(std::initializer_list<std::wstring_view> parts);
@@ -33,6 +36,9 @@ std::wstring FileNameOf(std::wstring_view path);
 std::wstring FolderOf(std::wstring_view path);
 // Splits at CR LF, lone CR or lone LF; a final line end gives no empty line.
 std::vector<std::wstring> SplitLines(std::wstring_view text);
+// The parts between each `separator`, empty ones kept: one more than
+// there are separators (an empty text is one empty part).
+std::vector<std::wstring> SplitAt(std::wstring_view text, std::wstring_view separator);
 
 bool FileExists(const std::wstring& path);       // a file, not a folder
 bool DirectoryExists(const std::wstring& path);  // a folder

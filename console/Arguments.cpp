@@ -147,25 +147,24 @@ bool SetIdes(const std::wstring& value, Arguments& out) {
 
 }  // namespace
 
-bool AsksForUtf8(const std::vector<std::wstring>& args) {
+namespace {
+
+// A flag option given alone (not joined to a value), wherever it stands.
+bool HasFlag(const std::vector<std::wstring>& args, Opt opt) {
     for (const auto& arg : args) {
         if (!LooksLikeOption(arg) || arg.size() == 1) continue;
         const OptionToken t = SplitOption(arg);
         const OptionRow* row = FindOption(arg, t);
-        if (row && row->opt == Opt::Utf8 && !t.joined) return true;
+        if (row && row->opt == opt && !t.joined) return true;
     }
     return false;
 }
 
-bool AsksForJson(const std::vector<std::wstring>& args) {
-    for (const auto& arg : args) {
-        if (!LooksLikeOption(arg) || arg.size() == 1) continue;
-        const OptionToken t = SplitOption(arg);
-        const OptionRow* row = FindOption(arg, t);
-        if (row && row->opt == Opt::Json && !t.joined) return true;
-    }
-    return false;
-}
+}  // namespace
+
+bool AsksForUtf8(const std::vector<std::wstring>& args) { return HasFlag(args, Opt::Utf8); }
+
+bool AsksForJson(const std::vector<std::wstring>& args) { return HasFlag(args, Opt::Json); }
 
 std::wstring VerbName(Verb verb) {
     for (const auto& row : kVerbs)
@@ -201,15 +200,20 @@ std::wstring HelpHint(Verb verb) {
 
 ParseResult ParseArguments(const std::vector<std::wstring>& args) {
     // Any help option wins, then --version; "help VERB" is help for the verb.
-    const bool helpVerb = !args.empty() && base::LowerAscii(args[0]) == L"help";
-    if (helpVerb || std::any_of(args.begin(), args.end(), IsHelp)) {
+    // Both take no option but --json and --utf8.
+    auto only = [&](Verb verb) {
         ParseResult r;
         r.ok = true;
-        r.args.verb = Verb::Help;
-        r.args.helpVerb = FindVerb(args);
+        r.args.verb = verb;
         r.args.json = AsksForJson(args);
         r.args.utf8 = AsksForUtf8(args);
         r.args.commandLine = Typed(args);
+        return r;
+    };
+    const bool helpVerb = !args.empty() && base::LowerAscii(args[0]) == L"help";
+    if (helpVerb || std::any_of(args.begin(), args.end(), IsHelp)) {
+        ParseResult r = only(Verb::Help);
+        r.args.helpVerb = FindVerb(args);
         // "help --json compile": the first word after help that is no option.
         auto named = std::find_if(args.begin() + (helpVerb ? 1 : 0), args.end(),
                                   [](const std::wstring& a) { return !LooksLikeOption(a) || a.size() == 1; });
@@ -217,15 +221,7 @@ ParseResult ParseArguments(const std::vector<std::wstring>& args) {
             return Fail(L"错误：未知的命令" + Quoted(*named) + L"。error: unknown command " + English(*named) + L".");
         return r;
     }
-    if (std::any_of(args.begin(), args.end(), IsVersion)) {
-        ParseResult r;
-        r.ok = true;
-        r.args.verb = Verb::Version;
-        r.args.json = AsksForJson(args);
-        r.args.utf8 = AsksForUtf8(args);
-        r.args.commandLine = Typed(args);
-        return r;
-    }
+    if (std::any_of(args.begin(), args.end(), IsVersion)) return only(Verb::Version);
 
     Arguments out;
     out.commandLine = Typed(args);

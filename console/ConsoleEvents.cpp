@@ -98,6 +98,7 @@ void ConsoleEvents::StepEnded(const StepIdentity& step, StepResult result, const
 
 void ConsoleEvents::VersionEnded(const std::wstring& version, VersionState state, int errorLines) {
     summary_.VersionEnded(version, state, errorLines);
+    if (state == VersionState::Done || state == VersionState::Unchanged) versionsDone_.push_back(version);
 }
 
 void ConsoleEvents::StepsProgressed(const StepProgress& progress) {

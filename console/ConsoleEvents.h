@@ -52,6 +52,7 @@ public:
     void SetRequest(const JobRequest& request) {
         request_ = request;
         inOperation_ = false;
+        versionsDone_.clear();
     }
 
     // A dry run ends with a line that says nothing was changed.
@@ -69,6 +70,9 @@ public:
     // Operations begun so far (each Start that got past its question).
     int OperationsStarted() const { return operations_; }
     const RunSummary& Summary() const { return summary_; }
+    // The versions of the last request that ran through without an error
+    // (or had nothing to do).
+    const std::vector<std::wstring>& VersionsDone() const { return versionsDone_; }
     // The exit code of the operation's run: stopped, a question left
     // unanswered, error lines or ticked versions not done (`notDone`: passed
     // over or never reached), a run that refused to start or to go on (it
@@ -96,6 +100,7 @@ private:
     RunSummary summary_;
     int errorLines_ = 0;
     int operations_ = 0;
+    std::vector<std::wstring> versionsDone_;
 };
 
 }  // namespace kc

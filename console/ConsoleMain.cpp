@@ -51,11 +51,6 @@ bool ExistingFullPath(std::wstring& path, bool folder, const wchar_t* what, cons
     return true;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() &&
-           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
-}
-
 // The long form of a path whose file may not exist yet: its folder's.
 std::wstring LongPath(const std::wstring& full) {
     for (const std::wstring& path : {full, base::FolderOf(full)}) {
@@ -74,14 +69,14 @@ std::wstring LongPath(const std::wstring& full) {
 // folder itself.
 std::wstring LogRefusal(const std::wstring& log, const Arguments& a) {
     const std::wstring file = LongPath(log);
-    if (a.verb == Verb::Restore && SamePath(file, LongPath(a.backupFile)))
+    if (a.verb == Verb::Restore && base::SameIgnoringCase(file, LongPath(a.backupFile)))
         return L"错误：日志文件" + Quoted(log) + L"就是要恢复的备份文件。error: the log file \"" + log +
                L"\" is the backup file to restore.";
     std::wstring suitePath = a.suite.empty() ? FullPath(L".") : a.suite;
     SuiteFolder suite(suitePath);
     if (!suite.IsValid()) return {};
     const std::wstring root = LongPath(suite.WithoutBackSlash()) + L"\\";
-    if (file.size() <= root.size() || !SamePath(file.substr(0, root.size()), root)) return {};
+    if (file.size() <= root.size() || !base::SameIgnoringCase(file.substr(0, root.size()), root)) return {};
     const std::wstring rest = file.substr(root.size());
     const std::wstring ext = base::LowerAscii(rest.substr(std::min(rest.size(), rest.rfind(L'.'))));
     if (rest.find(L'\\') == std::wstring::npos && (ext == L".log" || ext == L".txt")) return {};

@@ -96,23 +96,32 @@ bool CodeAndText(Cursor& c, ErrorRecord& r) {
     return true;
 }
 
-// "file(12[,5]) [:] Error|Fatal [:] E2003 [:] text", the file as short as fits.
-bool FileLineForm(std::wstring_view rest, ErrorRecord& r) {
-    for (size_t open = rest.find(L'(', 1); open != std::wstring_view::npos; open = rest.find(L'(', open + 1)) {
+// "file(12)" then what `between` takes, a code and the text: the file runs
+// from `file` to a "(" after `from`, as short as fits.
+template <class Between>
+bool FileLineAndCode(std::wstring_view rest, size_t file, size_t from, bool column, Between between, ErrorRecord& r) {
+    for (size_t open = rest.find(L'(', from); open != std::wstring_view::npos; open = rest.find(L'(', open + 1)) {
         Cursor c{rest, open};
         std::wstring number;
-        if (!LineNumber(c, true, number)) continue;
-        c.Separator();
-        if (!c.TakeWord({L"Error", L"Fatal", L"error", L"fatal"})) continue;
-        c.Separator();
+        if (!LineNumber(c, column, number) || !between(c)) continue;
         ErrorRecord found = r;
         if (!CodeAndText(c, found)) continue;
-        found.file = std::wstring(rest.substr(0, open));
+        found.file = std::wstring(rest.substr(file, open - file));
         found.line = std::stoi(number);
         r = found;
         return true;
     }
     return false;
+}
+
+// "file(12[,5]) [:] Error|Fatal [:] E2003 [:] text".
+bool FileLineForm(std::wstring_view rest, ErrorRecord& r) {
+    return FileLineAndCode(rest, 0, 1, true, [](Cursor& c) {
+        c.Separator();
+        if (!c.TakeWord({L"Error", L"Fatal", L"error", L"fatal"})) return false;
+        c.Separator();
+        return true;
+    }, r);
 }
 
 // The IDE's form: "[dcc32 Error] file(12): E2003 text".
@@ -123,22 +132,12 @@ bool BracketedForm(std::wstring_view rest, ErrorRecord& r) {
     while (!c.End() && (std::iswalnum(rest[c.at]) || rest[c.at] == L'_')) ++c.at;
     if (c.at == word || !c.Take(L' ') || !c.TakeWord({L"Error", L"Fatal"}) || !c.Take(L']')) return false;
     c.Blanks();
-    const size_t file = c.at;
-    for (size_t open = rest.find(L'(', file + 1); open != std::wstring_view::npos; open = rest.find(L'(', open + 1)) {
-        Cursor at{rest, open};
-        std::wstring number;
-        if (!LineNumber(at, false, number)) continue;
+    return FileLineAndCode(rest, c.at, c.at + 1, false, [](Cursor& at) {
         at.Blanks();
-        if (!at.Take(L':')) continue;
+        if (!at.Take(L':')) return false;
         at.Blanks();
-        ErrorRecord found = r;
-        if (!CodeAndText(at, found)) continue;
-        found.file = std::wstring(rest.substr(file, open - file));
-        found.line = std::stoi(number);
-        r = found;
         return true;
-    }
-    return false;
+    }, r);
 }
 
 // "Error: E2003 text" or "Fatal: F1026 text".

@@ -19,7 +19,7 @@ std::wstring HelpText() {
   compile               编译所选 IDE 的全部控件包
   install               把编译好的控件包安装到所选 IDE
   uninstall             从所选 IDE 卸载控件包
-  update                更新：已安装的先卸载，再编译、安装
+  update                更新：先编译，编译成功的版本再卸载旧的、安装新的
   restore 备份.reg      按安装或卸载前的备份文件恢复 IDE 的注册表项
   verify                不启动 IDE，检查它能否加载登记的每个包，以及安装后被改动的设置（只读）
 
@@ -68,7 +68,7 @@ Commands:
   compile               compiles every package for the chosen IDEs
   install               registers the compiled suite in the chosen IDEs
   uninstall             removes the suite from the chosen IDEs
-  update                uninstalls where installed, then compiles and installs
+  update                compiles, then where it built uninstalls and installs
   restore BACKUP.reg    puts an IDE's keys back as a backup made before an install or uninstall holds them
   verify                checks, without starting the IDE, that it can load every package it lists, and what
                         was changed since the install (reads only)
@@ -138,8 +138,9 @@ const VerbHelp kVerbHelp[] = {
      L"removes the suite from the chosen IDEs and gives back what the install found (keys backed up first).",
      L"uninstall --ide xe2 --yes"},
     {Verb::Update, L"update --ide 名称,...|all [选项]", L"update --ide NAME,...|all [options]",
-     L"更新：已安装的先卸载，再编译、安装；可以反复运行（换了新的控件源代码时）。",
-     L"uninstalls where installed, then compiles and installs; a build machine can run it again and again.",
+     L"更新：先编译；编译全部成功的版本再卸载已安装的、安装新编译的；编译失败的版本保持原样安装。可以反复运行（换了新的控件源代码时）。",
+     L"compiles first; where the build succeeded it uninstalls what is installed and installs the new build; where it "
+     L"failed the suite stays installed as it was. A build machine can run it again and again.",
      L"update --ide d7,xe2 --stop-on-error --yes --log update.log"},
     {Verb::Restore, L"restore 备份.reg [选项]", L"restore BACKUP.reg [options]", L"按安装或卸载前的备份文件恢复 IDE 的注册表项。",
      L"puts an IDE's keys back as a backup made before an install or uninstall holds them.",

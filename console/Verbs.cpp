@@ -17,8 +17,8 @@
 #include "environment/SuiteRegistration.h"
 #include "jobs/JobEngine.h"
 #include "jobs/LoadCheck.h"
+#include "jobs/Restore.h"
 #include "files/Folders.h"
-#include "keptstate/BackupFolder.h"
 #include "registry/RegistryBackup.h"
 #include "keptstate/SessionLock.h"
 #include "keptstate/RunningNote.h"
@@ -205,71 +205,32 @@ ExitCode Check(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     return complete ? kExitDone : kExitFailed;
 }
 
-// Each restored package entry whose file is not there, named: the IDE
-// would fail to load it, and an install puts back only what it copies.
-void TellMissingFiles(const RegistryBackup::Contents& contents, ConsoleOutput& output) {
-    for (const RegistryBackup::Entry& e : contents.entries) {
-        if (e.kind != RegistryBackup::Entry::Value || e.name.empty()) continue;
-        const std::wstring key = base::LowerAscii(e.key);
-        if (!key.ends_with(L"\\known packages") && !key.ends_with(L"\\" + base::LowerAscii(KnownPackages64Key))) continue;
-        if (base::FileExists(e.name)) continue;
-        output.Line(L"注意：恢复的值 [HKEY_CURRENT_USER\\" + e.key + L"] " + Quoted(e.name) +
-                        L" 指向的文件不存在。note: the restored value names a file that does not exist.",
-                    Weight::Key);
-    }
+void Say(const std::vector<restore::Said>& said, ConsoleOutput& output) {
+    for (const restore::Said& s : said) output.Line(s.text, s.key ? Weight::Key : Weight::Normal);
 }
 
-// A restore takes only what Kestrune backs up for a version of the table,
-// and changes nothing unless it can change everything.
+// What a restore takes, asks and names is restore's (jobs/Restore); here
+// are the command line's refusals, its answer from --yes and its lines.
 ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
-    auto refuse = [&](const RegistryBackup::Problem& why) {
-        output.Refuse(kRefusedBackupFile, L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + why.text + L"。error: cannot restore \"" +
-                     a.backupFile + L"\": " + why.english + L".");
-        return kExitRefused;
-    };
-    RegistryBackup::Contents contents;
+    restore::Backup backup;
     RegistryBackup::Problem problem;
-    if (!RegistryBackup::Read(a.backupFile, contents, problem)) return refuse(problem);
-    const std::vector<std::wstring> versions = DelphiVersion::VersionNames();
-    const std::wstring version = base::LowerAscii(contents.version);
-    if (std::find(versions.begin(), versions.end(), version) == versions.end())
-        return refuse({L"版本" + Quoted(contents.version) + L"不是 Kestrune 所知的 Delphi 版本",
-                       L"the version \"" + contents.version + L"\" is no Delphi version Kestrune knows"});
-    const std::vector<std::wstring> allowed = SuiteRegistration::BackedUpKeys(version);
-    if (!RegistryBackup::CoversOnly(contents, allowed, problem)) return refuse(problem);
-    std::wstring damaged;  // not this run's to say
-    std::vector<InstalledIde> ides = FindInstalledIdes(damaged);
-    std::erase_if(ides, [&](const InstalledIde& i) { return base::LowerAscii(i.version) != version; });
+    if (!restore::Accept(a.backupFile, backup, problem)) {
+        output.Refuse(kRefusedBackupFile, L"错误：无法恢复" + Quoted(a.backupFile) + L"：" + problem.text +
+                                              L"。error: cannot restore \"" + a.backupFile + L"\": " + problem.english + L".");
+        return kExitRefused;
+    }
     // A preview writes nothing: no lock, no IDE to end.
     SessionLock session;
-    if (!a.dryRun && (!IdeGuardPasses(a, ides, output) || !FirstInSession(session, output))) return kExitRefused;
+    if (!a.dryRun && (!IdeGuardPasses(a, restore::IdesInTheWay(backup), output) || !FirstInSession(session, output)))
+        return kExitRefused;
     RunLog log(L"恢复", JobRequest{}, a, output, report);
 
     if (a.dryRun) {
-        output.Line(L"预览：按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
-                        L"版本的注册表项，以下各键先删除，再写回备份中的内容：",
-                    Weight::Key);
-        for (const auto& key : contents.keys) {
-            size_t values = 0;
-            bool held = false;
-            const std::wstring lower = base::LowerAscii(key);
-            for (const auto& e : contents.entries) {
-                const std::wstring k = base::LowerAscii(e.key);
-                if (k != lower && !k.starts_with(lower + L"\\")) continue;
-                held = held || e.kind != RegistryBackup::Entry::DeleteKey;
-                if (e.kind == RegistryBackup::Entry::Value) ++values;
-            }
-            output.Line(L"  [HKEY_CURRENT_USER\\" + key + L"] " +
-                            (held ? L"备份中有" + std::to_wstring(values) + L"个值" : L"备份中没有此键（删除此键）"),
-                        Weight::Key);
-        }
-        output.Line(L"预览完毕，未作任何更改。", Weight::Key);
+        Say(restore::PreviewLines(backup), output);
         return kExitDone;
     }
     // Asked as the other writing verbs ask: only --yes agrees.
-    output.Line(L"恢复：请您确认是否按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version +
-                    L"版本的注册表项？现在的设置会先备份。",
-                Weight::Key);
+    output.Line(restore::Question(backup), Weight::Key);
     if (!a.yes) {
         output.Line(L"→ 取消（未回答：没有 --yes。not answered: no --yes）", Weight::Key);
         output.Refuse(kRefusedUnanswered, L"错误：有问题没有回答，运行到此为止；要一律回答“是”，请加 --yes。"
@@ -279,41 +240,15 @@ ExitCode Restore(const Arguments& a, ConsoleOutput& output, JsonReport* report) 
     output.Line(L"→ 确定（--yes）", Weight::Key);
     output.CommitLog();
 
-    // The state now, kept where the user finds it, before anything changes.
-    std::wstring error;
-    const std::wstring folder = BackupFolder::DefaultFolder();
-    const std::wstring before = folder.empty() ? L"" : BackupFolder::Backup(version, contents.keys, folder, error);
+    std::vector<restore::Said> said;
+    const std::wstring before = restore::BackUpFirst(backup, said);
     if (report)
-        report->Add(L"restore", L"{\"backup\": " + JsonString(a.backupFile) + L", \"version\": " + JsonString(version) +
-                                    L", \"backupBefore\": " + (before.empty() ? L"null" : JsonString(before)) + L"}");
-    if (before.empty()) {
-        output.Line(L"【恢复错误】：无法先备份Dev的" + version + L"版本现在的注册表设置（" + error +
-                    L"），未作任何更改。error: the keys as they are now could not be backed up; nothing was changed.",
-                    Weight::Key);
-        return kExitFailed;
-    }
-    output.Line(L"已将Dev的" + version + L"版本的注册表设置备份到：" + before);
-    bool putBack = false;
-    if (!RegistryBackup::Apply(contents, problem, putBack)) {
-        output.Line(L"【恢复错误】：" + problem.text +
-                    (putBack ? L"；已将注册表恢复到恢复前的状态，未作任何更改。"
-                             : L"；请用备份文件" + Quoted(before) + L"恢复。") +
-                    L"error: " + problem.english +
-                    (putBack ? L"; the keys were put back as they were, nothing was changed."
-                             : L"; restore \"" + before + L"\" to put them back."),
-                    Weight::Key);
-        return kExitFailed;
-    }
-    output.Line(L"已按备份文件" + Quoted(a.backupFile) + L"恢复Dev的" + version + L"版本的注册表项。", Weight::Key);
-    TellMissingFiles(contents, output);
-    const std::wstring note = SuiteRegistration::RecordKey(version);
-    if (std::none_of(contents.keys.begin(), contents.keys.end(),
-                     [&](const std::wstring& k) { return base::LowerAscii(k) == base::LowerAscii(note); }))
-        output.Line(L"注意：此备份不含安装记录，卸载时无法还原安装前原有的 OrnDEV。"
-                    L"note: the backup holds no install note; an uninstall cannot give back the OrnDEV from before "
-                    L"the install.",
-                    Weight::Key);
-    return kExitDone;
+        report->Add(L"restore", L"{\"backup\": " + JsonString(a.backupFile) + L", \"version\": " +
+                                    JsonString(backup.version) + L", \"backupBefore\": " +
+                                    (before.empty() ? L"null" : JsonString(before)) + L"}");
+    const bool restored = !before.empty() && restore::PutBack(backup, before, said);
+    Say(said, output);
+    return restored ? kExitDone : kExitFailed;
 }
 
 // The report of an error nobody caught on its way (a script that cannot
@@ -452,9 +387,11 @@ std::wstring DroppedPart(const InstalledIde& ide, const NotedInstall& note) {
     return text;
 }
 
-// Uninstall where the suite is installed, compile, install: a build
-// machine's new suite source in one run. Its dry run shows what the whole
-// update changes in the registry.
+// Compile, then, for each version whose build succeeded as a whole,
+// uninstall where the suite is installed and install: a build machine's new
+// suite source in one run. A version whose build failed stays as it was
+// (registration and the files its IDE loads). Its dry run shows what the
+// whole update changes in the registry.
 ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     JobRequest request{SuiteFolder(L""), {}, {}};
     if (!Prepare(a, output, request)) return kExitRefused;
@@ -481,19 +418,46 @@ ExitCode Update(const Arguments& a, ConsoleOutput& output, JsonReport* report) {
     }
     RunLog log(L"更新", request, a, output, report);
 
-    JobRequest installed = request;
-    std::erase_if(installed.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
-    // The preview shows each part; its install shows what the whole update
-    // changes in the registry.
+    auto installedOnly = [](JobRequest r) {
+        std::erase_if(r.ides, [](const SelectedIde& s) { return !IsSuiteInstalled(s.ide.version); });
+        return r;
+    };
+    // The preview shows each part in the order they run; its install shows
+    // what the whole update changes in the registry.
     if (a.dryRun)
-        return runs.RunParts({{OperationKind::Uninstall, installed},
-                                       {OperationKind::Compile, request},
-                                       {OperationKind::Install, request}});
+        return runs.RunParts({{OperationKind::Compile, request},
+                              {OperationKind::Uninstall, installedOnly(request)},
+                              {OperationKind::Install, request}});
 
+    const ExitCode compiled = runs.Run(OperationKind::Compile, request);
+    // Only what built as a whole goes on; a stop or a refusal ends the update.
+    const bool ranThrough = runs.events_.Completed();
+    const std::vector<std::wstring> built = runs.events_.VersionsDone();
+    JobRequest next = request;
+    std::erase_if(next.ides, [&](const SelectedIde& s) {
+        return !ranThrough || std::find(built.begin(), built.end(), s.ide.version) == built.end();
+    });
+    for (const SelectedIde& s : request.ides) {
+        if (std::any_of(next.ides.begin(), next.ides.end(), [&](const SelectedIde& n) { return n.ide.version == s.ide.version; }))
+            continue;
+        const std::wstring& v = s.ide.version;
+        const std::wstring retry =
+            L"Kestrune update --ide " + v + (a.suite.empty() ? L"" : L" --suite \"" + request.suite.WithoutBackSlash() + L"\"");
+        output.Line(IsSuiteInstalled(v)
+                        ? L"更新：Dev的" + v + L"版本没有编译成功，未卸载也未重新安装，仍按原样安装（注册表和IDE加载的文件都未改动）；"
+                          L"请修正错误后重新运行 " + retry + L"。update: " + v +
+                              L" did not build; it stays installed as it was. Fix the errors and run " + retry + L" again."
+                        : L"更新：Dev的" + v + L"版本没有编译成功，未安装；请修正错误后重新运行 " + retry + L"。update: " + v +
+                              L" did not build and was not installed. Fix the errors and run " + retry + L" again.",
+                    Weight::Key);
+    }
+    if (next.ides.empty()) return compiled == kExitDone ? kExitFailed : compiled;
+
+    const JobRequest installed = installedOnly(next);
     if (!installed.ides.empty())
         if (ExitCode code = runs.Run(OperationKind::Uninstall, installed); code != kExitDone) return code;
-    if (ExitCode code = runs.Run(OperationKind::Compile, request); code != kExitDone) return code;
-    return runs.Run(OperationKind::Install, request);
+    const ExitCode code = runs.Run(OperationKind::Install, next);
+    return code == kExitDone && next.ides.size() < request.ides.size() ? kExitFailed : code;
 }
 
 std::wstring JsonFinding(const load::Finding& f) {

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool Same(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() &&
-           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
-}
-
 // A user's own SID (S-1-5-21-…), not the system's accounts nor a classes hive.
 bool IsUserSid(const std::wstring& sid) { return sid.rfind(L"S-1-5-21-", 0) == 0 && !sid.ends_with(L"_Classes"); }
 
@@ -60,7 +55,7 @@ OtherUsersOfFolder OtherUsersNaming(const std::wstring& ideKey, const std::wstri
         return out;
     }
     std::vector<std::wstring> loaded = users.subkeys;
-    std::erase_if(loaded, [&](const std::wstring& sid) { return !IsUserSid(sid) || Same(sid, me); });
+    std::erase_if(loaded, [&](const std::wstring& sid) { return !IsUserSid(sid) || base::SameIgnoringCase(sid, me); });
     std::wstring prefix = folder;
     while (!prefix.empty() && prefix.back() == L'\\') prefix.pop_back();
     prefix += L'\\';
@@ -71,7 +66,7 @@ OtherUsersOfFolder OtherUsersNaming(const std::wstring& ideKey, const std::wstri
             continue;
         }
         if (std::any_of(list.values.begin(), list.values.end(), [&](const auto& v) {
-                return v.first.size() > prefix.size() && Same(v.first.substr(0, prefix.size()), prefix);
+                return v.first.size() > prefix.size() && base::SameIgnoringCase(v.first.substr(0, prefix.size()), prefix);
             }))
             out.naming.push_back(sid);
     }
@@ -83,8 +78,8 @@ OtherUsersOfFolder OtherUsersNaming(const std::wstring& ideKey, const std::wstri
         !missing)
         out.unknown.push_back(L"ProfileList");
     for (const auto& sid : profiles.subkeys)
-        if (IsUserSid(sid) && !Same(sid, me) &&
-            std::none_of(loaded.begin(), loaded.end(), [&](const std::wstring& l) { return Same(l, sid); }))
+        if (IsUserSid(sid) && !base::SameIgnoringCase(sid, me) &&
+            std::none_of(loaded.begin(), loaded.end(), [&](const std::wstring& l) { return base::SameIgnoringCase(l, sid); }))
             out.unknown.push_back(sid);
     return out;
 }

@@ -12,6 +12,7 @@
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
 #include "files/PeImage.h"
+#include "registry/ListValue.h"
 
 namespace load {
 
@@ -109,14 +110,10 @@ std::wstring Unexpanded(const std::wstring& expanded) {
 
 std::vector<std::wstring> SplitPath(const std::wstring& list) {
     std::vector<std::wstring> items;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t semi = list.find(L';', start);
-        std::wstring item = base::Trim(list.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start));
+    for (const std::wstring& part : listvalue::SplitList(list)) {
+        std::wstring item = base::Trim(part);
         if (item.size() > 1 && item.front() == L'"' && item.back() == L'"') item = item.substr(1, item.size() - 2);
         if (!item.empty() && item.find(L"$(") == std::wstring::npos) items.push_back(WithSlash(item));
-        if (semi == std::wstring::npos) break;
-        start = semi + 1;
     }
     return items;
 }

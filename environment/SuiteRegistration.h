@@ -6,8 +6,8 @@
 // a user's own OrnDEV from ours, nor a key or value that the install created
 // from one the IDE had. Before the install script runs, Record notes for the
 // version what exists: the OrnDEV value (type and data) and which of the keys
-// and values the scripts touch are there. The note is kept under
-// HKEY_CURRENT_USER\Software\Kestrune\Installed\<version> until the uninstall.
+// and values the scripts touch are there. The note (keptstate/InstallNote)
+// is kept until the uninstall; what it may name is said here (Scope).
 //
 //   Record(v)               before the install script
 //   AfterInstall(v, suite)  after it: OrnDEV is exactly the suite folder
@@ -18,34 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "keptstate/InstallNote.h"
 #include "registry/ChangeList.h"
-
-// What an install registered and how, as its note keeps it: the folder,
-// the parts (Win64, C++Builder files, debug units), and (from notes that
-// list them) each Known Packages entry, each list item the install added
-// (not those the user had before) and each file it copied for the 64-bit
-// IDE with the digest of the bytes it wrote.
-struct NotedInstall {
-    std::wstring suite;  // without a trailing backslash
-    bool win64 = false, cpp = false, debugDcu = false;
-    bool listed = false;  // the lists below are the install's
-    std::vector<std::wstring> known, known64;  // value names: the .bpl files
-    struct Item {
-        std::wstring key, valueName, item;  // key relative to the version's base key
-    };
-    std::vector<Item> items;
-    struct Copy {
-        std::wstring path, digest;
-    };
-    std::vector<Copy> copies;
-};
 
 class SuiteRegistration {
 public:
     SuiteRegistration() = delete;
 
-    // Where the notes are kept, below HKEY_CURRENT_USER.
-    static std::wstring RecordKey(const std::wstring& version);
+    // What the version's note may name: the keys and values its scripts
+    // touch, the 64-bit IDE's package folder.
+    static NoteScope Scope(const std::wstring& version);
 
     // The IDE's keys (below HKEY_CURRENT_USER) that install and uninstall
     // change, each with everything below it.
@@ -58,7 +40,7 @@ public:
     // A note is read whole and checked before anything of it is used: each
     // value of the type and shape Record writes, every key and value it names
     // one of those the scripts touch. `problem` says what is wrong.
-    enum class NoteState { None, Valid, Invalid };
+    using NoteState = InstallNote::State;
     static NoteState CheckNote(const std::wstring& version, std::wstring& problem);
     // Whether the install noted that it registered the Win64 folders; empty
     // without a valid note that says.
@@ -68,10 +50,6 @@ public:
     static std::optional<std::wstring> NotedSuite(const std::wstring& version);
     // The note, when it is valid.
     static std::optional<NotedInstall> ReadNote(const std::wstring& version);
-    // What identifies a file's bytes in a note; empty when it cannot be read.
-    static std::wstring FileDigest(const std::wstring& path);
-    // Deletes the version's note.
-    static void DiscardNote(const std::wstring& version);
 
     // Notes what exists now. A note of an install that is still in place (the
     // IDE's OrnDEV is the suite folder it set) is kept: what it holds is what

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/Text.h"
+#include "scripts/OutputStaging.h"
 
 namespace buildrecord {
 
@@ -87,18 +88,32 @@ bool ReadEntryLine(std::wstring_view line, Entry& e) {
 
 std::wstring PresentOutput(const std::wstring& finalPath) {
     const auto& locator = Locator();
-    return locator ? locator(finalPath) : finalPath;
+    return locator ? locator(finalPath) : StagedOrFinal(finalPath);
 }
 
 void SetOutputLocator(std::function<std::wstring(const std::wstring& finalPath)> locator) {
     Locator() = std::move(locator);
 }
 
-std::wstring InputDigestNow(const std::wstring& name, const std::wstring& recorded, ContentHashes& hashes) {
+namespace {
+
+// An output in its final place, or where PresentOutput finds it now.
+std::wstring OutputAt(const std::wstring& finalPath, bool finalPlace) {
+    return finalPlace ? finalPath : PresentOutput(finalPath);
+}
+
+std::wstring DigestNow(const std::wstring& name, const std::wstring& recorded, ContentHashes& hashes, bool finalPlace) {
     if (StartsWith(name, kFileInput)) return hashes.OfChangingFile(name.substr(wcslen(kFileInput)));
     if (StartsWith(name, kFolderInput)) return hashes.OfFolder(name.substr(wcslen(kFolderInput)));
-    if (StartsWith(name, kOutputInput)) return hashes.OfChangingFile(PresentOutput(name.substr(wcslen(kOutputInput))));
+    if (StartsWith(name, kOutputInput))
+        return hashes.OfChangingFile(OutputAt(name.substr(wcslen(kOutputInput)), finalPlace));
     return recorded;
+}
+
+}  // namespace
+
+std::wstring InputDigestNow(const std::wstring& name, const std::wstring& recorded, ContentHashes& hashes) {
+    return DigestNow(name, recorded, hashes, false);
 }
 
 BuildRecord::BuildRecord(std::wstring root) : root_(std::move(root)) {
@@ -183,10 +198,10 @@ std::wstring BuildRecord::Full(const std::wstring& recorded) const {
 
 namespace {
 
-bool OutputsPresent(const BuildRecord& record, const Entry& e, ContentHashes& hashes) {
+bool OutputsPresent(const BuildRecord& record, const Entry& e, ContentHashes& hashes, bool finalPlace) {
     // An output that was missing when the step ended was never built.
     for (const auto& [path, hash] : e.outputs)
-        if (hash.empty() || hashes.OfChangingFile(PresentOutput(record.Full(path))) != hash) return false;
+        if (hash.empty() || hashes.OfChangingFile(OutputAt(record.Full(path), finalPlace)) != hash) return false;
     return true;
 }
 
@@ -194,7 +209,7 @@ bool OutputsPresent(const BuildRecord& record, const Entry& e, ContentHashes& ha
 
 bool UpToDate(const BuildRecord& record, const std::wstring& step, const std::wstring& key, ContentHashes& hashes) {
     const Entry* e = record.Last(step);
-    return e && e->result == Result::Built && e->key == key && OutputsPresent(record, *e, hashes);
+    return e && e->result == Result::Built && e->key == key && OutputsPresent(record, *e, hashes, false);
 }
 
 std::vector<std::wstring> NotCurrent(const std::wstring& root, const std::vector<std::wstring>& steps,
@@ -203,9 +218,11 @@ std::vector<std::wstring> NotCurrent(const std::wstring& root, const std::vector
     std::vector<std::wstring> out;
     for (const std::wstring& step : steps) {
         const Entry* e = record.Last(step);
-        bool current = e && e->result == Result::Built && OutputsPresent(record, *e, hashes);
+        // What the IDE would load is the final place: a build whose files
+        // wait in its staging folder is not current there.
+        bool current = e && e->result == Result::Built && OutputsPresent(record, *e, hashes, true);
         for (size_t i = 0; current && i < e->inputs.size(); ++i)
-            current = InputDigestNow(e->inputs[i].first, e->inputs[i].second, hashes) == e->inputs[i].second;
+            current = DigestNow(e->inputs[i].first, e->inputs[i].second, hashes, true) == e->inputs[i].second;
         if (!current) out.push_back(step);
     }
     return out;

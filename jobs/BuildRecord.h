@@ -53,10 +53,10 @@ std::wstring EntryLine(const Entry& entry);
 bool ReadEntryLine(std::wstring_view line, Entry& entry);
 
 // Where an output recorded at its final place is to be found now. One
-// function for every check of presence: a staged build may put another
-// place first.
+// function for every check of presence of a compile: its staged file when
+// the build left one there (scripts/OutputStaging), else the final place.
 std::wstring PresentOutput(const std::wstring& finalPath);
-// Replaces what PresentOutput does (none: the final place itself).
+// Replaces what PresentOutput does (none: StagedOrFinal).
 void SetOutputLocator(std::function<std::wstring(const std::wstring& finalPath)> locator);
 
 // The content hash of an input now, as a key takes it; empty when the file is
@@ -112,6 +112,8 @@ bool UpToDate(const BuildRecord& record, const std::wstring& step, const std::ws
 // The steps (StepName) of an output root whose record is not current: no
 // readable entry, not "built", an input whose file or folder differs now
 // from its digest, or an output missing or changed. In the order given.
+// Outputs (and required packages' outputs) are looked for in their final
+// place only: what is staged is not installed.
 std::vector<std::wstring> NotCurrent(const std::wstring& root, const std::vector<std::wstring>& steps,
                                      ContentHashes& hashes);
 // The same with the stat cache beside the record.

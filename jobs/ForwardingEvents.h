@@ -34,6 +34,12 @@ public:
     void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override {
         next_.ChangesWorkedOut(version, changes);
     }
+    void FilesWorkedOut(const std::wstring& version, const std::vector<FileChange>& files) override {
+        next_.FilesWorkedOut(version, files);
+    }
+    void PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) override {
+        next_.PartPassedOver(version, part, reason);
+    }
     void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
         next_.VersionEnded(version, state, errorLines);
     }

@@ -13,6 +13,7 @@
 #include "jobs/OutputInterpreter.h"
 #include "keptstate/JobFileLedger.h"
 #include "keptstate/RunningNote.h"
+#include "scripts/OutputStaging.h"
 #include "toolkit/Application.h"
 #include "base/Text.h"
 
@@ -289,6 +290,9 @@ void JobEngine::StartStep(size_t index) {
         // Quoted: a bare path with blanks would let Windows start another program.
         commandLine = L"\"" + step.scriptFile + L"\"";
     }
+    // The tree it rewrites in place stays as it was for the version's end.
+    if (!resolved.keptTree.empty() && !KeepTreeAsItWas(resolved.keptTree) && base::DirectoryExists(resolved.keptTree))
+        events_.Log(L"编译输出目录" + resolved.keptTree + L"正被使用，无法先保留原样，将直接覆盖；这次编译不成功时它无法恢复。");
     events_.StepStarted(planned.id);
     // The scripts find the registry edit tool in their working folder.
     step.run = runner_->Start(commandLine, tempFolder_, resolved.ownConsole);
@@ -445,6 +449,14 @@ void JobEngine::FinishVersion(size_t index, int waitsLeft) {
         run.progressShown = false;
         events_.ProgressEnded();
     }
+    // Whole: every step built (or needed no build), and no error line.
+    bool whole = v.errors == 0;
+    for (size_t i = 0; i < s.Steps().size(); ++i)
+        if (s.Steps()[i].version == index) {
+            const StepResult r = s.ResultOf(i);
+            whole = whole && r != StepResult::Failed && r != StepResult::NotBuilt && r != StepResult::Stopped;
+        }
+    v.job->wholeBuild = whole;
     if (run.op.afterScripts && !run.op.afterScripts(*v.job, reg::LiveRegistry())) ++v.errors;
     if (v.job->expected) v.errors += ReadBackChanges(run.op, *v.job);
     // Nothing is taken back for a package the IDE will not load: the user
@@ -498,8 +510,9 @@ void JobEngine::Stop(const std::wstring& message, std::optional<size_t> failing)
         if (!step.run || run.scheduler->Finished(i)) continue;
         if (last.empty()) last = step.resolved.whenStopped;
         run.scheduler->Ended(i, StepResult::Stopped);
-        // A compiler ended halfway may leave a file cut short.
-        for (const std::wstring& file : step.resolved.outputs) ::DeleteFileW(file.c_str());
+        // A compiler ended halfway may leave a file cut short, where it
+        // writes: in the staging folder (the output tree stays as it was).
+        for (const std::wstring& file : step.resolved.outputs) ::DeleteFileW(StagedPath(file).c_str());
         RecordEnd(i, buildrecord::Result::Stopped);
         events_.StepEnded(run.scheduler->Steps()[i].id, StepResult::Stopped, {});
     }
@@ -533,8 +546,10 @@ void JobEngine::FinishStop() {
     }
     const StepScheduler& s = *run.scheduler;
     for (size_t v = 0; v < run.versions.size(); ++v)
-        if (s.Phase(v) == VersionPhase::Begun || s.Phase(v) == VersionPhase::Open)
+        if (s.Phase(v) == VersionPhase::Begun || s.Phase(v) == VersionPhase::Open) {
+            if (run.op.whenStopped) run.op.whenStopped(*run.versions[v].job);
             events_.VersionEnded(run.versions[v].selected.ide.version, VersionState::Stopped, run.versions[v].errors);
+        }
     ClearJobFiles();
     events_.OperationStopped(run.op);
     EndRun();

@@ -4,7 +4,7 @@
 #include "jobs/Operations.h"
 
 OperationLogEvents::OperationLogEvents(JobEvents& shown, std::wstring folder)
-    : shown_(shown), folder_(std::move(folder)) {}
+    : ForwardingEvents(shown), folder_(std::move(folder)) {}
 
 OperationLogEvents::~OperationLogEvents() = default;
 
@@ -20,14 +20,14 @@ std::wstring OperationLogEvents::IncompleteLine(const std::wstring& path, const 
 }
 
 void OperationLogEvents::Log(const std::wstring& line) {
-    shown_.Log(line);
+    next_.Log(line);
     if (!run_) return;
     run_->lines = true;
     if (run_->opened && !run_->file.Add(line)) run_->complete = false;
 }
 
 void OperationLogEvents::Output(const std::wstring& line) {
-    shown_.Output(line);
+    next_.Output(line);
     if (!keepOutput_ || !run_) return;
     // Output alone is no reason to keep a file: a run that logged nothing
     // (refused before its first line) still leaves none.
@@ -35,7 +35,7 @@ void OperationLogEvents::Output(const std::wstring& line) {
 }
 
 void OperationLogEvents::LogLines(const std::vector<std::wstring>& lines) {
-    shown_.LogLines(lines);
+    next_.LogLines(lines);
     if (!run_ || lines.empty()) return;
     run_->lines = true;
     for (const std::wstring& line : lines)
@@ -54,7 +54,7 @@ void OperationLogEvents::OperationStarted(const Operation& operation) {
     }
     header_.clear();
     run_ = std::move(run);
-    shown_.OperationStarted(operation);
+    next_.OperationStarted(operation);
 }
 
 void OperationLogEvents::OperationEnded(const Operation& operation, bool completed) {
@@ -74,11 +74,11 @@ void OperationLogEvents::OperationEnded(const Operation& operation, bool complet
             lastFile_.clear();
         } else if (!run->opened) {
             lastFile_.clear();
-            shown_.Log(NotWrittenLine(folder_, run->file.FailureReason()));
+            next_.Log(NotWrittenLine(folder_, run->file.FailureReason()));
         } else {
             lastFile_ = run->file.Path();
-            shown_.Log(run->complete ? WrittenLine(lastFile_) : IncompleteLine(lastFile_, run->file.FailureReason()));
+            next_.Log(run->complete ? WrittenLine(lastFile_) : IncompleteLine(lastFile_, run->file.FailureReason()));
         }
     }
-    shown_.OperationEnded(operation, completed);
+    next_.OperationEnded(operation, completed);
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "jobs/JobEvents.h"
+#include "jobs/ForwardingEvents.h"
 #include "keptstate/OperationLog.h"
 
-class OperationLogEvents : public JobEvents {
+class OperationLogEvents : public ForwardingEvents {
 public:
     // `folder`: where the files go (OperationLog::DefaultFolder() for the
     // user's); empty when there is none, and then every run ends with the
@@ -40,42 +40,7 @@ public:
     void Log(const std::wstring& line) override;
     void LogLines(const std::vector<std::wstring>& lines) override;
     void Output(const std::wstring& line) override;
-    void Status(const std::wstring& text) override { shown_.Status(text); }
-    void VersionStarted(int listIndex) override { shown_.VersionStarted(listIndex); }
-    void ProgressStarted() override { shown_.ProgressStarted(); }
-    void ProgressMoved(int position) override { shown_.ProgressMoved(position); }
-    void ProgressEnded() override { shown_.ProgressEnded(); }
-    void StepStarted(const StepIdentity& step) override { shown_.StepStarted(step); }
-    void StepEnded(const StepIdentity& step, StepResult result, const std::vector<std::wstring>& output) override {
-        shown_.StepEnded(step, result, output);
-    }
-    void StepsProgressed(const StepProgress& progress) override { shown_.StepsProgressed(progress); }
-    void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override {
-        shown_.Tell(text, caption, flags);
-    }
-    int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override {
-        return shown_.Ask(text, caption, flags);
-    }
-    bool ShowsChangesInQuestion() override { return shown_.ShowsChangesInQuestion(); }
-    int AskWithChanges(const std::wstring& text, const std::wstring& caption, UINT flags,
-                       const std::vector<VersionChanges>& changes) override {
-        return shown_.AskWithChanges(text, caption, flags, changes);
-    }
-    void ChangesWorkedOut(const std::wstring& version, const reg::ChangeList& changes) override {
-        shown_.ChangesWorkedOut(version, changes);
-    }
-    void FilesWorkedOut(const std::wstring& version, const std::vector<FileChange>& files) override {
-        shown_.FilesWorkedOut(version, files);
-    }
-    void PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) override {
-        shown_.PartPassedOver(version, part, reason);
-    }
-    void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override {
-        shown_.VersionEnded(version, state, errorLines);
-    }
-    void UpToDateCounted(const std::wstring& line) override { shown_.UpToDateCounted(line); }
     void OperationStarted(const Operation& operation) override;
-    void OperationStopped(const Operation& operation) override { shown_.OperationStopped(operation); }
     void OperationEnded(const Operation& operation, bool completed) override;
 
 private:
@@ -87,7 +52,6 @@ private:
         ULONGLONG startedAt = 0;
     };
 
-    JobEvents& shown_;
     std::wstring folder_;
     std::unique_ptr<RunLog> run_;  // the run under way (the engine runs one at a time)
     std::wstring lastFile_;

@@ -14,6 +14,7 @@
 #include "base/UniqueHandle.h"
 #include "keptstate/RunningNote.h"
 #include "registry/ListValue.h"
+#include "scripts/OutputStaging.h"
 
 #include <algorithm>
 
@@ -109,6 +110,7 @@ bool GeneratedCompileSteps(VersionJob& job, bool win32, bool win64) {
         job.steps.push_back(std::move(s));
     }
     for (auto& folder : CompileOutputFolders(request)) job.outputFolders.push_back(std::move(folder));
+    job.stagedTrees = CompileOutputTrees(request);
     return true;
 }
 
@@ -131,21 +133,27 @@ VersionStep TemplateCompileStep(const VersionJob& job, const std::wstring& compi
 // tree of some thousand files takes a while to delete, and every compiler
 // of the version would wait for it. What an earlier run set aside and did
 // not get to delete (the program ended first) goes with it.
+void FindLeftAside(VersionJob& job, const std::wstring& root) {
+    WIN32_FIND_DATAW found;
+    base::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &found));
+    if (find)
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                job.leftAside.push_back(base::FolderOf(root) + found.cFileName);
+        } while (::FindNextFileW(find.get(), &found));
+}
+
 void PlanSetAside(VersionJob& job) {
     std::vector<std::wstring> roots = {OutputRoot(job.suite, job.ide.version)};
     if (job.win64) roots.push_back(base::FolderOf(roots[0]) + Win64PlatformName);
     for (const std::wstring& root : roots) {
         if (job.options.deleteBeforeCompile)
             job.setAside.push_back({root, root + kSetAsideMark + RandomScriptName(ScriptNameRandom())});
-        WIN32_FIND_DATAW found;
-        base::UniqueFind find(::FindFirstFileW((root + kSetAsideMark + L"*").c_str(), &found));
-        if (find)
-            do {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    job.leftAside.push_back(base::FolderOf(root) + found.cFileName);
-            } while (::FindNextFileW(find.get(), &found));
+        FindLeftAside(job, root);
     }
 }
+
+std::wstring AsideName(const std::wstring& root) { return root + kSetAsideMark + RandomScriptName(ScriptNameRandom()); }
 
 PreCheck PrepareCompile(VersionJob& job) {
     const std::wstring& v = job.ide.version;
@@ -153,8 +161,10 @@ PreCheck PrepareCompile(VersionJob& job) {
     Folders::BackSlash(ideFolder);
 
     if (!HasCompiler(job)) return PreCheck::Skip;
-    // An update's preview: its uninstall comes first, and nothing of it ran.
-    if (!(job.options.update && job.options.dryRun) && IsSuiteInstalled(v)) {
+    // An update builds first, beside what is installed: the files the IDE
+    // loads change only when the whole build succeeds, and only then is the
+    // version uninstalled and installed again.
+    if (!job.options.update && IsSuiteInstalled(v)) {
         job.events.Tell(std::wstring(kFound) + v + kInstalledAlready + L"\r\n" + kHintUninstallFirst + L"\r\n" +
                             kHintOtherwise,
                         L"警告", MB_ICONINFORMATION);
@@ -167,10 +177,18 @@ PreCheck PrepareCompile(VersionJob& job) {
         ScriptRequest none;
         ServeFurtherBuilds(job, OperationKind::Compile, SuiteRelease{}, none);
     }
-    // The template's compile maps the suite to w:; the generated one does not.
-    if (fromTemplate) job.steps.push_back(TemplateCompileStep(job, ideFolder + DccExeName));
+    // The template's compile maps the suite to w:; the generated one does
+    // not. It rewrites its tree in place: the tree is kept as it was while
+    // it runs.
+    if (fromTemplate) {
+        job.keptTree = OutputRoot(job.suite, v);
+        job.steps.push_back(TemplateCompileStep(job, ideFolder + DccExeName));
+        job.steps.back().keptTree = job.keptTree;
+        if (job.win64) FindLeftAside(job, job.keptTree);
+    }
     if ((!fromTemplate || job.win64) && !GeneratedCompileSteps(job, !fromTemplate, job.win64)) return PreCheck::Skip;
     if (!fromTemplate || job.win64) PlanSetAside(job);
+    else FindLeftAside(job, job.keptTree);
     if (!fromTemplate) return PreCheck::GoOn;
     // The script maps the suite to w: and unmaps it at its end: a w: that
     // shows another folder would be built into, and its mapping removed.
@@ -197,6 +215,20 @@ PreCheck BeforeCompile(VersionJob& job) {
     base::ScopeExit deleteAside([&] {
         if (!toDelete.empty()) job.asideDeleted = Folders::DeleteInBackground(toDelete);
     });
+    // A run that ended while a template rewrote its tree (the program was
+    // ended) left the tree it kept: it comes back first.
+    if (!job.keptTree.empty() && base::DirectoryExists(KeptTree(job.keptTree))) {
+        const std::wstring aside = AsideName(job.keptTree);
+        if (PutKeptTreeBack(job.keptTree, aside)) {
+            if (base::DirectoryExists(aside)) toDelete.push_back(aside);
+            job.events.Log(L"上次编译没有正常结束，已把编译输出目录" + job.keptTree + L"恢复为那次编译之前的样子。");
+        } else {
+            job.events.Tell(L"无法把" + KeptTree(job.keptTree) + L"恢复为编译输出目录" + job.keptTree +
+                                L"（其中有文件正被使用），请关闭使用它的程序后再试！",
+                            L"信息", MB_ICONINFORMATION);
+            return PreCheck::Refuse;
+        }
+    }
     if (job.options.deleteBeforeCompile) {
         const std::wstring output = OutputRoot(job.suite, job.ide.version);
         if (!DeleteOutput(job, output, toDelete)) return PreCheck::Refuse;
@@ -211,17 +243,76 @@ PreCheck BeforeCompile(VersionJob& job) {
     return PreCheck::GoOn;
 }
 
+// The staged files of a build that succeeded as a whole move into their
+// final place; otherwise they stay, for the next compile to go on from, and
+// the output tree stays as it was. False when a file could not move.
+bool CommitStagedOutput(VersionJob& job) {
+    const std::wstring& v = job.ide.version;
+    if (!job.wholeBuild) {
+        bool staged = false;
+        for (const std::wstring& tree : job.stagedTrees) staged = staged || HoldsStagedFiles(tree);
+        if (!staged) return true;
+        job.events.Log(L"Dev的" + v + L"版本没有全部编译成功，编译输出目录未作任何更改；已编译的文件留在" +
+                       StagingRoot(job.stagedTrees.front()) + (job.stagedTrees.size() > 1 ? L"等目录" : L"") +
+                       L"中，下次编译从这里继续。");
+        return true;
+    }
+    bool allMoved = true;
+    for (const std::wstring& tree : job.stagedTrees) {
+        const StagingCommit commit = CommitStaging(tree);
+        for (const auto& [from, to] : commit.failed)
+            job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"无法把" + from + L"移到" + to +
+                           L"，编译输出目录不完整，请关闭使用它的程序后重新编译。");
+        allMoved = allMoved && commit.failed.empty();
+    }
+    return allMoved;
+}
+
+// The tree a template rewrote, kept as it was: a whole build takes the
+// files of it that it did not write again (as a build in place leaves
+// them); otherwise it comes back. False (said) when it cannot.
+bool SettleKeptTree(VersionJob& job) {
+    const std::wstring& tree = job.keptTree;
+    if (tree.empty() || !base::DirectoryExists(KeptTree(tree))) return true;
+    const std::wstring& prefix = OperationFor(OperationKind::Compile).errorPrefix;
+    const std::wstring aside = AsideName(tree);
+    if (job.wholeBuild) {
+        const std::wstring left = tree + L".kestrune-left-" + RandomScriptName(ScriptNameRandom());
+        const bool dropped = DropKeptTree(tree, aside, left);
+        if (base::DirectoryExists(aside)) Folders::DeleteInBackground({aside});
+        if (!dropped)
+            job.events.Log(prefix + L"编译前的输出目录中有文件无法移回" + tree + L"，它们留在" + left + L"中。");
+        return dropped;
+    }
+    if (!PutKeptTreeBack(tree, aside)) {
+        job.events.Log(prefix + L"无法把编译输出目录" + tree + L"恢复为编译之前的样子（其中有文件正被使用），"
+                                L"下次编译时会再恢复。");
+        return false;
+    }
+    if (base::DirectoryExists(aside)) Folders::DeleteInBackground({aside});
+    job.events.Log(L"Dev的" + job.ide.version + L"版本没有全部编译成功，编译输出目录" + tree + L"已恢复为这次编译之前的样子。");
+    return true;
+}
+
+// A stop: the tree a template was rewriting comes back.
+void CompileStopped(VersionJob& job) {
+    job.wholeBuild = false;
+    SettleKeptTree(job);
+}
+
 // An old output tree set aside that could not be deleted beside the build
 // is named as one deleted in place is; it stays for the next compile. (The
 // engine gives the deletion a while to end before the version does.)
 bool AfterCompile(VersionJob& job, reg::RegistryTarget&) {
-    if (!job.asideDeleted.valid()) return true;
+    const bool settled = SettleKeptTree(job);
+    const bool committed = CommitStagedOutput(job) && settled;
+    if (!job.asideDeleted.valid()) return committed;
     if (job.asideDeleted.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return true;  // still at it: not known to have failed
+        return committed;  // still at it: not known to have failed
     const std::vector<std::wstring> stayed = job.asideDeleted.get();
     for (const std::wstring& folder : stayed)
         job.events.Log(OperationFor(OperationKind::Compile).errorPrefix + L"删除目录" + folder + L"失败!！");
-    return stayed.empty();
+    return committed && stayed.empty();
 }
 
 // ---- Install and uninstall --------------------------------------------------
@@ -330,7 +421,7 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
         for (const PathAddition& a : g.additions)
             for (const auto& item : a.items)
                 n.items.push_back({a.key.substr(base.size()), a.valueName, item});
-        for (const FileCopy& c : g.copies) n.copies.push_back({c.to, SuiteRegistration::FileDigest(c.from)});
+        for (const FileCopy& c : g.copies) n.copies.push_back({c.to, InstallNote::FileDigest(c.from)});
     }
     if (!install) return PreCheck::GoOn;
     // What the install's own calls register and leave, played alone on the
@@ -364,7 +455,7 @@ std::vector<FileCopy> NotedCopiesToDelete(VersionJob& job, const NotedInstall& n
     const std::wstring folder = base::FolderOf(there.front()->path);
     if (!KeepForOtherUsers(job, ideKey, folder, there.size()))
         for (const NotedInstall::Copy* c : there) {
-            if (SuiteRegistration::FileDigest(c->path) == c->digest) {
+            if (InstallNote::FileDigest(c->path) == c->digest) {
                 out.push_back({L"", c->path});
                 continue;
             }
@@ -462,7 +553,7 @@ bool AfterUninstall(VersionJob& job, reg::RegistryTarget& target);
 bool CopiesMissing(VersionJob& job) {
     std::vector<std::pair<std::wstring, std::wstring>> missing;
     for (const auto& [from, to] : job.copies)
-        if (!base::FileExists(to) || SuiteRegistration::FileDigest(to) != SuiteRegistration::FileDigest(from))
+        if (!base::FileExists(to) || InstallNote::FileDigest(to) != InstallNote::FileDigest(from))
             missing.push_back({from, to});
     if (missing.empty()) return false;
     Registration g;
@@ -541,7 +632,7 @@ PreCheck AskForDroppedParts(VersionJob& job, const InstalledParts& wanted, bool 
 PreCheck PrepareInstall(VersionJob& job) {
     const std::wstring& v = job.ide.version;
     if (!HasCompiler(job)) return PreCheck::Skip;
-    // An update compiles between its uninstall and its install.
+    // An update's preview comes before its compile.
     if (!job.options.update && !base::DirectoryExists(OutputRoot(job.suite, v))) {
         std::wstring first = std::wstring(kFound) + v + L"版本未编译。请点击\"编译\"按钮编译后再试！！";
         return WarnOrAsk(job, first, L"", L"");
@@ -623,7 +714,7 @@ PreCheck BeforeInstall(VersionJob& job) {
     if (SuiteRegistration::CheckNote(job.ide.version, error) == SuiteRegistration::NoteState::Invalid) {
         // Nothing of it is used: the state before this install is noted anew.
         job.events.Log(L"Dev的" + job.ide.version + L"版本的安装记录无效（" + error + L"），已丢弃并重新记录。");
-        SuiteRegistration::DiscardNote(job.ide.version);
+        InstallNote::Discard(job.ide.version);
     }
     if (!SuiteRegistration::Record(job.ide.version, error))
         return RefuseWith(job, L"记录Dev的" + job.ide.version + L"版本安装前的注册表设置失败（" + error +
@@ -722,7 +813,8 @@ const Operation& OperationFor(OperationKind kind) {
                   .resource = L"rc_Compile",
                   .focusAfter = OperationKind::Install,
                   .suitePlaceholder = L"%4", .pathPlaceholders = {L"%3"}, .templateMapsBuildDrive = true,
-                  .prepare = Preparing(PrepareCompile), .beforeScripts = BeforeCompile, .afterScripts = AfterCompile}),
+                  .prepare = Preparing(PrepareCompile), .beforeScripts = BeforeCompile, .afterScripts = AfterCompile,
+                  .whenStopped = CompileStopped}),
         WithVerb(L"安装",
                  {.kind = OperationKind::Install,
                   .resource = L"rc_Install",

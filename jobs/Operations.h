@@ -68,9 +68,13 @@ struct VersionStep {
     bool ownConsole = true;
     // How long it takes, in compiles of one package.
     unsigned weight = 1;
-    // What it writes: deleted when it is stopped, so that nothing of it
-    // passes for built.
+    // What it writes, in its final place: deleted when it is stopped (where
+    // it is written: StagedPath), so that nothing of it passes for built.
     std::vector<std::wstring> outputs;
+    // A tree its script rewrites in place (a template's compile): kept as it
+    // was when it is about to run (KeepTreeAsItWas); the version's end
+    // drops it or puts it back.
+    std::wstring keptTree;
     // What its key covers and where it is recorded (a compile's steps).
     StepFiles files;
 };
@@ -112,6 +116,15 @@ struct VersionJob {
     // The set-aside folders' deletion: what it could not delete.
     std::shared_future<std::vector<std::wstring>> asideDeleted;
     bool win64 = false;  // a compile that builds Win64 too
+    // A compile's output trees whose compilers write into their staging
+    // folder; the staged files move into place at the version's end when
+    // `wholeBuild`: every step of the version built (or was up to date) and
+    // none gave an error line (the engine says so before `afterScripts`).
+    std::vector<std::wstring> stagedTrees;
+    bool wholeBuild = false;
+    // The tree a template's compile rewrites in place, kept as it was while
+    // it runs (VersionStep::keptTree); empty: none.
+    std::wstring keptTree;
     // An install of a version that is installed: the uninstall's scripts and
     // its step after them, played on the picture before the install's (what
     // installing again changes), never run.
@@ -207,6 +220,9 @@ struct Operation {
     // Once the changes are worked out, before anything is written: GoOn,
     // or what becomes of the version (it tells why itself).
     std::function<PreCheck(VersionJob& job)> changesKnown;
+    // When a stop cut the version's steps short, once its last step has
+    // ended (compile: a kept tree put back).
+    std::function<void(VersionJob& job)> whenStopped;
     // A version whose run met errors: "Dev 的" + version + this + count +
     // "处错误！！", in place of the success line; none when empty.
     std::wstring errorsLineMiddle;

@@ -19,6 +19,7 @@ bool ResolveSteps(const Operation& op, const VersionJob& job, const std::vector<
         r.needs = s.needs;
         r.weight = s.weight;
         r.outputs = s.outputs;
+        r.keptTree = s.keptTree;
         r.files = s.files;
         if (!s.resource) {
             r.script = s.text;

@@ -32,10 +32,14 @@ struct ResolvedStep {
     // stands for, where the step maps w: (empty: none).
     bool namesItself = true;
     std::wstring buildDrive;
-    // When a stop cuts it short: the files it may have begun (deleted), and
-    // the command that undoes what it set up (run as the stop's last step).
+    // When a stop cuts it short: the files it may have begun (named by
+    // their final place; deleted in the staging folder, where they are
+    // written), and the command that undoes what it set up (run as the
+    // stop's last step).
     std::vector<std::wstring> outputs;
     std::wstring whenStopped;
+    // A tree it rewrites in place, kept as it was before it runs.
+    std::wstring keptTree;
     // Its inputs beyond its command line or script, and its record: a step
     // whose key and outputs are as recorded does not run.
     StepFiles files;

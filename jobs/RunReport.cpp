@@ -1,87 +1,18 @@
 #include "jobs/RunReport.h"
 
-#include <algorithm>
-
-#include "scripts/ScriptGenerator.h"
+#include <utility>
 
 RunSummary::RunSummary(std::function<ULONGLONG()> clock) : clock_(std::move(clock)) {}
 
 void RunSummary::OperationStarted(const std::wstring& verb) {
     verb_ = verb;
-    versions_.clear();
-    plans_.clear();
-    lastLine_.clear();
-    startedAt_ = clock_();
-    ended_ = false;
-}
-
-VersionSummary& RunSummary::Of(const std::wstring& version) {
-    for (auto& v : versions_)
-        if (v.version == version) return v;
-    versions_.push_back({version});
-    return versions_.back();
-}
-
-void RunSummary::VersionStarted(const std::wstring& version) {
-    VersionSummary& v = Of(version);
-    v.started = true;
-    v.startedAt = clock_();
-}
-
-void RunSummary::StepEnded(const StepIdentity& step, StepResult result) {
-    if (step.name == kCopyStepName) {
-        for (auto& p : plans_)
-            if (p.version == step.version && p.platform == step.platform) p.copies = true;
-        if (std::none_of(plans_.begin(), plans_.end(),
-                         [&](const PlatformPlan& p) { return p.version == step.version && p.platform == step.platform; }))
-            plans_.push_back({step.version, step.platform, 0, true});
-        return;
-    }
-    VersionSummary& v = Of(step.version);
-    switch (result) {
-    case StepResult::Built: ++v.built; break;
-    case StepResult::Failed: ++v.failed; break;
-    case StepResult::UpToDate: ++v.upToDate; break;
-    case StepResult::NotBuilt:
-    case StepResult::Stopped: break;  // counted from the plan: what did not end built or failed
-    }
-}
-
-void RunSummary::StepsProgressed(const StepProgress& progress) {
-    for (auto& p : plans_)
-        if (p.version == progress.step.version && p.platform == progress.step.platform) {
-            p.planned = progress.versionPlanned;
-            return;
-        }
-    plans_.push_back({progress.step.version, progress.step.platform, progress.versionPlanned, false});
-}
-
-void RunSummary::PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) {
-    Of(version).partsPassedOver.emplace_back(part, reason);
-}
-
-void RunSummary::VersionEnded(const std::wstring& version, VersionState state, int errorLines) {
-    VersionSummary& v = Of(version);
-    v.ended = true;
-    v.state = state;
-    v.errorLines = errorLines;
-    v.endedAt = clock_();
-    if (state == VersionState::Skipped) v.reason = lastLine_;
-    size_t planned = 0;
-    for (const auto& p : plans_)
-        if (p.version == version) planned += p.planned - (p.copies && p.planned ? 1 : 0);
-    v.planned = std::max(planned, v.built + v.failed + v.upToDate);
-    v.notBuilt = v.planned - v.built - v.failed - v.upToDate;
-}
-
-void RunSummary::OperationEnded() {
-    endedAt_ = clock_();
-    ended_ = true;
+    tally_.Begin(clock_());
 }
 
 ULONGLONG RunSummary::OperationMilliseconds() const {
-    const ULONGLONG end = ended_ ? endedAt_ : clock_();
-    return end >= startedAt_ ? end - startedAt_ : 0;
+    if (tally_.HasEnded()) return tally_.Elapsed();
+    const ULONGLONG now = clock_();
+    return now >= tally_.BegunAt() ? now - tally_.BegunAt() : 0;
 }
 
 std::wstring RunSummary::Duration(ULONGLONG ms) {
@@ -116,7 +47,7 @@ std::vector<std::wstring> RunSummary::Lines() const {
         return L"已" + verb_ + L" " + std::to_wstring(b) + L"，最新 " + std::to_wstring(u) + L"，失败 " +
                std::to_wstring(f) + L"，未" + verb_ + L" " + std::to_wstring(n);
     };
-    for (const VersionSummary& v : versions_) {
+    for (const VersionSummary& v : tally_.Versions()) {
         std::wstring line = L"汇总 " + v.version + L"：" + StateWord(v, verb_);
         if (v.planned) line += L"；步骤 " + std::to_wstring(v.planned) + L" 个：" + counts(v.built, v.upToDate, v.failed, v.notBuilt);
         for (const auto& [part, reason] : v.partsPassedOver) line += L"；未" + verb_ + L"" + part;
@@ -130,7 +61,7 @@ std::vector<std::wstring> RunSummary::Lines() const {
                         v.state == VersionState::Previewed) && v.partsPassedOver.empty())
             ++done;
     }
-    lines.push_back(L"汇总：" + std::to_wstring(versions_.size()) + L" 个版本，" + std::to_wstring(done) +
+    lines.push_back(L"汇总：" + std::to_wstring(tally_.Versions().size()) + L" 个版本，" + std::to_wstring(done) +
                     L" 个全部完成；" + counts(built, upToDate, failed, notBuilt) + L"；用时 " +
                     Duration(OperationMilliseconds()) + L"。");
     return lines;

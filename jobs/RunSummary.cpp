@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "jobs/Operations.h"
+#include "scripts/ScriptGenerator.h"
 
 std::wstring DurationText(uint64_t ms) {
     const uint64_t s = ms / 1000;
@@ -19,20 +21,46 @@ std::wstring DurationText(uint64_t ms) {
     return text;
 }
 
-void RunTally::Begin(uint64_t now) {
-    versions_.clear();
-    begin_ = end_ = now;
+void StepCounts::Add(StepResult result) {
+    switch (result) {
+    case StepResult::Built: ++built; break;
+    case StepResult::Failed: ++failed; break;
+    case StepResult::UpToDate: ++upToDate; break;
+    case StepResult::NotBuilt: ++notBuilt; break;
+    case StepResult::Stopped: ++stopped; break;
+    }
 }
 
-VersionTally& RunTally::Of(const std::wstring& version, uint64_t now) {
+void RunTally::Begin(uint64_t now) {
+    versions_.clear();
+    plans_.clear();
+    lastLine_.clear();
+    begin_ = end_ = now;
+    ended_ = false;
+}
+
+VersionSummary& RunTally::Of(const std::wstring& version, uint64_t now) {
     for (auto& v : versions_)
         if (v.version == version) return v;
     versions_.push_back({.version = version, .begun = now, .finished = now});
     return versions_.back();
 }
 
+RunTally::PlatformPlan& RunTally::PlanOf(const StepIdentity& step) {
+    for (auto& p : plans_)
+        if (p.version == step.version && p.platform == step.platform) return p;
+    plans_.push_back({step.version, step.platform});
+    return plans_.back();
+}
+
+void RunTally::VersionStarted(const std::wstring& version, uint64_t now) {
+    VersionSummary& v = Of(version, now);
+    v.started = true;
+    v.startedAt = now;
+}
+
 void RunTally::StepStarted(const StepIdentity& step, uint64_t now) {
-    VersionTally& v = Of(step.version, now);
+    VersionSummary& v = Of(step.version, now);
     if (!v.begunKnown) {
         v.begun = now;
         v.begunKnown = true;
@@ -40,41 +68,57 @@ void RunTally::StepStarted(const StepIdentity& step, uint64_t now) {
 }
 
 void RunTally::StepEnded(const StepIdentity& step, StepResult result, uint64_t now) {
-    VersionTally& v = Of(step.version, now);
-    switch (result) {
-    case StepResult::Built: ++v.built; break;
-    case StepResult::Failed: ++v.failed; break;
-    case StepResult::NotBuilt: ++v.notBuilt; break;
-    case StepResult::Stopped: ++v.stopped; break;
-    case StepResult::UpToDate: ++v.upToDate; break;
-    }
+    VersionSummary& v = Of(step.version, now);
+    v.results.Add(result);
     v.finished = now;
+    if (step.name == kCopyStepName) {
+        PlanOf(step).copies = true;
+        return;
+    }
+    if (result == StepResult::Built) ++v.built;
+    if (result == StepResult::Failed) ++v.failed;
+    if (result == StepResult::UpToDate) ++v.upToDate;
+    // Not built and stopped are counted from the plan: what did not end built or failed.
+}
+
+void RunTally::StepsProgressed(const StepProgress& progress) { PlanOf(progress.step).planned = progress.versionPlanned; }
+
+void RunTally::PartPassedOver(const std::wstring& version, const std::wstring& part, const std::wstring& reason) {
+    Of(version, begin_).partsPassedOver.emplace_back(part, reason);
 }
 
 void RunTally::VersionEnded(const std::wstring& version, VersionState state, int errorLines, uint64_t now) {
-    VersionTally& v = Of(version, now);
+    VersionSummary& v = Of(version, now);
     v.ended = true;
     v.errorLines = errorLines;
     v.state = state;
-    v.finished = now;
+    v.endedAt = v.finished = now;
     if (!v.begunKnown) v.begun = now;
+    if (state == VersionState::Skipped) v.reason = lastLine_;
+    size_t planned = 0;
+    for (const auto& p : plans_)
+        if (p.version == version) planned += p.planned - (p.copies && p.planned ? 1 : 0);
+    v.planned = std::max(planned, v.built + v.failed + v.upToDate);
+    v.notBuilt = v.planned - v.built - v.failed - v.upToDate;
 }
 
-void RunTally::End(uint64_t now) { end_ = now; }
+void RunTally::End(uint64_t now) {
+    end_ = now;
+    ended_ = true;
+}
 
 namespace {
 
-std::wstring Counts(size_t built, size_t upToDate, size_t failed, size_t notBuilt, size_t stopped, int errorLines,
-                   const std::wstring& verb) {
-    std::wstring text = L"成功 " + std::to_wstring(built) + L" 步，";
-    if (upToDate) text += L"无需重新" + verb + L" " + std::to_wstring(upToDate) + L" 步，";
-    text += L"失败 " + std::to_wstring(failed) + L" 步，未" + verb + L" " + std::to_wstring(notBuilt) + L" 步";
-    if (stopped) text += L"，中止 " + std::to_wstring(stopped) + L" 步";
+std::wstring Counts(const StepCounts& c, int errorLines, const std::wstring& verb) {
+    std::wstring text = L"成功 " + std::to_wstring(c.built) + L" 步，";
+    if (c.upToDate) text += L"无需重新" + verb + L" " + std::to_wstring(c.upToDate) + L" 步，";
+    text += L"失败 " + std::to_wstring(c.failed) + L" 步，未" + verb + L" " + std::to_wstring(c.notBuilt) + L" 步";
+    if (c.stopped) text += L"，中止 " + std::to_wstring(c.stopped) + L" 步";
     if (errorLines) text += L"，错误 " + std::to_wstring(errorLines) + L" 处";
     return text;
 }
 
-std::wstring StateText(const VersionTally& v) {
+std::wstring StateText(const VersionSummary& v) {
     if (!v.ended) return L"（未完成）";
     switch (v.state) {
     case VersionState::Done: return L"";
@@ -91,23 +135,23 @@ std::wstring StateText(const VersionTally& v) {
 
 std::vector<std::wstring> RunTally::Lines(const std::wstring& verb) const {
     std::vector<std::wstring> lines;
-    size_t built = 0, upToDate = 0, failed = 0, notBuilt = 0, stopped = 0;
+    StepCounts all;
     int errorLines = 0;
-    for (const VersionTally& v : versions_) {
+    for (const VersionSummary& v : versions_) {
+        const StepCounts& r = v.results;
         errorLines += v.errorLines;
-        built += v.built;
-        upToDate += v.upToDate;
-        failed += v.failed;
-        notBuilt += v.notBuilt;
-        stopped += v.stopped;
-        const size_t steps = v.built + v.upToDate + v.failed + v.notBuilt + v.stopped;
+        all.built += r.built;
+        all.upToDate += r.upToDate;
+        all.failed += r.failed;
+        all.notBuilt += r.notBuilt;
+        all.stopped += r.stopped;
         std::wstring line = v.version + L" " + verb + StateText(v) + L"：";
-        if (steps) line += Counts(v.built, v.upToDate, v.failed, v.notBuilt, v.stopped, v.errorLines, verb) + L"，";
+        if (r.Total()) line += Counts(r, v.errorLines, verb) + L"，";
         line += L"用时 " + DurationText(v.finished - v.begun) + L"。";
         lines.push_back(line);
     }
-    lines.push_back(L"合计 " + std::to_wstring(versions_.size()) + L" 个版本：" +
-                    Counts(built, upToDate, failed, notBuilt, stopped, errorLines, verb) + L"，用时 " + DurationText(Elapsed()) + L"。");
+    lines.push_back(L"合计 " + std::to_wstring(versions_.size()) + L" 个版本：" + Counts(all, errorLines, verb) + L"，用时 " +
+                    DurationText(Elapsed()) + L"。");
     return lines;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/Text.h"
 #include "jobs/ActiveRun.h"
+#include "scripts/OutputStaging.h"
 
 namespace {
 
@@ -95,9 +96,17 @@ void JobEngine::RecordEnd(size_t index, buildrecord::Result result) {
     if (result == buildrecord::Result::Built) {
         for (const std::wstring& file : s.outputs)
             entry.outputs.emplace_back(record.Relative(file), hashes.OfChangingFile(buildrecord::PresentOutput(file)));
+        // A folder's files as the step left them: what it staged (the
+        // copies), by their final names, before what was there already.
+        std::vector<std::wstring> named;
         for (const std::wstring& folder : s.files.outputFolders)
-            for (const auto& [name, hash] : hashes.FilesBelow(folder))
-                if (!RecordsOwnFile(name)) entry.outputs.emplace_back(record.Relative(folder + L"\\" + name), hash);
+            for (const std::wstring& from : {StagedFolder(folder), folder})
+                for (const auto& [name, hash] : hashes.FilesBelow(from)) {
+                    const std::wstring file = folder + L"\\" + name;
+                    if (RecordsOwnFile(name) || std::find(named.begin(), named.end(), file) != named.end()) continue;
+                    named.push_back(file);
+                    entry.outputs.emplace_back(record.Relative(file), hash);
+                }
     }
     // Not written: the step counts as not built at the next compile, which
     // builds it again.

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() &&
-           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
-}
-
 unsigned long long StartTime(HANDLE process) {
     FILETIME created, exited, kernel, user;
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
@@ -52,8 +47,8 @@ std::wstring WithSlash(std::wstring folder) {
 const wchar_t* JobFileLedger::Key() { return L"Software\\Kestrune\\JobFiles"; }
 
 bool JobFileLedger::IsJobFileName(const std::wstring& name) {
-    if (SameText(name, L"RegeditEx.exe")) return true;
-    if (name.size() != 16 || name[8] != L'.' || !SameText(name.substr(12), L".bat")) return false;
+    if (base::SameIgnoringCase(name, L"RegeditEx.exe")) return true;
+    if (name.size() != 16 || name[8] != L'.' || !base::SameIgnoringCase(name.substr(12), L".bat")) return false;
     for (size_t i = 0; i < 12; ++i)
         if (i != 8 && !IsAlnum(name[i])) return false;
     return true;
@@ -75,7 +70,7 @@ std::vector<std::wstring> JobFileLedger::Sweep(const std::wstring& tempFolder) {
         const std::wstring run = value.type == REG_SZ ? reg::TextOf(value) : L"";
         if (!run.empty() && RunStillLives(run)) continue;
         const std::wstring name = base::FileNameOf(path);
-        const bool ours = SameText(base::FolderOf(path), folder) && IsJobFileName(name);
+        const bool ours = base::SameIgnoringCase(base::FolderOf(path), folder) && IsJobFileName(name);
         if (ours && base::FileExists(path)) {
             ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             // In use (a tool still running, a script still open): next time.

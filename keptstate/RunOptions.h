@@ -23,8 +23,8 @@ struct RunOptions {
     // What one run asks beyond them, never kept:
     // install and uninstall work out and show the registry changes, write nothing;
     bool dryRun = false;
-    // the install of an update, whose uninstall and compile come first: a
-    // version is not yet compiled, and one still installed shows what the
-    // whole update changes.
+    // a run of an update: its compile builds beside an installed version;
+    // its install's preview finds a version not yet compiled, and one still
+    // installed shows what the whole update changes.
     bool update = false;
 };

@@ -85,10 +85,8 @@ std::wstring LongForm(const std::wstring& path) {
     return n ? out : path;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && !a.empty() &&
-           ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL;
-}
+// An empty path is no process's.
+bool SamePath(const std::wstring& a, const std::wstring& b) { return !a.empty() && base::SameIgnoringCase(a, b); }
 
 std::wstring ImagePath(HANDLE process) {
     wchar_t buf[32768];

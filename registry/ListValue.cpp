@@ -2,30 +2,17 @@
 
 #include <windows.h>
 
+#include "base/Text.h"
+
 namespace listvalue {
 
-bool SameItem(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.empty()) return true;
-    return ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL;
-}
+bool SameItem(std::wstring_view a, std::wstring_view b) { return base::SameIgnoringCase(a, b); }
 
 bool HoldsSeparator(std::wstring_view item) { return item.find(L';') != std::wstring_view::npos; }
 
 std::vector<std::wstring> SplitList(std::wstring_view list) {
-    std::vector<std::wstring> items;
-    if (list.empty()) return items;
-    size_t start = 0;
-    for (;;) {
-        size_t semi = list.find(L';', start);
-        if (semi == std::wstring_view::npos) {
-            items.emplace_back(list.substr(start));
-            break;
-        }
-        items.emplace_back(list.substr(start, semi - start));
-        start = semi + 1;
-    }
-    return items;
+    if (list.empty()) return {};
+    return base::SplitAt(list, L";");
 }
 
 std::wstring JoinList(const std::vector<std::wstring>& items) {

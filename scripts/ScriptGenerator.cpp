@@ -7,6 +7,7 @@
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
 #include "registry/ToolArguments.h"
+#include "scripts/OutputStaging.h"
 
 namespace {
 
@@ -87,12 +88,6 @@ std::vector<Platform> Platforms(const ScriptRequest& r) {
     if (r.win32) out.push_back({L"Win32", L"", r.dcc32});
     if (r.win64) out.push_back({L"Win64", L"64", r.dcc64});
     return out;
-}
-
-// Registry names and paths as Windows compares them: letter case aside.
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() &&
-           (a.empty() || ::CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) == CSTR_EQUAL);
 }
 
 std::wstring BrowsingItem(const wchar_t* folder) { return L"$(OrnDev)\\" + std::wstring(folder) + L"\\Sources\\"; }
@@ -204,24 +199,43 @@ std::wstring RegistrationScript(const Registration& g, UINT codePage, bool unins
     return RegistryScript(g, codePage, uninstall);
 }
 
-OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
-                               const std::wstring& platform) {
-    const std::wstring root = suiteFolder + L"\\Library\\" + suffix + L"\\" + platform;
+std::wstring OutputTreeFor(const std::wstring& suiteFolder, const std::wstring& suffix, const std::wstring& platform) {
+    return suiteFolder + L"\\Library\\" + suffix + L"\\" + platform;
+}
+
+namespace {
+
+OutputFolders FoldersBelow(const std::wstring& root) {
     return {root + L"\\BPL", root + L"\\DCP", root + L"\\DCU", root + L"\\HPP", root + L"\\LIB", root + L"\\DebugDCU"};
 }
 
-std::wstring CompilerSwitches(const PackageBuild& build, const OutputFolders& f) {
+}  // namespace
+
+OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
+                               const std::wstring& platform) {
+    return FoldersBelow(OutputTreeFor(suiteFolder, suffix, platform));
+}
+
+OutputFolders StagingFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
+                                const std::wstring& platform) {
+    return FoldersBelow(StagingRoot(OutputTreeFor(suiteFolder, suffix, platform)));
+}
+
+std::wstring CompilerSwitches(const PackageBuild& build, const OutputFolders& w, const OutputFolders& found) {
     auto q = [](const std::wstring& folder) { return L"\"" + folder + L"\""; };
+    // What this build wrote comes first; the packages it requires are found
+    // in the DCP folders as well.
+    const std::wstring units = q(w.dcu + L";" + w.dcp + L";" + found.dcu + L";" + found.dcp);
+    const std::wstring resources = q(w.dcu + L";" + found.dcu);
     if (build.kind == BuildKind::Debug)
-        // Everything of the debug build in its own folder; the packages it
-        // requires are found in the release build's DCP folder as well.
-        return DebugBuildSwitches + L" -U" + q(f.dcu + L";" + f.dcp) + L" -R" + q(f.dcu) + L" -N0" + q(f.debugDcu) +
-               L" -NH" + q(f.debugDcu) + L" -NO" + q(f.debugDcu) + L" -NB" + q(f.debugDcu) + L" -LE" + q(f.debugDcu) +
-               L" -LN" + q(f.debugDcu) + L" " + kNamespaces;
+        // Everything of the debug build in its own folder.
+        return DebugBuildSwitches + L" -U" + units + L" -R" + resources + L" -N0" + q(w.debugDcu) +
+               L" -NH" + q(w.debugDcu) + L" -NO" + q(w.debugDcu) + L" -NB" + q(w.debugDcu) + L" -LE" + q(w.debugDcu) +
+               L" -LN" + q(w.debugDcu) + L" " + kNamespaces;
     const bool cpp = build.cppFiles;
-    return std::wstring(L"-$L+ -$D+ -$C+ -$Y+") + (cpp ? L" " + CppBuildSwitch : L"") + L" -U" + q(f.dcu) + L" -R" +
-           q(f.dcu) + L" -N0" + q(f.dcp) + L" -NH" + q(cpp ? f.hpp : f.dcp) + L" -NO" + q(cpp ? f.cppLib : f.dcp) +
-           L" -NB" + q(cpp ? f.cppLib : f.dcp) + L" -LE" + q(f.bpl) + L" -LN" + q(f.dcp) + L" " + kNamespaces;
+    return std::wstring(L"-$L+ -$D+ -$C+ -$Y+") + (cpp ? L" " + CppBuildSwitch : L"") + L" -U" + units + L" -R" +
+           resources + L" -N0" + q(w.dcp) + L" -NH" + q(cpp ? w.hpp : w.dcp) + L" -NO" + q(cpp ? w.cppLib : w.dcp) +
+           L" -NB" + q(cpp ? w.cppLib : w.dcp) + L" -LE" + q(w.bpl) + L" -LN" + q(w.dcp) + L" " + kNamespaces;
 }
 
 std::wstring PackageCompileLine(const std::wstring& compiler, const std::wstring& packageFile,
@@ -249,30 +263,32 @@ std::vector<FileCopy> Ide64PackageCopies(const SuiteRelease& release, const Buil
     return copies;
 }
 
-std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+namespace {
+
+// The release's registered packages in build order, each as a file of `bplFolder`.
+std::vector<KnownPackage> RegisteredIn(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r,
+                                       const std::wstring& bplFolder) {
     std::vector<KnownPackage> out;
-    if (!r.win32) return out;
-    const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32");
     for (size_t i : plan.order) {
         const PackageFile& p = release.packages[i];
         if (!p.IsRegistered()) continue;
-        out.push_back({f.bpl + L"\\" + p.BplFileName(r.packageVersion),
+        out.push_back({bplFolder + L"\\" + p.BplFileName(r.packageVersion),
                        p.source.description.empty() ? p.name : p.source.description});
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<KnownPackage> KnownPackages(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    if (!r.win32) return {};
+    return RegisteredIn(release, plan, r, OutputFoldersFor(r.suiteFolder, r.suffix, L"Win32").bpl);
+}
+
 std::vector<KnownPackage> KnownPackages64(const SuiteRelease& release, const BuildPlan& plan,
                                           const ScriptRequest& r) {
-    std::vector<KnownPackage> out;
-    if (!r.win64 || !r.ide64) return out;
-    for (size_t i : plan.order) {
-        const PackageFile& p = release.packages[i];
-        if (!p.IsRegistered()) continue;
-        out.push_back({r.ide64PackageFolder + L"\\" + p.BplFileName(r.packageVersion),
-                       p.source.description.empty() ? p.name : p.source.description});
-    }
-    return out;
+    if (!r.win64 || !r.ide64) return {};
+    return RegisteredIn(release, plan, r, r.ide64PackageFolder);
 }
 
 std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
@@ -299,7 +315,7 @@ std::vector<PathAddition> InstallPathAdditions(const ScriptRequest& r) {
     for (PathAddition& a : out)
         std::erase_if(a.items, [&](const std::wstring& item) {
             return std::any_of(r.usersItems.begin(), r.usersItems.end(), [&](const ScriptRequest::ListItem& u) {
-                return SameText(u.key, a.key) && SameText(u.valueName, a.valueName) && SameText(u.item, item);
+                return base::SameIgnoringCase(u.key, a.key) && base::SameIgnoringCase(u.valueName, a.valueName) && base::SameIgnoringCase(u.item, item);
             });
         });
     std::erase_if(out, [](const PathAddition& a) { return a.items.empty(); });
@@ -325,13 +341,20 @@ std::wstring PathLimitMessage(const std::wstring& version, const PathLimitBreach
 
 std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& r) {
     std::vector<std::wstring> folders;
-    for (const Platform& p : Platforms(r)) {
-        const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
-        folders.insert(folders.end(), {f.bpl, f.dcp, f.dcu});
-        if (r.cpp) folders.insert(folders.end(), {f.hpp, f.cppLib});
-        if (r.debugDcu) folders.push_back(f.debugDcu);
-    }
+    for (const Platform& p : Platforms(r))
+        for (const OutputFolders& f :
+             {OutputFoldersFor(r.suiteFolder, r.suffix, p.name), StagingFoldersFor(r.suiteFolder, r.suffix, p.name)}) {
+            folders.insert(folders.end(), {f.bpl, f.dcp, f.dcu});
+            if (r.cpp) folders.insert(folders.end(), {f.hpp, f.cppLib});
+            if (r.debugDcu) folders.push_back(f.debugDcu);
+        }
     return folders;
+}
+
+std::vector<std::wstring> CompileOutputTrees(const ScriptRequest& r) {
+    std::vector<std::wstring> trees;
+    for (const Platform& p : Platforms(r)) trees.push_back(OutputTreeFor(r.suiteFolder, r.suffix, p.name));
+    return trees;
 }
 
 std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
@@ -339,13 +362,14 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
     std::vector<BuildStep> steps;
     for (const Platform& p : Platforms(r)) {
         const OutputFolders f = OutputFoldersFor(r.suiteFolder, r.suffix, p.name);
+        const OutputFolders staged = StagingFoldersFor(r.suiteFolder, r.suffix, p.name);
         // The copies first: they need nothing and run beside the whole build.
         Lines s;
         Header(s);
         Copies(s, r.suiteFolder, p, 0, 0);
         // The copies name their target through the platform's variable.
         steps.push_back({p.name, kCopyStepName, {},
-                         base::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(f.dcu)), {}, {},
+                         base::ReplaceAll(s.Text(), L"\"%SearchPath" + std::wstring(p.tag) + L"%\"", Quoted(staged.dcu)), {}, {},
                          10});
         // The record lives in the platform's output tree, wherever its steps write.
         const std::wstring recordRoot = r.suiteFolder + L"\\Library\\" + r.suffix + L"\\" + p.name;
@@ -361,8 +385,8 @@ std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const B
         // The compiler and its switches are the platform's, the same for
         // each of its hundreds of packages: made once.
         const std::wstring compiler = ArgumentText(p.compiler);
-        const std::wstring releaseSwitches = CompilerSwitches({BuildKind::Release, r.cpp}, f);
-        const std::wstring debugSwitches = r.debugDcu ? CompilerSwitches({BuildKind::Debug}, f) : std::wstring();
+        const std::wstring releaseSwitches = CompilerSwitches({BuildKind::Release, r.cpp}, staged, f);
+        const std::wstring debugSwitches = r.debugDcu ? CompilerSwitches({BuildKind::Debug}, staged, f) : std::wstring();
         auto line = [&](const PackageFile& pkg, const PackageBuild& build) {
             const std::wstring folder = r.suiteFolder + L"\\" + ArgumentText(pkg.folder);
             return PackageCompileLine(compiler, folder + L"\\Packages\\" + pkg.name + L".dpk", folder + L"\\Sources",

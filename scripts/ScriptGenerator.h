@@ -8,7 +8,9 @@
 //
 // Output below the suite folder: Library\<suffix>\<platform>\BPL, DCP and
 // DCU, as for XE2 to XE5; with the C++Builder files also HPP and LIB, with
-// the debug units DebugDCU. Every path is quoted; no drive is mapped.
+// the debug units DebugDCU. The compilers write into the same folders of the
+// tree's staging folder (OutputStaging), which comes first on their search
+// path. Every path is quoted; no drive is mapped.
 #include <windows.h>
 
 #include <string>
@@ -63,6 +65,11 @@ struct OutputFolders {
 };
 OutputFolders OutputFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
                                const std::wstring& platform);
+// The same folders in the tree's staging folder, which the compilers write.
+OutputFolders StagingFoldersFor(const std::wstring& suiteFolder, const std::wstring& suffix,
+                                const std::wstring& platform);
+// The root of a platform's output tree: Library\<suffix>\<platform>.
+std::wstring OutputTreeFor(const std::wstring& suiteFolder, const std::wstring& suffix, const std::wstring& platform);
 
 // One build of one package: the release build (the one that is registered),
 // with or without the C++Builder files, or the second, debug build of its units.
@@ -71,10 +78,11 @@ struct PackageBuild {
     BuildKind kind = BuildKind::Release;
     bool cppFiles = false;  // a release build with -JL
 };
-// The switches of a build, after the package and its Sources folder. The
-// folders are given as they stand inside the quotes of the line that carries
-// them: paths, or a script's variables.
-std::wstring CompilerSwitches(const PackageBuild& build, const OutputFolders& folders);
+// The switches of a build, after the package and its Sources folder: it
+// writes into `written` and finds what it needs there first, then in
+// `found` (the staging folders and the final ones). The folders are given
+// as they stand inside the quotes of the line that carries them.
+std::wstring CompilerSwitches(const PackageBuild& build, const OutputFolders& written, const OutputFolders& found);
 // A compile line: compiler, package file and the package's Sources folder as
 // they stand inside quotes, then the switches.
 std::wstring PackageCompileLine(const std::wstring& compiler, const std::wstring& packageFile,
@@ -171,7 +179,9 @@ struct BuildStep {
     std::wstring commandLine;  // a compiler's; empty for the copy script
     std::wstring script;       // the copy script's text, lines ended by CR LF
     std::vector<size_t> needs;  // indices of the steps built first
-    std::vector<std::wstring> outputs;  // the package's files: .bpl, .dcp, .bpi
+    // The package's files in their final place: .bpl, .dcp, .bpi (the
+    // compiler writes each at its StagedPath).
+    std::vector<std::wstring> outputs;
     // How long it takes, in compiles of one package: the copies are some
     // sixty short programs.
     unsigned weight = 1;
@@ -184,8 +194,12 @@ inline constexpr wchar_t kDebugStepSuffix[] = L"调试版DCU";
 // then, when asked, the runtime packages' debug builds. The plan must be Ok().
 std::vector<BuildStep> GenerateCompileSteps(const SuiteRelease& release, const BuildPlan& plan,
                                             const ScriptRequest& request);
-// The output folders of the request's platforms (BPL, DCP, DCU each).
+// The output folders of the request's platforms (BPL, DCP, DCU each, and
+// what the further builds need), in their final place and staged, where
+// the compile steps write.
 std::vector<std::wstring> CompileOutputFolders(const ScriptRequest& request);
+// The output trees of the request's platforms.
+std::vector<std::wstring> CompileOutputTrees(const ScriptRequest& request);
 // The registry edit tool's calls of the install (or uninstall) script, in
 // its order, each argument as the script hands it over: whole (a line
 // whose text a quoted argument or the code page cannot carry passes it

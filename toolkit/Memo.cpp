@@ -1,6 +1,8 @@
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 
+#include "base/Text.h"
+
 namespace tk {
 
 void Memo::Create(const CreateArgs& args, bool readOnly) {
@@ -56,20 +58,8 @@ void Memo::SetLines(const std::vector<std::wstring>& lines) {
 }
 
 std::vector<std::wstring> Memo::Lines() const {
-    std::vector<std::wstring> out;
-    if (count_ == 0) return out;
-    std::wstring text = Text();
-    size_t start = 0;
-    for (;;) {
-        size_t p = text.find(L"\r\n", start);
-        if (p == std::wstring::npos) {
-            out.push_back(text.substr(start));
-            break;
-        }
-        out.push_back(text.substr(start, p - start));
-        start = p + 2;
-    }
-    return out;
+    if (count_ == 0) return {};
+    return base::SplitAt(Text(), L"\r\n");
 }
 
 }  // namespace tk

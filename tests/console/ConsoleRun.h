@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "fixtures/lib/RegistryChecks.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
+#include "files/Folders.h"
 
 namespace cl {
 
@@ -101,6 +103,23 @@ inline fx::Json JsonOf(const ConsoleRun& run) {
 }
 
 // A version's keys as an export shows them, and their comparison.
+// Every file of an output tree that its IDE may load, with its bytes, by
+// its path: not the staging folder, nor the build record beside them.
+inline std::map<std::wstring, std::string> TreeBytes(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    Folders::FileSearch(folder, L"*", files, true);
+    std::map<std::wstring, std::string> out;
+    for (const auto& f : files) {
+        if (f.find(L"\\kestrune-staging\\") != std::wstring::npos ||
+            base::FileNameOf(f).rfind(L"kestrune-build.", 0) == 0)
+            continue;
+        std::string bytes;
+        EXPECT_TRUE(base::ReadFileBytes(f, bytes));
+        out[f] = std::move(bytes);
+    }
+    return out;
+}
+
 inline fx::RegistryExport Export(const std::wstring& version) { return fx::ExportVersion(version); }
 using fx::Unchanged;
 

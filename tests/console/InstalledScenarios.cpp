@@ -355,6 +355,66 @@ TEST(InstalledRun, ACopyAnotherUserMayLoadOrTheUserReplacedStays) {
     EXPECT_EQ(others.Check(), L"");
 }
 
+// The build comes first: one that fails leaves the registration and every
+// file of the tree its IDE loads as they were, says so and exits 1; mended,
+// the next update goes through. A version built from the release (its
+// compilers write into the staging folder) and one from its template (its
+// tree kept while the script rewrites it).
+TEST(InstalledRun, AnUpdateWhoseBuildFailsLeavesTheInstalledSuiteAsItWas) {
+    const struct {
+        const wchar_t* version;
+        const wchar_t* folder;  // the suite's
+        const wchar_t* tree;    // below it
+        const wchar_t* failing;
+    } cases[] = {
+        {L"d12", L"C:\\kt\\suite", L"\\Library\\RS29\\Win32", L"dxThemeRS29"},
+        {L"d7", L"C:\\kt\\suite d7", L"\\Library\\D7", L"dxThemeD7"},
+    };
+    fx::Bystanders others({kBystanderFolder});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.version));
+        const std::wstring v = c.version, suite = c.folder, tree = suite + c.tree;
+        fx::MakeSuiteTree(suite, v == L"d12" ? SmallRelease(L"RS29") : fx::SuiteOptions{});
+        const fx::FakeIde ide = fx::RegisterFakeIde(v);
+        ConsoleRun compile = RunKestrune(L"compile --ide " + v, suite, 180000);
+        ASSERT_EQ(compile.exitCode, 0u) << compile.out << compile.err;
+        ASSERT_EQ(RunKestrune(L"install --ide " + v + L" --yes", suite, 180000).exitCode, 0u);
+        const auto registry = Export(v);
+        const auto files = TreeBytes(tree);
+        ASSERT_FALSE(files.empty());
+
+        // New sources, and a package among them that no longer builds.
+        for (const wchar_t* folder : {L"ExpressCore Library", L"XP Theme Manager"}) {
+            std::vector<std::wstring> pas;
+            Folders::FileSearch(suite + L"\\" + folder + L"\\Sources", L"*.pas", pas, false);
+            ASSERT_FALSE(pas.empty()) << Narrow(folder);
+            std::string text;
+            ASSERT_TRUE(base::ReadFileBytes(pas[0], text));
+            base::WriteFileBytes(pas[0], text + "\r\n// the new release\r\n");
+        }
+        fx::SetCompilerControls(ide.binDir, {.fail = c.failing});
+        ConsoleRun update = RunKestrune(L"update --ide " + v + L" --yes", suite, 230000);
+        EXPECT_EQ(update.exitCode, 1u) << update.out << update.err;
+        EXPECT_TRUE(Contains(update.outLines, L"更新：Dev的" + v +
+                                                  L"版本没有编译成功，未卸载也未重新安装，仍按原样安装（注册表和IDE加载的文件都未改动）；"
+                                                  L"请修正错误后重新运行 Kestrune update --ide " + v + L"。"))
+            << update.out;
+        EXPECT_FALSE(Contains(update.outLines, L"操作：卸载")) << update.out;
+        EXPECT_TRUE(Unchanged(registry, Export(v)));
+        EXPECT_TRUE(TreeBytes(tree) == files) << "a file of the installed tree changed";
+        EXPECT_TRUE(Installed(v));
+
+        fx::SetCompilerControls(ide.binDir, {});
+        ConsoleRun mended = RunKestrune(L"update --ide " + v + L" --yes", suite, 230000);
+        EXPECT_EQ(mended.exitCode, 0u) << mended.out << mended.err;
+        EXPECT_TRUE(Installed(v));
+        EXPECT_FALSE(TreeBytes(tree) == files) << "the new build is not in place";
+        EXPECT_FALSE(base::DirectoryExists(tree + L"\\kestrune-staging"));
+        EXPECT_FALSE(base::DirectoryExists(tree + L".kestrune-previous"));
+    }
+    EXPECT_EQ(others.Check(), L"");
+}
+
 TEST(InstalledRun, AnUpdateThatWouldDropAPartNamesItAndNeedsYes) {
     // Installed with Win64; the IDE's 64-bit compiler is gone since.
     const fx::SuiteOptions options = SmallRelease(L"RS29");

@@ -997,8 +997,11 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
               run.outLines.end());
     // Every package but the failed one and those that need it was built.
     EXPECT_EQ(fx::ReadCompilerTrace(d12).size(), fx::CurrentPackages().size() - dependents.size());
-    const std::wstring dcp = kSuite + L"\\Library\\RS29\\Win32\\DCP\\";
+    // What built waits in the staging folder; the output tree takes nothing
+    // of a build that failed.
+    const std::wstring dcp = kSuite + L"\\Library\\RS29\\Win32\\kestrune-staging\\DCP\\";
     EXPECT_TRUE(base::FileExists(dcp + L"dxCoreRS29.dcp"));
+    EXPECT_FALSE(base::FileExists(kSuite + L"\\Library\\RS29\\Win32\\DCP\\dxCoreRS29.dcp"));
     EXPECT_FALSE(base::FileExists(dcp + L"dxThemeRS29.dcp"));
     for (const auto& d : dependents) EXPECT_FALSE(base::FileExists(dcp + d + L".dcp")) << Narrow(d);
     // The log file holds the same lines.
@@ -1018,6 +1021,70 @@ TEST(CommandLineRun, AFailedPackageIsNamedItsDependentsAreNotBuiltAndTheOthersAr
         EXPECT_EQ(line.find(L'%'), std::wstring::npos) << Narrow(line);
     }
     EXPECT_GT(seen.size(), 5u) << merged.output;
+}
+
+// The output tree changes only with a whole build: a compile with a failed
+// package leaves every file of it byte for byte, what built waits staged,
+// and the next compile builds only what was not finished, then moves it
+// all into place.
+TEST(CommandLineRun, AFailedBuildLeavesTheOutputTreeAndTheNextGoesOnFromWhereItGotTo) {
+    fx::SuiteOptions options;
+    options.suffixes = {};
+    options.currentSuffixes = {L"RS29"};
+    fx::MakeSuiteTree(kSuite, options);
+    fx::FakeIde d12 = fx::RegisterFakeIde(L"d12");
+    ASSERT_EQ(RunKestrune(L"compile --ide d12", kSuite, 300000).exitCode, 0u);
+    const std::wstring tree = kSuite + L"\\Library\\RS29\\Win32";
+    const auto before = TreeBytes(tree);
+    ASSERT_FALSE(before.empty());
+
+    // New units in two folders; one package of them no longer builds.
+    for (const wchar_t* folder : {L"ExpressCore Library", L"XP Theme Manager"})
+        base::WriteFileBytes(kSuite + L"\\" + folder + L"\\Sources\\kt_new.pas", "unit kt_new;\r\nend.\r\n");
+    fx::SetCompilerControls(d12.binDir, {.fail = L"dxThemeRS29"});
+    fx::ClearTraces(d12);
+    ConsoleRun failed = RunKestrune(L"compile --ide d12", kSuite, 300000);
+    EXPECT_EQ(failed.exitCode, 1u) << failed.out << failed.err;
+    EXPECT_TRUE(TreeBytes(tree) == before) << "the output tree changed";
+    EXPECT_TRUE(base::FileExists(tree + L"\\kestrune-staging\\DCP\\dxCoreRS29.dcp"));
+    EXPECT_NE(std::find(failed.outLines.begin(), failed.outLines.end(),
+                        L"Dev的d12版本没有全部编译成功，编译输出目录未作任何更改；已编译的文件留在" + tree +
+                            L"\\kestrune-staging中，下次编译从这里继续。"),
+              failed.outLines.end())
+        << failed.out;
+    auto packagesRun = [&] {
+        std::set<std::wstring> names;
+        for (const auto& t : fx::ReadCompilerTrace(d12)) {
+            const size_t dpk = t.commandLine.find(L".dpk");
+            const size_t slash = t.commandLine.rfind(L'\\', dpk);
+            if (dpk != std::wstring::npos && slash != std::wstring::npos)
+                names.insert(t.commandLine.substr(slash + 1, dpk - slash - 1));
+        }
+        return names;
+    };
+    EXPECT_TRUE(packagesRun().count(L"dxCoreRS29"));
+
+    // Mended: dxTheme and, where its .dcp changed, what needs it; nothing
+    // that the failed run built again.
+    std::set<std::wstring> dependents;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& p : fx::CurrentPackages())
+            for (const auto& n : p.needs)
+                if ((n == L"dxTheme" || dependents.count(n + L"RS29")) && dependents.insert(p.base + L"RS29").second)
+                    grew = true;
+    }
+    fx::SetCompilerControls(d12.binDir, {});
+    fx::ClearTraces(d12);
+    ConsoleRun mended = RunKestrune(L"compile --ide d12", kSuite, 300000);
+    EXPECT_EQ(mended.exitCode, 0u) << mended.out << mended.err;
+    const std::set<std::wstring> run = packagesRun();
+    EXPECT_TRUE(run.count(L"dxThemeRS29"));
+    for (const auto& name : run)
+        EXPECT_TRUE(name == L"dxThemeRS29" || dependents.count(name)) << Narrow(name) << " built again";
+    EXPECT_FALSE(base::DirectoryExists(tree + L"\\kestrune-staging"));
+    EXPECT_TRUE(base::FileExists(tree + L"\\DCP\\dxThemeRS29.dcp"));
+    EXPECT_TRUE(base::FileExists(tree + L"\\DCP\\kt_new.dcu")) << "the new unit's build is in place";
 }
 
 // Every verb's --json fits the one schema the README documents: a compile

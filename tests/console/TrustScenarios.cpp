@@ -214,8 +214,9 @@ TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
     EXPECT_EQ(preview.exitCode, 0u) << preview.err;
     ASSERT_GE(preview.head.size(), 2u) << preview.out;
     EXPECT_TRUE(preview.head[1].starts_with(L"操作：更新（开始于 ")) << Narrow(preview.head[1]);
-    // Each part under its header, in the order the update runs them.
-    const Lines parts = {L"操作：卸载（更新的第1部分）", L"操作：编译（更新的第2部分）",
+    // Each part under its header, in the order the update runs them: the
+    // build first, then the uninstall and the install.
+    const Lines parts = {L"操作：编译（更新的第1部分）", L"操作：卸载（更新的第2部分）",
                          L"操作：安装（更新的第3部分；所列为整个更新完成后与现在相比的修改）"};
     std::vector<size_t> at;
     for (const auto& part : parts)
@@ -227,8 +228,8 @@ TEST(CommandLineUpdate, ADryRunShowsEachPartUnderItsHeaderInOneLog) {
             if (Has(preview.outLines[i], text)) return true;
         return false;
     };
-    EXPECT_TRUE(partHas(0, L"Dev的d7版本将修改注册表中")) << preview.out;
-    EXPECT_TRUE(partHas(1, L"Dev的d7版本将用编译脚本编译全部控件包")) << preview.out;
+    EXPECT_TRUE(partHas(0, L"Dev的d7版本将用编译脚本编译全部控件包")) << preview.out;
+    EXPECT_TRUE(partHas(1, L"Dev的d7版本将修改注册表中")) << preview.out;
     // The same source again: the update leaves the keys as they are.
     EXPECT_TRUE(partHas(2, L"Dev的d7版本：注册表无需修改。")) << preview.out;
     // One log, named after the update; nothing built, nothing changed.

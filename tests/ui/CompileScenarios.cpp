@@ -537,7 +537,17 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     s.ClickCompile();
     ASSERT_TRUE(WaitUntil([&] { return s.Compiles(L"xe2") > before; }, 30000)) << "no compiler ran";
     ASSERT_TRUE(s.WaitIdle(60000));
-    EXPECT_EQ(ShownLog(app), (Lines{Header(L"xe2"), kErrorStop, errorLine}));
+    // The tree the first run built comes back as it was.
+    EXPECT_EQ(ShownLog(app), (Lines{Header(L"xe2"), kErrorStop, errorLine,
+                                    L"Dev的xe2版本没有全部编译成功，编译输出目录" + s.suite +
+                                        L"Library\\RS16\\Win32已恢复为这次编译之前的样子。"}));
+    // The tree it had begun goes beside the run.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::set<std::wstring> entries = LibraryEntries(s.suite);
+        return std::none_of(entries.begin(), entries.end(),
+                            [](const std::wstring& e) { return e.find(L".kestrune-deleting-") != std::wstring::npos; });
+    }));
+    ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}, options));
     EXPECT_EQ(StatusLine(app), kErrorStop);
     EXPECT_TRUE(WaitUntil([] { return !DriveMapped(); })) << "w: is still mapped";
     EXPECT_TRUE(fx::FindProcesses(L"DCC32.exe").empty());

@@ -301,6 +301,125 @@ TEST_F(JobPlanTest, TheOldOutputIsSetAsideAtOnceAndDeletedBesideTheBuild) {
     EXPECT_TRUE(base::DirectoryExists(root + L"\\DCU")) << "the build's own folders";
 }
 
+// The compilers write into the staging folder (as the fake one here does
+// when its step ends); the output tree takes their files only once every
+// step of the version built.
+TEST_F(JobPlanTest, OnlyAWholeBuildMovesItsStagedFilesIntoTheOutputTree) {
+    const auto needs = Needs(L"RS29");
+    const std::wstring root = suite + L"Library\\RS29\\Win32";
+    auto read = [](const std::wstring& file) {
+        std::string bytes;
+        return base::ReadFileBytes(file, bytes) ? bytes : std::string("(none)");
+    };
+    std::map<std::wstring, std::string> before;  // the last build's tree
+    for (const auto& [name, list] : needs) before[root + L"\\DCP\\" + name + L".dcp"] = "last build of " + base::FromWide(name, CP_UTF8);
+    before[root + L"\\BPL\\not ours.txt"] = "kept";
+    for (const auto& [file, bytes] : before) {
+        Folders::MakeFolders(base::FolderOf(file));
+        base::WriteFileBytes(file, bytes);
+    }
+    std::wstring failing = needs.begin()->first;  // the first in build order: all else needs it or not
+    for (const auto& [name, list] : needs)
+        if (!list.empty() && Dependents(needs, name).empty()) failing = name;  // a leaf
+    auto compile = [&](bool fails) {
+        return [&, fails](const std::wstring& package) -> std::pair<Lines, DWORD> {
+            if (fails && package == failing) return {{package + L".dpk(1) Error: E2003 Undeclared identifier: 'x'"}, 1};
+            base::WriteFileBytes(root + L"\\kestrune-staging\\DCP\\" + package + L".dcp", "new " + base::FromWide(package, CP_UTF8));
+            return {{}, 0};
+        };
+    };
+
+    Start({L"d12"}, {.jobs = 4});
+    Drive(compile(true));
+    EXPECT_TRUE(events.completed);
+    for (const auto& [file, bytes] : before) EXPECT_EQ(read(file), bytes) << base::FromWide(file, CP_UTF8);
+    for (const auto& [name, list] : needs)
+        EXPECT_EQ(read(root + L"\\kestrune-staging\\DCP\\" + name + L".dcp"),
+                  name == failing ? "(none)" : "new " + base::FromWide(name, CP_UTF8));
+    EXPECT_NE(std::find(events.log.begin(), events.log.end(),
+                        L"Dev的d12版本没有全部编译成功，编译输出目录未作任何更改；已编译的文件留在" + root +
+                            L"\\kestrune-staging中，下次编译从这里继续。"),
+              events.log.end());
+
+    // The next build, mended: every file in place, the staging folder gone.
+    events = {};
+    Start({L"d12"}, {.jobs = 4});
+    Drive(compile(false));
+    EXPECT_EQ(events.log.back(), L"Dev 的d12版本已成功编译！！");
+    for (const auto& [name, list] : needs)
+        EXPECT_EQ(read(root + L"\\DCP\\" + name + L".dcp"), "new " + base::FromWide(name, CP_UTF8));
+    EXPECT_EQ(read(root + L"\\BPL\\not ours.txt"), "kept");
+    EXPECT_FALSE(base::DirectoryExists(root + L"\\kestrune-staging"));
+}
+
+// A template's script rewrites its tree in place: the tree is kept as it
+// was while the script runs, and comes back unless the version built as a
+// whole (also after a stop, or when a killed run left it kept).
+TEST_F(JobPlanTest, ATemplatesTreeComesBackUnlessItsBuildSucceeds) {
+    const fx::FakeIde xe2 = fx::RegisterFakeIde(L"xe2");
+    const std::wstring root = suite + L"Library\\RS16\\Win32", kept = root + L".kestrune-previous";
+    auto read = [](const std::wstring& file) {
+        std::string bytes;
+        return base::ReadFileBytes(file, bytes) ? bytes : std::string("(none)");
+    };
+    auto put = [](const std::wstring& file, const std::string& bytes) {
+        Folders::MakeFolders(base::FolderOf(file));
+        base::WriteFileBytes(file, bytes);
+    };
+    put(root + L"\\BPL\\a.bpl", "last build");
+    put(root + L"\\DCP\\old only.dcp", "stale");
+    // A tree set aside to be deleted; empty when there is none.
+    auto aside = [&] {
+        WIN32_FIND_DATAW data;
+        base::UniqueFind find(::FindFirstFileW((root + L".kestrune-deleting-*").c_str(), &data));
+        return find ? base::FolderOf(root) + data.cFileName : std::wstring();
+    };
+    enum class End { Fails, Stopped, Builds };
+    int edits = 0;
+    auto compile = [&](End end) {
+        // A source changed since: the script runs.
+        put(suite + L"ExpressCore Library\\Sources\\edited.pas", "edit " + std::to_string(++edits));
+        events = {};
+        engine->Start(OperationFor(OperationKind::Compile), JobRequest{SuiteFolder(suite), {{0, {L"xe2", xe2.binDir}}}, {}});
+        ASSERT_EQ(runner->running.size(), 1u);
+        EXPECT_FALSE(base::DirectoryExists(root)) << "the tree is still where the script builds";
+        EXPECT_TRUE(base::DirectoryExists(kept));
+        put(root + L"\\BPL\\a.bpl", "new build");  // as the script writes it
+        // What the run deletes beside the build is gone before it ends (the
+        // version's end would wait for it on a timer).
+        for (int i = 0; i < 200 && base::DirectoryExists(aside()); ++i) ::Sleep(50);
+        const FakeStepRunner::RunId id = runner->running.begin()->first;
+        if (end == End::Stopped) {
+            engine->StopByUser();
+            runner->Deliver();
+        } else {
+            runner->Finish(id, end == End::Fails ? Lines{L"Fatal: F1026 File not found: 'x.dpk'"} : Lines{}, 0);
+        }
+        EXPECT_EQ(engine->Running(), nullptr);
+        EXPECT_FALSE(base::DirectoryExists(kept));
+    };
+    const std::wstring restored = L"Dev的xe2版本没有全部编译成功，编译输出目录" + root + L"已恢复为这次编译之前的样子。";
+    for (End end : {End::Fails, End::Stopped}) {
+        compile(end);
+        EXPECT_EQ(read(root + L"\\BPL\\a.bpl"), "last build");
+        EXPECT_EQ(read(root + L"\\DCP\\old only.dcp"), "stale");
+        EXPECT_NE(std::find(events.log.begin(), events.log.end(), restored), events.log.end());
+    }
+    compile(End::Builds);
+    EXPECT_EQ(events.log.back(), L"Dev 的xe2版本已成功编译！！");
+    EXPECT_EQ(read(root + L"\\BPL\\a.bpl"), "new build");
+    EXPECT_EQ(read(root + L"\\DCP\\old only.dcp"), "stale") << "a file the build did not write again stays";
+
+    // A run killed while the script ran left the kept tree and a tree cut
+    // short: the next compile puts the kept one back before anything.
+    ASSERT_TRUE(::MoveFileExW(root.c_str(), kept.c_str(), 0));
+    put(root + L"\\BPL\\a.bpl", "cut short");
+    compile(End::Fails);
+    EXPECT_EQ(events.log[0], L"上次编译没有正常结束，已把编译输出目录" + root + L"恢复为那次编译之前的样子。");
+    EXPECT_EQ(read(root + L"\\BPL\\a.bpl"), "new build");
+    EXPECT_EQ(read(root + L"\\DCP\\old only.dcp"), "stale");
+}
+
 TEST_F(JobPlanTest, WithStopOnErrorNothingStartsAfterTheFirstErrorAndTheRunningStepsEnd) {
     Start({L"d11", L"d12"}, {.stopOnError = true, .jobs = 4});
     size_t startedAtError = 0;
@@ -328,19 +447,27 @@ TEST_F(JobPlanTest, AStopEndsEveryRunningStepAndNothingOfThemCounts) {
     const std::map<FakeStepRunner::RunId, FakeStepRunner::Started> wereRunning = runner->running;
     // One gave an error line before the stop: it is dropped with its step.
     ASSERT_TRUE(runner->Line(wereRunning.begin()->first, L"x.pas(1) Error: E2003 Undeclared identifier"));
-    // What their compilers may have begun to write.
-    const std::wstring dcp = suite + L"Library\\RS29\\Win32\\DCP\\";
-    std::vector<std::wstring> begun;
+    // What their compilers may have begun to write, in the staging folder;
+    // the last build's files in their final place stay as they were.
+    const std::wstring dcp = suite + L"Library\\RS29\\Win32\\kestrune-staging\\DCP\\";
+    const std::wstring finalDcp = suite + L"Library\\RS29\\Win32\\DCP\\";
+    std::vector<std::wstring> begun, kept;
     for (const auto& [id, s] : wereRunning) {
         const std::wstring package = FakeStepRunner::PackageOf(s.commandLine);
         if (package.empty()) continue;
         for (const wchar_t* ext : {L".dcp", L".bpi"}) {
             begun.push_back(dcp + package + ext);
             base::WriteFileBytes(begun.back(), "cut short");
+            kept.push_back(finalDcp + package + ext);
+            base::WriteFileBytes(kept.back(), "the last build");
         }
     }
     engine->StopByUser();
     for (const auto& file : begun) EXPECT_FALSE(base::FileExists(file)) << base::FromWide(file, CP_UTF8);
+    for (const auto& file : kept) {
+        std::string bytes;
+        EXPECT_TRUE(base::ReadFileBytes(file, bytes) && bytes == "the last build") << base::FromWide(file, CP_UTF8);
+    }
     EXPECT_EQ(engine->Running(), nullptr);
     EXPECT_TRUE(runner->running.empty());
     EXPECT_EQ(runner->started.size(), wereRunning.size());

@@ -10,6 +10,7 @@
 #include "environment/SuiteRegistration.h"
 #include "jobs/ReleaseScripts.h"
 #include "regeditex/RegeditExCore.h"
+#include "scripts/OutputStaging.h"
 #include "scripts/ScriptGenerator.h"
 #include "sourcetree/BuildOrder.h"
 #include "sourcetree/PackageFiles.h"
@@ -153,7 +154,8 @@ TEST(GeneratedSteps, EachPackageAStepAfterWhatItRequires) {
             // First of its platform: nothing waits for it, it waits for nothing.
             EXPECT_TRUE(i == 0 || steps[i - 1].platform != s.platform) << U8(s.platform);
             EXPECT_TRUE(s.needs.empty() && s.commandLine.empty());
-            const OutputFolders f = OutputFoldersFor(NoSlash(r.root), L"RS29", s.platform);
+            // Into the staging folder, as the compilers write.
+            const OutputFolders f = StagingFoldersFor(NoSlash(r.root), L"RS29", s.platform);
             const Lines copies = base::SplitLines(s.script);
             EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [&](auto& l) {
                           return StartsWith(l, L"xcopy /y /e ") && l.ends_with(L" \"" + f.dcu + L"\"");
@@ -287,7 +289,12 @@ TEST(GeneratedScripts, OutputFoldersAndSwitchesOfEachBuild) {
     const std::wstring root = L"C:\\Suite\\Library\\RS37\\Win64\\";
     EXPECT_EQ((Lines{f.bpl, f.dcp, f.dcu, f.hpp, f.cppLib, f.debugDcu}),
               (Lines{root + L"BPL", root + L"DCP", root + L"DCU", root + L"HPP", root + L"LIB", root + L"DebugDCU"}));
-    const OutputFolders v{L"B", L"P", L"U", L"H", L"L", L"G"};
+    const OutputFolders s = StagingFoldersFor(L"C:\\Suite", L"RS37", L"Win64");
+    EXPECT_EQ((Lines{s.bpl, s.debugDcu}), (Lines{root + L"kestrune-staging\\BPL", root + L"kestrune-staging\\DebugDCU"}));
+    EXPECT_EQ(StagedPath(f.bpl + L"\\dxCoreRS37.bpl"), s.bpl + L"\\dxCoreRS37.bpl");
+    // Written into the first folders; what it needs found there first, then
+    // in the second ones.
+    const OutputFolders v{L"B", L"P", L"U", L"H", L"L", L"G"}, found{L"b", L"p", L"u", L"h", L"l", L"g"};
     const std::wstring ns = L" -NSWinApi;System;System.Win;Vcl;Vcl.Imaging;Data;Data.Win;Bde;Xml;Vcl.Shell;VclTee";
     struct Case {
         PackageBuild build;
@@ -295,13 +302,13 @@ TEST(GeneratedScripts, OutputFoldersAndSwitchesOfEachBuild) {
     };
     const Case cases[] = {
         {{BuildKind::Release, false},
-         L"-$L+ -$D+ -$C+ -$Y+ -U\"U\" -R\"U\" -N0\"P\" -NH\"P\" -NO\"P\" -NB\"P\" -LE\"B\" -LN\"P\""},
+         L"-$L+ -$D+ -$C+ -$Y+ -U\"U;P;u;p\" -R\"U;u\" -N0\"P\" -NH\"P\" -NO\"P\" -NB\"P\" -LE\"B\" -LN\"P\""},
         {{BuildKind::Release, true},
-         L"-$L+ -$D+ -$C+ -$Y+ -JL -U\"U\" -R\"U\" -N0\"P\" -NH\"H\" -NO\"L\" -NB\"L\" -LE\"B\" -LN\"P\""},
+         L"-$L+ -$D+ -$C+ -$Y+ -JL -U\"U;P;u;p\" -R\"U;u\" -N0\"P\" -NH\"H\" -NO\"L\" -NB\"L\" -LE\"B\" -LN\"P\""},
         {{BuildKind::Debug, false},
-         L"-$D+ -$L+ -$Y+ -$O- -U\"U;P\" -R\"U\" -N0\"G\" -NH\"G\" -NO\"G\" -NB\"G\" -LE\"G\" -LN\"G\""},
+         L"-$D+ -$L+ -$Y+ -$O- -U\"U;P;u;p\" -R\"U;u\" -N0\"G\" -NH\"G\" -NO\"G\" -NB\"G\" -LE\"G\" -LN\"G\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(CompilerSwitches(c.build, v), c.switches + ns);
+    for (const Case& c : cases) EXPECT_EQ(CompilerSwitches(c.build, v, found), c.switches + ns);
     EXPECT_EQ(PackageCompileLine(L"C:\\IDE\\bin\\dcc64.exe", L"C:\\S\\X\\Packages\\dxCoreRS37.dpk", L"C:\\S\\X\\Sources",
                                  L"-Q"),
               L"\"C:\\IDE\\bin\\dcc64.exe\" \"C:\\S\\X\\Packages\\dxCoreRS37.dpk\" -B -U\"C:\\S\\X\\Sources\" "
@@ -323,6 +330,10 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
     for (const auto& a : InstallPathAdditions(q)) rows.emplace_back(a.key, a.valueName, a.items);
     auto out = [&](const wchar_t* platform, const wchar_t* folder) {
         return suite + L"\\Library\\RS37\\" + platform + L"\\" + folder;
+    };
+    // Where the compilers write it.
+    auto staged = [&](const wchar_t* platform, const wchar_t* folder) {
+        return suite + L"\\Library\\RS37\\" + platform + L"\\kestrune-staging\\" + folder;
     };
     using Row = std::tuple<std::wstring, std::wstring, Lines>;
     const std::vector<Row> added = {
@@ -356,7 +367,7 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
         built[step.platform + (debug ? L" debug" : L"")].push_back(debug ? step.name.substr(0, step.name.find(L' ')) : step.name);
         if (!debug) {
             EXPECT_TRUE(Has(step.commandLine, L" -JL ")) << U8(step.commandLine);
-            EXPECT_TRUE(Has(step.commandLine, L"-NH\"" + out(step.platform.c_str(), L"HPP") + L"\"")) << U8(step.commandLine);
+            EXPECT_TRUE(Has(step.commandLine, L"-NH\"" + staged(step.platform.c_str(), L"HPP") + L"\"")) << U8(step.commandLine);
         }
     }
     Lines all, runtime;
@@ -369,7 +380,7 @@ TEST(GeneratedScripts, CppDebugAndThe64BitIdeAddBuildsRowsAndCopies) {
     const std::vector<std::wstring> folders = CompileOutputFolders(q);
     for (const wchar_t* platform : {L"Win32", L"Win64"})
         for (const wchar_t* folder : {L"HPP", L"LIB", L"DebugDCU"})
-            EXPECT_NE(std::find(folders.begin(), folders.end(), out(platform, folder)), folders.end()) << U8(platform) << U8(folder);
+            EXPECT_NE(std::find(folders.begin(), folders.end(), staged(platform, folder)), folders.end()) << U8(platform) << U8(folder);
 
     // Install: every Win64 .bpl copied into the 64-bit IDE's folder first, the
     // design-time ones registered there; uninstall takes the files last.

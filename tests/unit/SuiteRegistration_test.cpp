@@ -143,7 +143,7 @@ TEST_P(RoundTrip, InstallThenUninstallGivesBackTheKeysExactly) {
     EXPECT_EQ(Uninstall(v), Given::Back);
     const Export after = Take(Base(v));
     EXPECT_EQ(after, before) << Describe(before, after);
-    EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
+    EXPECT_FALSE(KeyExists(InstallNote::Key(v)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ides, RoundTrip,
@@ -229,7 +229,7 @@ TEST(SuiteRegistration, AnUninstallOfAnotherFolderLeavesThatInstallWhole) {
     ASSERT_TRUE(SuiteRegistration::AfterUninstall(v, L"D:\\Elsewhere\\", given, error));
     EXPECT_EQ(given, Given::OtherSuite);
     EXPECT_EQ(Value(Env(v), L"OrnDEV"), L"1:" + kSuite);
-    EXPECT_TRUE(KeyExists(SuiteRegistration::RecordKey(v)));
+    EXPECT_TRUE(KeyExists(InstallNote::Key(v)));
 
     // The right folder later gives everything back.
     ScriptUninstall(v, kSuite);
@@ -290,7 +290,7 @@ TEST(SuiteRegistration, ANoteOfTheWrongShapeIsReportedAndNotUsed) {
         ASSERT_TRUE(SuiteRegistration::Record(v, error));
         ScriptInstall(v, kSuite);
         ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
-        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, SuiteRegistration::RecordKey(v).c_str(), c.name, c.type,
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, InstallNote::Key(v).c_str(), c.name, c.type,
                                     c.data.data(), (DWORD)c.data.size()),
                   ERROR_SUCCESS);
         EXPECT_EQ(SuiteRegistration::CheckNote(v, error), SuiteRegistration::NoteState::Invalid);
@@ -304,7 +304,7 @@ TEST(SuiteRegistration, ANoteOfTheWrongShapeIsReportedAndNotUsed) {
         EXPECT_NE(error.find(c.says), std::wstring::npos) << base::FromWide(error, CP_UTF8);
         EXPECT_EQ(Take(Base(v)), before) << Describe(before, Take(Base(v)));
         // Gone, so that the next install notes afresh.
-        EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
+        EXPECT_FALSE(KeyExists(InstallNote::Key(v)));
         ::RegDeleteTreeW(HKEY_CURRENT_USER, Base(v).c_str());
     }
 }
@@ -338,7 +338,7 @@ TEST(SuiteRegistration, TheNoteListsWhatWasInstalledAndAnInstallAgainAddsToIt) {
     EXPECT_EQ(note->items[0].valueName, L"IncludePath");
     ASSERT_EQ(note->copies.size(), 1u);
     EXPECT_EQ(note->copies[0].digest, L"fedcba9876543210-20");
-    SuiteRegistration::DiscardNote(v);
+    InstallNote::Discard(v);
 }
 
 TEST(SuiteRegistration, AFileDigestTellsOtherBytes) {
@@ -346,9 +346,9 @@ TEST(SuiteRegistration, AFileDigestTellsOtherBytes) {
     base::WriteFileBytes(folder + L"a", "ours");
     base::WriteFileBytes(folder + L"b", "ours");
     base::WriteFileBytes(folder + L"c", "ourS");
-    EXPECT_EQ(SuiteRegistration::FileDigest(folder + L"a"), SuiteRegistration::FileDigest(folder + L"b"));
-    EXPECT_NE(SuiteRegistration::FileDigest(folder + L"a"), SuiteRegistration::FileDigest(folder + L"c"));
-    EXPECT_EQ(SuiteRegistration::FileDigest(folder + L"missing"), L"");
+    EXPECT_EQ(InstallNote::FileDigest(folder + L"a"), InstallNote::FileDigest(folder + L"b"));
+    EXPECT_NE(InstallNote::FileDigest(folder + L"a"), InstallNote::FileDigest(folder + L"c"));
+    EXPECT_EQ(InstallNote::FileDigest(folder + L"missing"), L"");
     fx::RemoveTree(folder);
 }
 
@@ -360,7 +360,7 @@ TEST(SuiteRegistration, AnOrnDevThatIsNoTextIsNotNoted) {
     std::wstring error;
     EXPECT_FALSE(SuiteRegistration::Record(v, error));
     EXPECT_NE(error.find(L"OrnDEV"), std::wstring::npos);
-    EXPECT_FALSE(KeyExists(SuiteRegistration::RecordKey(v)));
+    EXPECT_FALSE(KeyExists(InstallNote::Key(v)));
     EXPECT_EQ(Take(Base(v)), before);
 }
 
@@ -375,7 +375,7 @@ TEST(SuiteRegistration, TheNoteSaysWhetherWin64WasRegistered) {
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
     ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
     EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::optional<bool>(true));
-    SuiteRegistration::DiscardNote(v);
+    InstallNote::Discard(v);
     ASSERT_TRUE(SuiteRegistration::Record(v, error));
     ASSERT_TRUE(SuiteRegistration::AfterInstall(v, kSuite, false, error));
     EXPECT_EQ(SuiteRegistration::NotedWin64(v), std::optional<bool>(false));

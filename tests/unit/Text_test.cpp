@@ -39,3 +39,17 @@ TEST(Text, SplitLines) {
     EXPECT_EQ(SplitLines(L"a\r\n\r\n"), (V{L"a", L""}));
     EXPECT_EQ(SplitLines(L""), V{});
 }
+
+TEST(Text, SplitAtKeepsEveryPart) {
+    using V = std::vector<std::wstring>;
+    EXPECT_EQ(SplitAt(L"a;;b;", L";"), (V{L"a", L"", L"b", L""}));
+    EXPECT_EQ(SplitAt(L"a\r\nb", L"\r\n"), (V{L"a", L"b"}));
+    EXPECT_EQ(SplitAt(L"", L"|"), V{L""});
+}
+
+TEST(Text, SameIgnoringCaseAsWindowsComparesNames) {
+    EXPECT_TRUE(SameIgnoringCase(L"C:\\Dev\\ÄBC", L"c:\\dev\\äbc"));
+    EXPECT_TRUE(SameIgnoringCase(L"", L""));
+    EXPECT_FALSE(SameIgnoringCase(L"abc", L"abcd"));
+    EXPECT_FALSE(SameIgnoringCase(L"a", L""));
+}
