@@ -94,6 +94,10 @@ void WindowEvents::StepEnded(const StepIdentity&, StepResult result, const std::
     if (result == StepResult::Failed) failed_ = true;
 }
 
+void WindowEvents::VersionEnded(const std::wstring&, VersionState state, int errorLines) {
+    if (state == VersionState::DoneWithErrors || state == VersionState::Stopped || errorLines > 0) unfinished_ = true;
+}
+
 void WindowEvents::ProgressEnded() { progressBar_.reset(); }
 
 void WindowEvents::Tell(const std::wstring& text, const std::wstring& caption, UINT flags) {
@@ -131,7 +135,7 @@ void WindowEvents::OperationStarted(const Operation& operation) {
     ::RemovePropW(bar, KESTRUNE_COUNT_PROP);
     ::SetPropW(bar, KESTRUNE_RUNS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(++runs_)));
     running_ = true;
-    failed_ = false;
+    failed_ = unfinished_ = false;
     count_.clear();
     upToDate_.clear();
     taskbar_.SetWindow(controls_.form.Handle());
@@ -165,5 +169,8 @@ void WindowEvents::OperationEnded(const Operation& operation, bool completed) {
     ::SendMessageW(controls_.log.Handle(), WM_HSCROLL, SB_LEFT, 0);
     SetControlsIdle(true);
     ButtonOf(operation.kind).SetText(operation.idleCaption);
-    if (completed) ButtonOf(operation.focusAfter).SetFocus();
+    // A build with errors or stopped is not installed: the focus stays
+    // with the operation's own button, to run it again.
+    if (completed && !failed_ && !unfinished_) ButtonOf(operation.focusAfter).SetFocus();
+    else if (completed) ButtonOf(operation.kind).SetFocus();
 }

@@ -41,6 +41,7 @@ public:
     void StepStarted(const StepIdentity&) override {}
     void StepEnded(const StepIdentity&, StepResult result, const std::vector<std::wstring>&) override;
     void StepsProgressed(const StepProgress& progress) override;
+    void VersionEnded(const std::wstring& version, VersionState state, int errorLines) override;
     void Tell(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     int Ask(const std::wstring& text, const std::wstring& caption, UINT flags) override;
     // The question says how many values of which keys change for each
@@ -65,6 +66,7 @@ private:
     // as it came, for the run's end.
     bool running_ = false;
     bool failed_ = false;  // a step of the run failed
+    bool unfinished_ = false;  // a version ended with errors, or was stopped: nothing to install
     std::wstring count_;   // "[57/501]"; empty until a step has ended
     std::wstring current_;
     // The run's counts of packages up to date: its end status says them too.

@@ -6,6 +6,7 @@
 #include "environment/DelphiVersion.h"
 #include "environment/IdePlatforms.h"
 #include "environment/SuiteRegistration.h"
+#include "jobs/BuildRecord.h"
 #include "jobs/ReleaseScripts.h"
 #include "jobs/ScriptJob.h"
 #include "files/Folders.h"
@@ -379,12 +380,23 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
     job.registered.suite = job.suite.WithoutBackSlash();
     job.registered.win64 = win64;
     job.copies.clear();
+    // What an install registers must be one current build (an update's
+    // preview comes before its compile).
+    std::vector<RecordedBuild> builds;
+    std::wstring compileOptions = win64 ? L" --win64" : L"";
     if (DelphiVersion::UsesTemplates(job.ide.version)) {
         RegistryValues(job);
         job.steps.push_back({OperationFor(kind).resource, {}});
+        builds.push_back({OutputRoot(job.suite, job.ide.version), {buildrecord::StepName(PlatformName, L"")}});
         if (win64) {
             ScriptRequest request;
             if (!MakeScriptRequest(job, false, true, request)) return PreCheck::Skip;
+            if (install) {
+                SuiteRelease release;
+                BuildPlan plan;
+                if (!PlanRelease(job, release, plan, releaseFrom)) return PreCheck::Skip;
+                for (RecordedBuild& b : RecordedBuilds(release, plan, request)) builds.push_back(std::move(b));
+            }
             // Only list values: the Win64 packages are no design-time ones.
             AddRegistryStep(job, RegistrationOf(SuiteRelease{}, BuildPlan{}, request), !install, false);
         }
@@ -398,6 +410,8 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
         KeepForeignCopies(job, kind, release, plan, request);
         if (install) KeepUsersItems(job, request);
         Registration g = RegistrationOf(release, plan, request);
+        if (install) builds = RecordedBuilds(release, plan, request);
+        compileOptions += std::wstring(request.cpp ? L" --cpp" : L"") + (request.debugDcu ? L" --debug-dcu" : L"");
         if (!install)
             AddListedFromFolder(request.ideKey, OutputFoldersFor(request.suiteFolder, request.suffix, PlatformName).bpl,
                                 g.known);
@@ -433,6 +447,8 @@ PreCheck RegistryScripts(VersionJob& job, OperationKind kind, bool win64, const 
     reg::RegistryPicture alone;
     for (const reg::RegistryCall& call : calls) reg::ApplyCall(alone, call, unplayed);
     if (!RegisteredFilesExist(job, copiedFrom, calls)) return PreCheck::Skip;
+    if (!(job.options.update && job.options.dryRun) && !BuildIsCurrent(job, builds, compileOptions))
+        return PreCheck::Skip;
     if (!PathValuesFit(job, reg::ChangesOf(alone, DelphiVersion::RegistryBaseKey(job.ide.version))))
         return PreCheck::Skip;
     return PreCheck::GoOn;

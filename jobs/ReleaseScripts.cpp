@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jobs/BuildRecord.h"
 #include "jobs/ResolvedStep.h"
 #include "jobs/ScriptJob.h"
 #include "environment/DelphiVersion.h"
@@ -354,6 +355,64 @@ bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& copi
     if (missing.size() > kNamed) names += L"等";
     RefuseVersion(job, L"Dev的" + job.ide.version + L"版本要注册的文件中有" + std::to_wstring(missing.size()) +
                            L"个不存在（" + names + L"），编译未完成或已被删除。请点击\"编译\"按钮编译后再试，此版本未安装！！");
+    return false;
+}
+
+std::vector<RecordedBuild> RecordedBuilds(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r) {
+    std::vector<RecordedBuild> builds;
+    std::wstring platform;  // the steps come platform by platform
+    for (const BuildStep& step : GenerateCompileSteps(release, plan, r)) {
+        if (step.name == kCopyStepName) continue;
+        if (builds.empty() || step.platform != platform) {
+            platform = step.platform;
+            const std::wstring tree = base::FolderOf(OutputFoldersFor(r.suiteFolder, r.suffix, platform).bpl);
+            builds.push_back({tree.substr(0, tree.size() - 1), {}});
+        }
+        builds.back().steps.push_back(buildrecord::StepName(step.platform, step.name));
+    }
+    return builds;
+}
+
+namespace {
+
+// A command-line argument as CommandLineToArgvW reads it back: quoted, the
+// backslashes before the closing quote doubled.
+std::wstring QuotedArgument(const std::wstring& value) {
+    std::wstring out = L"\"" + value;
+    for (size_t i = value.size(); i > 0 && value[i - 1] == L'\\'; --i) out += L'\\';
+    return out + L"\"";
+}
+
+// "dxCoreRS29", "dxCoreRS29（64位）"; a template version's one step: its whole build.
+std::wstring ShownStep(const std::wstring& step) {
+    const size_t slash = step.find(L'/');
+    const std::wstring platform = step.substr(0, slash), name = slash == std::wstring::npos ? L"" : step.substr(slash + 1);
+    if (name.empty()) return L"32位的全部包";
+    return name + (platform == Win64PlatformName ? L"（64位）" : L"");
+}
+
+}  // namespace
+
+bool BuildIsCurrent(VersionJob& job, const std::vector<RecordedBuild>& builds, const std::wstring& compileOptions) {
+    std::vector<std::wstring> stale;
+    for (const RecordedBuild& b : builds)
+        for (const std::wstring& step : buildrecord::NotCurrent(b.root, b.steps)) stale.push_back(step);
+    if (stale.empty()) return true;
+    constexpr size_t kNamed = 3;
+    const std::wstring& v = job.ide.version;
+    // A template version's build is one step: it is named as the whole.
+    const bool wholeOnly = stale.size() == 1 && ShownStep(stale[0]) == ShownStep(buildrecord::StepName(PlatformName, L""));
+    std::wstring what = L"的";
+    if (!wholeOnly) {
+        std::wstring names;
+        for (size_t i = 0; i < stale.size() && i < kNamed; ++i) names += (i ? L"、" : L"") + ShownStep(stale[i]);
+        if (stale.size() > kNamed) names += L"等";
+        what = L"有" + std::to_wstring(stale.size()) + L"个包未编译或不是最新的（" + names + L"），";
+    }
+    const std::wstring command =
+        L"Kestrune compile --ide " + v + L" --suite " + QuotedArgument(job.suite.WithoutBackSlash()) + compileOptions;
+    RefuseVersion(job, L"Dev的" + v + L"版本" + what + L"编译未完成、失败或源文件已改变。请点击\"编译\"按钮编译后再试（命令行：" +
+                           command + L"），此版本未安装！！");
     return false;
 }
 

@@ -76,5 +76,20 @@ bool RegistryStepCalls(const VersionJob& job, const Operation& op, std::vector<r
 // is not there: a compile that failed or was stopped is never installed.
 bool RegisteredFilesExist(VersionJob& job, const std::vector<std::wstring>& copiedFrom,
                           const std::vector<reg::RegistryCall>& calls);
+// An output tree's build record and the steps of it an install registers
+// the files of.
+struct RecordedBuild {
+    std::wstring root;                // the platform's output tree, no trailing backslash
+    std::vector<std::wstring> steps;  // buildrecord::StepName
+};
+// The steps of a generated release that build what the request's platforms
+// register: every package build and, when asked, the debug builds.
+std::vector<RecordedBuild> RecordedBuilds(const SuiteRelease& release, const BuildPlan& plan, const ScriptRequest& r);
+// False (refused: the count, the first names and the compile that mends
+// it, `compileOptions` after its --suite) when a step has no "built" entry
+// in its tree's record that is current: its inputs as they are now and its
+// outputs present with their hashes. Leftovers of another build, a failed
+// or a stopped one are never installed.
+bool BuildIsCurrent(VersionJob& job, const std::vector<RecordedBuild>& builds, const std::wstring& compileOptions);
 // False (refused) when a value the changes leave reaches the IDE's length limit.
 bool PathValuesFit(VersionJob& job, const reg::ChangeList& changes);

@@ -36,10 +36,10 @@ std::wstring Options(const Case& c) { return std::wstring(L" --ide ") + c.versio
 // registers and the folders it puts on the lists (Win64: its folders).
 void MarkCompiled(const Case& c) {
     const fx::OutputTree tree = fx::OutputTreeFor(kSuite, c.version);
-    fx::MakeCompiledOutput(kSuite, c.version);
     if (c.win64)
         for (const wchar_t* folder : {L"BPL", L"DCP", L"DCU"})
             fx::CreateFolders(base::FolderOf(tree.root) + L"Win64\\" + folder);
+    fx::MakeCompiledOutput(kSuite, c.version);
 }
 
 // A user's own entries beside which the suite goes.

@@ -47,7 +47,7 @@ fx::SuiteOptions SmallRelease(const std::wstring& suffix) {
 
 // A compile's output as the install reads it, without compiling: each file
 // holds its own path; a package is a PE file the IDE would load, named as
-// the file.
+// the file; and the record a compile leaves.
 void MakeOutput(const std::wstring& suite, const std::wstring& suffix, const fx::SuiteOptions& options, bool win64) {
     for (const auto& file : fx::ExpectedGeneratedFiles(suite + L"\\", suffix, options, true, win64)) {
         fx::CreateFolders(base::FolderOf(file));
@@ -61,6 +61,8 @@ void MakeOutput(const std::wstring& suite, const std::wstring& suffix, const fx:
                                    stem.rfind("dcl", 0) == 0};
         base::WriteFileBytes(file, fx::PeBytes(fx::PackageSpec(p)));
     }
+    for (const fx::IdeVersion& v : fx::IdeVersions())
+        if (v.suffix == suffix) fx::RecordAsBuilt(suite, v.name);
 }
 
 void PutUserLists(const std::wstring& v) {

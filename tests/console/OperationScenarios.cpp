@@ -380,11 +380,11 @@ TEST(CommandLineRun, UninstallTakesBackTheWin64FoldersTheInstallNoted) {
     fx::MakeSuiteTree(kSuite);
     fx::RegisterFakeIde(L"xe2");
     PutUserLists(L"xe2");
-    MarkCompiled(L"xe2");
     const std::wstring root = fx::OutputTreeFor(kSuite, L"xe2").root;
     const std::wstring win64 = root.substr(0, root.rfind(L'\\')) + L"\\Win64";
     // The folders the install puts on the Win64 lists, as a Win64 compile leaves them.
     for (const wchar_t* folder : {L"\\BPL", L"\\DCP", L"\\DCU"}) fx::CreateFolders(win64 + folder);
+    MarkCompiled(L"xe2");
     const auto before = Export(L"xe2");
 
     ConsoleRun install = RunKestrune(L"install --ide xe2 --win64 --yes", kSuite, 180000);

@@ -528,6 +528,8 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     EXPECT_EQ(StatusLine(app), kDoneWithErrors);
     ExpectLibrary(s.suite, ExpectedLibrary(s.suite, {L"xe2"}, options));
     EXPECT_EQ(s.Compiles(L"xe2"), CompilerLines(L"RS16").size());
+    // A build with an error is nothing to install: the focus stays on 编译.
+    EXPECT_EQ(app.Focused().Id(), IDC_COMPILE) << app.Focused().Describe();
 
     // With it: the stop message, then the error line, and an end.
     ASSERT_TRUE(app.Control(IDC_CLEAR_LOG).Click());
@@ -557,6 +559,7 @@ TEST(Compile, MissingPackageIsLoggedAndStopsOnlyWhenAsked) {
     EXPECT_EQ(s.Compiles(L"xe2"), stoppedAt) << "a compiler started after the stop";
     EXPECT_LT(stoppedAt - before, CompilerLines(L"RS16").size() / 2) << "the run went on after the error";
     EXPECT_TRUE(JobScripts().empty());
+    EXPECT_NE(app.Focused().Id(), IDC_INSTALL) << app.Focused().Describe();
     ExpectIdleControls(app, "after the stop");
 }
 
@@ -641,6 +644,7 @@ TEST(Compile, StopClickWhileCompiling) {
     EXPECT_TRUE(WaitUntil([] { return !DriveMapped(); })) << "w: is still mapped";
     EXPECT_TRUE(JobScripts().empty());
     EXPECT_LT(watch.SlowestAnswerMs(), 3000u) << "the window stopped answering during the job";
+    EXPECT_NE(app.Focused().Id(), IDC_INSTALL) << app.Focused().Describe();
     ExpectIdleControls(app, "after the stop");
 }
 
