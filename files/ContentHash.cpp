@@ -220,6 +220,9 @@ void ContentHashes::Load(const std::wstring& cacheFile) {
 }
 
 bool ContentHashes::Save(const std::wstring& cacheFile) const {
+    // Nothing read anew: the file there already answers everything this run
+    // asked (entries it has that went unused only cost room).
+    if (!read_ && ::GetFileAttributesW(cacheFile.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     // A file written within the last seconds may be written again within
     // the same time stamp (a file system keeps two seconds, a share may
     // keep less than we see): its hash is read again next time rather than

@@ -60,8 +60,9 @@ public:
     // Adds the entries of a cache file (missing or unreadable lines: none).
     void Load(const std::wstring& cacheFile);
     // Writes the entries looked up or worked out since construction into
-    // the file (a temporary file renamed over it, never in place). False
-    // when it cannot be written (the cache only saves time).
+    // the file (a temporary file renamed over it, never in place); nothing
+    // when no file was read anew and the file is there. False when it
+    // cannot be written (the cache only saves time).
     bool Save(const std::wstring& cacheFile) const;
 
     // The content hash of a file; empty when it is not there or cannot be read.

@@ -54,9 +54,10 @@ void JobEngine::WorkOutKey(size_t index) {
 
 bool JobEngine::UpToDateNow(size_t index) {
     if (!Recorded(index)) return false;
+    // The record first: it brings the stat cache the key's hashes look in.
+    const buildrecord::BuildRecord& record = RecordAt(run_->steps[index].resolved.files.recordRoot);
     WorkOutKey(index);
     const ActiveRun::Step& step = run_->steps[index];
-    const buildrecord::BuildRecord& record = RecordAt(step.resolved.files.recordRoot);
     return buildrecord::UpToDate(record, buildrecord::StepName(step.resolved.platform, step.resolved.name), step.key,
                                  run_->records.hashes);
 }
@@ -69,11 +70,16 @@ bool JobEngine::NothingToBuild(size_t version) {
         if (!UpToDateNow(i)) return false;
         any = true;
     }
+    // Every key was worked out with nothing of the version left to run: so
+    // they stay when the steps start, and each one is checked once.
+    for (size_t i = 0; i < run.steps.size(); ++i)
+        if (run.scheduler->Steps()[i].version == version) run.steps[i].upToDate = true;
     return any;
 }
 
 // Ends the step as up to date, without running it; false: it is to run.
 bool JobEngine::SkipUpToDate(size_t index) {
+    if (run_->steps[index].upToDate) return true;
     if (!UpToDateNow(index)) return false;
     run_->steps[index].upToDate = true;
     return true;

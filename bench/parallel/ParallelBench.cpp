@@ -1,19 +1,19 @@
 // Compiles of a generated current release (28 component folders, some 250
 // packages whose requires chains run several levels deep under a wide top)
 // by the engine, with fake IDEs whose strict fake compiler takes a fixed
-// time per package and refuses a package whose required .dcp is not there
-// yet. Prints, from one run: one version and three versions side by side
-// against the limit max(critical path, total work / N), and against the
-// serial build; two versions side by side against the same two one package
-// at a time. The critical path and the work are the steps' own times in the
-// serial build. As a reference beside the limit: the schedule the requires
-// graph itself allows on N slots with no cost between steps (the longest
-// chain first, as the engine chooses), which the limit does not know of.
+// time per package (500 ms, or the first argument) and refuses a package
+// whose required .dcp is not there yet. Prints, from one run: one version
+// and three versions side by side against the schedule the requires graph
+// itself allows their own step times on N slots with no cost between steps
+// (the longest chain first, as the engine chooses), against the limit
+// max(critical path, total work / N) and against the serial build; two
+// versions side by side against the same two one package at a time.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -109,50 +109,66 @@ void Limits(const Setup& s, const std::vector<std::wstring>& versions, const Ben
     }
 }
 
-// What the requires graph itself allows one version's steps on `n` slots by
-// the step times of `run`, nothing costing anything between steps: the end
-// of a list schedule (whenever a slot is free, the ready step with the
-// longest chain waiting on it starts), and a bound no schedule can beat. The
-// bound: a step cannot start before the chain below it has ended, nor end
-// later than the chain above it leaves time for; so whatever work cannot
-// have been done by a time t still needs t + that work / n, and alike from
-// the end.
+// What the requires graph itself allows the versions' steps on `n` slots
+// by the step times of `run`, nothing costing anything between steps: the
+// end of a list schedule (whenever a slot is free, the ready step with the
+// longest chain waiting on it starts, as the engine chooses), and a bound no
+// schedule can beat. The bound: a step cannot start before the chain below
+// it has ended, nor end later than the chain above it leaves time for; so
+// whatever work cannot have been done by a time t still needs t + that
+// work / n, and alike from the end.
 struct GraphLimits {
     double listSchedule = 0, lowerBound = 0;
 };
-GraphLimits WhatTheGraphAllows(const Setup& s, const std::wstring& version, const BenchEvents& run, unsigned n) {
-    const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix, ReleaseSymbols(version));
-    const BuildPlan plan = PlanBuild(release);
-    const size_t packages = release.packages.size(), copies = packages;  // the copies: one more step, needing nothing
-    auto time = [&](const std::wstring& name) {
-        auto it = run.seconds.find(L"[" + version + L" Win32 " + name + L"]");
-        return it == run.seconds.end() ? 0.0 : it->second;
-    };
-    std::vector<double> seconds(packages + 1), chain(packages + 1);
-    std::vector<std::vector<size_t>> users(packages + 1);
-    std::vector<size_t> waiting(packages + 1, 0);
-    for (size_t i = 0; i < packages; ++i) {
-        seconds[i] = time(release.packages[i].name);
-        waiting[i] = plan.needs[i].size();
-        for (size_t need : plan.needs[i]) users[need].push_back(i);
+GraphLimits WhatTheGraphAllows(const Setup& s, const std::vector<std::wstring>& versions, const BenchEvents& run,
+                               unsigned n) {
+    // Every version's packages and its copies (one more step, needing
+    // nothing), one graph.
+    std::vector<double> seconds;
+    std::vector<std::vector<size_t>> needs;
+    std::vector<size_t> order;  // needs first
+    for (const auto& version : versions) {
+        const SuiteRelease release = ReadSuiteRelease(s.suite, fx::Version(version).suffix, ReleaseSymbols(version));
+        const BuildPlan plan = PlanBuild(release);
+        auto time = [&](const std::wstring& name) {
+            auto it = run.seconds.find(L"[" + version + L" Win32 " + name + L"]");
+            return it == run.seconds.end() ? 0.0 : it->second;
+        };
+        const size_t base = seconds.size();
+        for (size_t i = 0; i < release.packages.size(); ++i) {
+            seconds.push_back(time(release.packages[i].name));
+            needs.emplace_back();
+            for (size_t need : plan.needs[i]) needs.back().push_back(base + need);
+        }
+        for (size_t i : plan.order) order.push_back(base + i);
+        order.push_back(seconds.size());
+        seconds.push_back(time(kCopyStepName));
+        needs.emplace_back();
     }
-    seconds[copies] = chain[copies] = time(kCopyStepName);
-    for (auto it = plan.order.rbegin(); it != plan.order.rend(); ++it) {
+    const size_t steps = seconds.size();
+    std::vector<std::vector<size_t>> users(steps);
+    std::vector<size_t> waiting(steps, 0);
+    for (size_t i = 0; i < steps; ++i) {
+        waiting[i] = needs[i].size();
+        for (size_t need : needs[i]) users[need].push_back(i);
+    }
+    std::vector<double> chain(steps);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
         double longest = 0;
         for (size_t user : users[*it]) longest = std::max(longest, chain[user]);
         chain[*it] = seconds[*it] + longest;
     }
     GraphLimits limits;
     // Earliest starts (below) and the chains above (chain less the step).
-    std::vector<double> earliest(packages + 1, 0);
-    for (size_t i : plan.order)
-        for (size_t need : plan.needs[i]) earliest[i] = std::max(earliest[i], earliest[need] + seconds[need]);
+    std::vector<double> earliest(steps, 0);
+    for (size_t i : order)
+        for (size_t need : needs[i]) earliest[i] = std::max(earliest[i], earliest[need] + seconds[need]);
     std::vector<double> points;
-    for (size_t i = 0; i <= packages; ++i) points.insert(points.end(), {earliest[i], earliest[i] + seconds[i],
-                                                                       chain[i] - seconds[i], chain[i]});
+    for (size_t i = 0; i < steps; ++i)
+        points.insert(points.end(), {earliest[i], earliest[i] + seconds[i], chain[i] - seconds[i], chain[i]});
     for (double t : points) {
         double late = 0, early = 0;  // work that cannot be done before t; after the end less t
-        for (size_t i = 0; i <= packages; ++i) {
+        for (size_t i = 0; i < steps; ++i) {
             late += std::clamp(earliest[i] + seconds[i] - t, 0.0, seconds[i]);
             early += std::clamp(chain[i] - t, 0.0, seconds[i]);
         }
@@ -160,7 +176,7 @@ GraphLimits WhatTheGraphAllows(const Setup& s, const std::wstring& version, cons
     }
 
     std::vector<size_t> ready;
-    for (size_t i = 0; i <= packages; ++i)
+    for (size_t i : order)
         if (!waiting[i]) ready.push_back(i);
     std::vector<std::pair<double, size_t>> running;  // end, step
     double now = 0;
@@ -183,8 +199,10 @@ GraphLimits WhatTheGraphAllows(const Setup& s, const std::wstring& version, cons
 
 }  // namespace
 
-int main() {
-    constexpr int kDelayMs = 100;
+int main(int argc, char** argv) {
+    // Nearer a real compile than a tenth of a second: the cost between
+    // steps weighs as it would.
+    const int kDelayMs = argc > 1 ? std::atoi(argv[1]) : 500;
     const std::vector<std::wstring> versions = {L"d10.4", L"d11", L"d12"};
     fx::SuiteOptions options;
     options.suffixes = {};
@@ -235,16 +253,25 @@ int main() {
         return std::max(cp, w / n);
     };
     const double ownOne = ownLimit({L"d12"}, one), ownThree = ownLimit(versions, three);
-    std::printf("one version:    %.2fx the limit %.2f s (aim <= 1.15); %.2fx the limit %.2f s of its own step times; "
-                "%.2fx the serial build\n",
-                tOne / limitOne, limitOne, tOne / ownOne, ownOne, tOne / tSerial);
-    const GraphLimits graph = WhatTheGraphAllows(s, L"d12", serialOne, n);
-    std::printf("                by the serial step times the requires graph allows no schedule on %u slots under "
-                "%.2fx the limit (%.2f s); the longest chain first ends at %.2fx (%.2f s), and the run is %.2fx that\n",
-                n, graph.lowerBound / limitOne, graph.lowerBound, graph.listSchedule / limitOne, graph.listSchedule,
-                tOne / graph.listSchedule);
-    std::printf("three versions: %.2fx the limit %.2f s (aim <= 1.20); %.2fx the limit %.2f s of its own step times; "
-                "%.2fx three serial builds\n",
+    // The yardstick: what the requires graph allows the run's own step times
+    // on as many slots, so that a machine whose compilers slow each other
+    // down costs the scheduler nothing; what it leaves is the time between
+    // steps (the dispatch, the start of a process, the end seen late).
+    const GraphLimits graphOne = WhatTheGraphAllows(s, {L"d12"}, one, n),
+                      graphThree = WhatTheGraphAllows(s, versions, three, n),
+                      serialGraph = WhatTheGraphAllows(s, {L"d12"}, serialOne, n);
+    std::printf("one version:    %.2fx the graph's own schedule (aim <= 1.10): the longest chain first of the run's own "
+                "step times on %u slots ends at %.2f s, no schedule of them before %.2f s\n",
+                tOne / graphOne.listSchedule, n, graphOne.listSchedule, graphOne.lowerBound);
+    std::printf("                %.2fx the limit %.2f s; %.2fx the limit %.2f s of its own step times; %.2fx the "
+                "serial build; by the serial step times the graph's schedule ends at %.2f s, the run is %.2fx that\n",
+                tOne / limitOne, limitOne, tOne / ownOne, ownOne, tOne / tSerial, serialGraph.listSchedule,
+                tOne / serialGraph.listSchedule);
+    std::printf("three versions: %.2fx the graph's own schedule (aim <= 1.15): the longest chain first of the run's own "
+                "step times on %u slots ends at %.2f s, no schedule of them before %.2f s\n",
+                tThree / graphThree.listSchedule, n, graphThree.listSchedule, graphThree.lowerBound);
+    std::printf("                %.2fx the limit %.2f s; %.2fx the limit %.2f s of its own step times; %.2fx three "
+                "serial builds\n",
                 tThree / limitThree, limitThree, tThree / ownThree, ownThree, tThree / (3 * tSerial));
     std::printf("two versions:   %.2fx the same two one package at a time (aim <= 0.60 with 4 or more processors)\n",
                 tTwo / tSerialTwo);

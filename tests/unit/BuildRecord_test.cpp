@@ -123,6 +123,41 @@ TEST_F(BuildRecordTest, ContentNotTimeDecidesAndTheCacheSparesReading) {
     EXPECT_EQ(renamed.OfFile(P(L"missing.pas")), L"");
 }
 
+// A run whose every hash came from the cache leaves the cache file as it
+// is; one that read a file anew writes it again, with that file's hash.
+TEST_F(BuildRecordTest, ACacheThatAnsweredEverythingIsNotWrittenAgain) {
+    Folders::MakeFolders(P(L"Src"));
+    Write(L"Src\\a.pas", "unit a;");
+    AnHourAgo(L"Src\\a.pas");  // not written a moment ago: its hash is kept
+    ContentHashes first;
+    const std::wstring digest = first.OfFolder(P(L"Src"));
+    ASSERT_TRUE(first.Save(P(L"cache")));
+    std::string before;
+    ASSERT_TRUE(base::ReadFileBytes(P(L"cache"), before));
+
+    ContentHashes noop;
+    noop.Load(P(L"cache"));
+    EXPECT_EQ(noop.OfFolder(P(L"Src")), digest);
+    EXPECT_EQ(noop.FilesRead(), 0u);
+    base::WriteFileBytes(P(L"cache"), before + "a line that a write would drop\n");
+    ASSERT_TRUE(noop.Save(P(L"cache")));
+    std::string after;
+    base::ReadFileBytes(P(L"cache"), after);
+    EXPECT_EQ(after, before + "a line that a write would drop\n");
+
+    Write(L"Src\\b.pas", "unit b;");
+    AnHourAgo(L"Src\\b.pas");
+    ContentHashes grown;
+    grown.Load(P(L"cache"));
+    grown.OfFolder(P(L"Src"));
+    EXPECT_EQ(grown.FilesRead(), 1u);
+    ASSERT_TRUE(grown.Save(P(L"cache")));
+    ContentHashes next;
+    next.Load(P(L"cache"));
+    next.OfFolder(P(L"Src"));
+    EXPECT_EQ(next.FilesRead(), 0u);
+}
+
 TEST_F(BuildRecordTest, LastReadableEntryWinsAndTornOrBadLinesAreNotBuilt) {
     ContentHashes hashes;
     Write(L"BPL\\a.bpl", "A1");
