@@ -55,7 +55,7 @@ struct BenchEvents : JobEvents {
         if (!errorLines++) firstError = line;
     }
     void Status(const std::wstring&) override {}
-    void VersionStarted(int) override {
+    void VersionStarted(const std::wstring&) override {
         if (firstVersion == Clock::time_point{}) firstVersion = Clock::now();
     }
     void ProgressStarted() override {}
@@ -157,7 +157,7 @@ Result Compile(const Setup& s, bool deleteOutput) {
     Result r;
     JobEngine engine(r.events, Folders::TempFolder());  // the two-second pause as a user has it
     JobRequest request{SuiteFolder(s.suite), {}, {.deleteBeforeCompile = deleteOutput, .jobs = s.jobs}};
-    for (const auto& v : s.versions) request.ides.push_back({(int)request.ides.size(), {v, s.ides.at(v).binDir}});
+    for (const auto& v : s.versions) request.ides.push_back({{v, s.ides.at(v).binDir}});
     const size_t before = CompilersStarted(s);
     const auto start = Clock::now();
     engine.Run(OperationFor(OperationKind::Compile), request);
