@@ -1,7 +1,7 @@
 #pragma once
 // Ctrl+C, Ctrl+Break and the closing of the console become one stop request,
-// handled on the thread that made the StopRequest, in its message waits (the
-// engine's waits pump messages), as a click on the stop button would be.
+// handled on the thread that made the StopRequest, in its message wait
+// (JobEngine::Run waits in the one pump), as a click on the stop button would be.
 #include <windows.h>
 
 #include <atomic>

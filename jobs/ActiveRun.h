@@ -60,7 +60,7 @@ struct JobEngine::ActiveRun {
 
     unsigned serial;
     const Operation& op;
-    const JobRequest request;  // the versions' jobs refer to it
+    const JobRequest request;  // as given; the versions' jobs hold copies of what they need
     std::vector<Version> versions;
     std::vector<Step> steps;
     std::unique_ptr<StepScheduler> scheduler;
