@@ -8,11 +8,16 @@
 // showed, readable from outside after a bar is gone: properties on the
 // status bar holding the operations started, the bars shown, and the
 // highest position of bar n (1-based) under KESTRUNE_BAR_PROP + n, and the
-// highest count of steps ended the status text showed.
+// highest count of steps ended the status text showed; the run's total the
+// count was shown of (+1), how many different totals it was shown of, and
+// KESTRUNE_NAMED_PROP + "d12 32位" for each version and platform it named.
 #define KESTRUNE_RUNS_PROP L"Kestrune.Runs"
 #define KESTRUNE_BARS_PROP L"Kestrune.Bars"
 #define KESTRUNE_BAR_PROP L"Kestrune.Bar"
 #define KESTRUNE_COUNT_PROP L"Kestrune.Count"
+#define KESTRUNE_TOTAL_PROP L"Kestrune.Total"
+#define KESTRUNE_TOTALS_PROP L"Kestrune.Totals"
+#define KESTRUNE_NAMED_PROP L"Kestrune.Named."
 
 enum ControlId : int {
     IDC_LOG_LABEL = 101,

@@ -1,5 +1,7 @@
 #include "app/WindowEvents.h"
 
+#include <algorithm>
+
 #include "app/ControlIds.h"
 #include "environment/DelphiVersion.h"
 #include "toolkit/Application.h"
@@ -90,6 +92,16 @@ void WindowEvents::StepsProgressed(const StepProgress& progress) {
     const HWND bar = controls_.statusBar.Handle();
     if (static_cast<INT_PTR>(progress.done) + 1 > reinterpret_cast<INT_PTR>(::GetPropW(bar, KESTRUNE_COUNT_PROP)))
         ::SetPropW(bar, KESTRUNE_COUNT_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(progress.done) + 1));
+    const INT_PTR total = static_cast<INT_PTR>(progress.planned) + 1;
+    if (reinterpret_cast<INT_PTR>(::GetPropW(bar, KESTRUNE_TOTAL_PROP)) != total) {
+        ::SetPropW(bar, KESTRUNE_TOTAL_PROP, reinterpret_cast<HANDLE>(total));
+        ::SetPropW(bar, KESTRUNE_TOTALS_PROP,
+                   reinterpret_cast<HANDLE>(reinterpret_cast<INT_PTR>(::GetPropW(bar, KESTRUNE_TOTALS_PROP)) + 1));
+    }
+    if (progress.versionPlanned > 1 && std::find(named_.begin(), named_.end(), current_) == named_.end()) {
+        named_.push_back(current_);
+        ::SetPropW(bar, (KESTRUNE_NAMED_PROP + current_).c_str(), reinterpret_cast<HANDLE>(1));
+    }
     taskbar_.SetProgress(progress.done, progress.planned, failed_);
 }
 
@@ -136,6 +148,10 @@ void WindowEvents::OperationStarted(const Operation& operation) {
     for (; bars_ > 0; --bars_) ::RemovePropW(bar, (KESTRUNE_BAR_PROP + std::to_wstring(bars_)).c_str());
     ::RemovePropW(bar, KESTRUNE_BARS_PROP);
     ::RemovePropW(bar, KESTRUNE_COUNT_PROP);
+    ::RemovePropW(bar, KESTRUNE_TOTAL_PROP);
+    ::RemovePropW(bar, KESTRUNE_TOTALS_PROP);
+    for (const std::wstring& name : named_) ::RemovePropW(bar, (KESTRUNE_NAMED_PROP + name).c_str());
+    named_.clear();
     ::SetPropW(bar, KESTRUNE_RUNS_PROP, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(++runs_)));
     running_ = true;
     failed_ = unfinished_ = false;

@@ -74,4 +74,5 @@ private:
     std::wstring current_;
     // The run's counts of packages up to date: its end status says them too.
     std::vector<std::wstring> upToDate_;
+    std::vector<std::wstring> named_;  // what the count named, recorded on the status bar
 };

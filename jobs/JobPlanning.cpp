@@ -6,7 +6,6 @@
 #include "environment/DelphiVersion.h"
 #include "jobs/ActiveRun.h"
 #include "jobs/QuietEvents.h"
-#include "toolkit/Application.h"
 
 namespace {
 

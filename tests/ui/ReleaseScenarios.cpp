@@ -316,28 +316,22 @@ TEST(Release, TheWindowCountsTheWholeRunAndSumsItUp) {
     EXPECT_EQ(status.PanelCount(), 2) << "the bar's panel goes with the run";
 
     // "[n/m] d12 32位": one m for the whole run, n up to it, each version
-    // and platform named.
+    // and platform named; read from the window's own record of what its
+    // count showed, not from looks that a loaded machine delays. What the
+    // looks caught must fit it too.
     const std::wregex counted(LR"(^\[(\d+)/(\d+)\] (.+)$)");
-    std::set<std::wstring> totals, where;
-    int highest = 0;
+    const int planned = status.CountTotalShown();
+    EXPECT_EQ(status.CountTotalsShown(), 1) << "one count of the whole run";
+    EXPECT_GT(planned, 4 * 2) << "two versions, two platforms, each its copies and packages";
     for (const auto& text : shown) {
         std::wsmatch m;
         if (!std::regex_match(text, m, counted)) continue;
-        totals.insert(m[2].str());
-        where.insert(m[3].str());
-        highest = std::max(highest, std::stoi(m[1].str()));
+        EXPECT_EQ(std::stoi(m[2].str()), planned) << Narrow(text);
+        EXPECT_LE(std::stoi(m[1].str()), planned) << Narrow(text);
     }
-    ASSERT_EQ(totals.size(), 1u) << "one count of the whole run";
-    const int planned = std::stoi(*totals.begin());
-    EXPECT_GT(planned, 4 * 2) << "two versions, two platforms, each its copies and packages";
-    // Each version and platform is named (which of them a look caught
-    // depends on the moment).
-    const std::set<std::wstring> platforms{L"d10.3 32位", L"d10.3 64位", L"d12 32位", L"d12 64位"};
-    EXPECT_TRUE(std::includes(platforms.begin(), platforms.end(), where.begin(), where.end()));
-    EXPECT_FALSE(where.empty());
-    EXPECT_LE(highest, planned);
-    // Every step's end was counted in the text; the window's own record of
-    // the highest count it showed, not a look that a loaded machine delays.
+    for (const wchar_t* where : {L"d10.3 32位", L"d10.3 64位", L"d12 32位", L"d12 64位"})
+        EXPECT_TRUE(status.CountNamed(where)) << Narrow(where);
+    // Every step's end was counted in the text.
     EXPECT_EQ(status.HighestCountShown(), planned);
 
     // The summary: each version, then the run.

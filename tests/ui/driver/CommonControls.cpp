@@ -197,6 +197,9 @@ INT_PTR StatusProp(const Window& bar, const std::wstring& name) {
 int StatusBar::OperationsStarted() const { return (int)StatusProp(bar, KESTRUNE_RUNS_PROP); }
 
 int StatusBar::HighestCountShown() const { return (int)StatusProp(bar, KESTRUNE_COUNT_PROP) - 1; }
+int StatusBar::CountTotalShown() const { return (int)StatusProp(bar, KESTRUNE_TOTAL_PROP) - 1; }
+int StatusBar::CountTotalsShown() const { return (int)StatusProp(bar, KESTRUNE_TOTALS_PROP); }
+bool StatusBar::CountNamed(const std::wstring& where) const { return StatusProp(bar, KESTRUNE_NAMED_PROP + where) != 0; }
 
 std::vector<int> StatusBar::JobBarsShown() const {
     std::vector<int> highest;

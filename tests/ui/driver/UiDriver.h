@@ -136,6 +136,11 @@ struct StatusBar {
     std::vector<int> JobBarsShown() const;
     // The highest count of steps ended the status text showed in the last operation.
     int HighestCountShown() const;
+    // The run's total the count was shown of (-1: none), how many different
+    // totals it was shown of, and whether it named "d12 32位".
+    int CountTotalShown() const;
+    int CountTotalsShown() const;
+    bool CountNamed(const std::wstring& where) const;
 };
 
 // A list view with check boxes, as the version check list is built.
