@@ -13,7 +13,8 @@ namespace {
 
 LRESULT Send(const Window& w, UINT msg, WPARAM wp, LPARAM lp) {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(w.Handle(), msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000, &result))
+    // As the driver's own Send: slow under load is not hung.
+    if (!::SendMessageTimeoutW(w.Handle(), msg, wp, lp, SMTO_BLOCK, 30000, &result))
         throw DriverError("no answer to message " + std::to_string(msg) + " from " + w.Describe());
     return (LRESULT)result;
 }

@@ -9,7 +9,9 @@ namespace ui {
 
 namespace {
 
-constexpr UINT kSendTimeout = 5000;
+// Long: a loaded machine may keep the window's thread from its messages for
+// seconds (past the five after which Windows calls a window hung).
+constexpr UINT kSendTimeout = 30000;
 
 std::string Hex(const void* p) {
     char buf[32];
@@ -21,11 +23,12 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
     return ::CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
 }
 
-// A message that must be answered; a window that hangs is a driver error,
-// not a test result.
+// A message that must be answered; a window that does not answer in time is
+// a driver error, not a test result. Not SMTO_ABORTIFHUNG: a window whose
+// thread is busy for a few seconds on a loaded machine is slow, not hung.
 LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(h, msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, kSendTimeout, &result))
+    if (!::SendMessageTimeoutW(h, msg, wp, lp, SMTO_BLOCK, kSendTimeout, &result))
         throw DriverError("window " + Hex(h) + " did not answer message " + std::to_string(msg));
     return (LRESULT)result;
 }
