@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "processes/ProcessRuns.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
@@ -22,6 +23,10 @@
 #include "base/UniqueHandle.h"
 
 namespace {
+
+using bench::ListTree;
+using bench::Median;
+using bench::Seconds;
 
 constexpr unsigned kLines = 100000;
 constexpr DWORD kPipeSize = 64 * 1024;
@@ -193,11 +198,6 @@ double StopLatency(BenchForm& form, const std::wstring& script, unsigned afterLi
         }
     }
     return latency;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

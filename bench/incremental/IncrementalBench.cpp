@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "files/Folders.h"
@@ -32,14 +33,13 @@
 
 namespace {
 
+using bench::ListTree;
+using bench::Median;
+using bench::Seconds;
+
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Counts what failed and keeps the lines that say what was up to date.
 struct BenchEvents : JobEvents {
@@ -75,20 +75,6 @@ struct BenchEvents : JobEvents {
     void OperationStopped(const Operation&) override {}
     void OperationEnded(const Operation&, bool) override { ended = Clock::now(); }
 };
-
-size_t ListTree(const std::wstring& dir) {
-    size_t n = 0;
-    WIN32_FIND_DATAW fd;
-    base::UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &fd));
-    if (!find) return 0;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        ++n;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) n += ListTree(dir + name + L"\\");
-    } while (::FindNextFileW(find.get(), &fd));
-    return n;
-}
 
 // Every file below `dir` whose name ends in one of `endings` (lower case).
 void FilesBelow(const std::wstring& dir, const std::vector<std::wstring>& endings, std::vector<std::wstring>& out) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "fixtures/lib/Fixtures.h"
 #include "jobs/ReleaseScripts.h"
 #include "scripts/ScriptGenerator.h"
@@ -20,30 +21,9 @@
 
 namespace {
 
-size_t ListTree(const std::wstring& dir) {
-    size_t n = 0;
-    WIN32_FIND_DATAW fd;
-    base::UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &fd));
-    if (!find) return 0;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        ++n;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) n += ListTree(dir + name + L"\\");
-    } while (::FindNextFileW(find.get(), &fd));
-    return n;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::ListTree;
+using bench::Median;
+using bench::Seconds;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "base/Text.h"
 #include "environment/DelphiVersion.h"
 #include "environment/PackageLoad.h"
@@ -19,16 +20,9 @@
 
 namespace {
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::ListTree;
+using bench::Median;
+using bench::Seconds;
 
 constexpr int kOwnPackages = 60;
 

@@ -7,6 +7,7 @@
 
 #include "environment/DelphiVersion.h"
 #include "fixtures/lib/Fixtures.h"
+#include "jobs/QuietEvents.h"
 #include "jobs/ReleaseScripts.h"
 #include "jobs/ScriptJob.h"
 #include "files/Folders.h"
@@ -14,23 +15,13 @@
 
 namespace {
 
-class Events : public JobEvents {
+// Quiet, but keeping what it was told, and a question answered Cancel.
+class Events : public QuietEvents {
 public:
     std::vector<std::wstring> log, status;
     void Log(const std::wstring& line) override { log.push_back(line); }
     void Status(const std::wstring& text) override { status.push_back(text); }
-    void VersionStarted(const std::wstring&) override {}
-    void ProgressStarted() override {}
-    void ProgressMoved(int) override {}
-    void ProgressEnded() override {}
-    void StepStarted(const StepIdentity&) override {}
-    void StepEnded(const StepIdentity&, StepResult, const std::vector<std::wstring>&) override {}
-    void StepsProgressed(const StepProgress&) override {}
-    void Tell(const std::wstring&, const std::wstring&, UINT) override {}
     int Ask(const std::wstring&, const std::wstring&, UINT) override { return IDCANCEL; }
-    void OperationStarted(const Operation&) override {}
-    void OperationStopped(const Operation&) override {}
-    void OperationEnded(const Operation&, bool) override {}
 };
 
 std::string Template(const wchar_t* name) { return fx::ProgramTemplate(name); }
